@@ -1,0 +1,22 @@
+// The file services the browser and the actions need. Natively the folder
+// paths are Windows paths mapped onto POSIX folders (browser/native/).
+// Windows adapter: browser/win32/FileSystemWin32.cpp.
+#pragma once
+
+#include <string>
+
+namespace kdr::browser {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // True only when a folder (not a file) exists there. Throws Failure when
+  // the test itself cannot be made.
+  virtual bool FolderExists(const std::wstring& path) = 0;
+  // Copies source onto target, replacing an existing target only once the
+  // copy is complete: a failed copy, or a copy of a file onto itself, leaves
+  // the target whole. Throws Failure on failure.
+  virtual void CopyFile(const std::wstring& source, const std::wstring& target) = 0;
+};
+
+}  // namespace kdr::browser

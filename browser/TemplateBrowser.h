@@ -1,0 +1,72 @@
+// The template tree of a built dialog: filling it through the directory
+// walker, and keeping the current template and the OK and Set as Default
+// buttons in line with the user's work in the tree.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "browser/FileSystemPort.h"
+#include "browser/ShellPort.h"
+#include "browser/TreeNodes.h"
+#include "component/ControlIds.h"
+#include "component/Failure.h"
+#include "host/HostPorts.h"
+
+namespace kdr::browser {
+
+// The two buttons' enabled flags, as the browser sets and reads them.
+class ButtonFlags {
+ public:
+  virtual ~ButtonFlags() = default;
+  virtual void SetEnabled(Control control, bool enabled) = 0;
+  virtual bool Enabled(Control control) = 0;
+};
+
+struct BrowserContext {
+  FailureSink& sink;
+  host::HostPlatform& host;  // creates the walker
+  FileSystem& files;
+  ShellFactory& shells;
+  ButtonFlags& buttons;
+  TreeViewObserver* view;           // may be null (no window)
+  const std::wstring& appExtension;  // the dialog's m_AppExtension
+  std::function<void()> runOk;       // cmdOK_Click, for a double click
+};
+
+class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
+ public:
+  // Creates DirWalk1 (throws when it cannot be created).
+  explicit TemplateBrowser(BrowserContext context);
+  ~TemplateBrowser() override;
+
+  Nodes& TreeNodes() { return nodes_; }
+  host::DirWalker& DirWalk1() { return *walker_; }
+  Node* CurrentNode() const { return m_CurrentNode; }
+
+  void PopulateTreeView(const std::wstring& folderPath, const std::wstring& label);
+  void PopulateTreeViewWithLink(const std::wstring& parentPath, const std::wstring& folderName,
+                                const std::wstring& target);
+  Node* SelectNode(const std::wstring& templateKey);
+  bool IsNodeValid(const Node* node);
+  void ReSetGUI(const Node* node);
+
+  // WalkerEvents
+  void DirWalk1_ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
+                          const std::wstring& fileName) override;
+  // TreeEvents
+  void TreeView1_Collapse(Node& node) override;
+  void TreeView1_Expand(Node& node) override;
+  void TreeView1_NodeClick(Node& node) override;
+  void TreeView1_DblClick() override;
+  void TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override;
+
+ private:
+  BrowserContext ctx_;
+  Nodes nodes_;
+  std::unique_ptr<host::DirWalker> walker_;
+  Node* m_CurrentNode = nullptr;
+};
+
+}  // namespace kdr::browser

@@ -1,0 +1,33 @@
+// Text helpers shared by the whole component: UTF conversions and the
+// character-wise string operations the procedures are written in.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kdr {
+
+// The component keeps all text as std::wstring: UTF-16 on Windows (so it
+// crosses the wide platform calls unchanged), UTF-32 natively. Character
+// counts below are counts of wchar_t units.
+
+std::string ToUtf8(std::wstring_view text);
+std::wstring FromUtf8(std::string_view utf8);
+
+// Simple case mapping of one character (ASCII, Latin-1, Latin Extended-A,
+// Greek, Cyrillic, full-width Latin); other characters are left alone.
+wchar_t LowerChar(wchar_t c);
+wchar_t UpperChar(wchar_t c);
+std::wstring LowerCase(std::wstring_view text);
+std::wstring UpperCase(std::wstring_view text);
+
+// The last n characters (the whole text when it is shorter).
+std::wstring RightChars(std::wstring_view text, std::size_t n);
+// The text without its last n characters; throws a Failure (invalid
+// procedure call, 5) when it has fewer than n.
+std::wstring DropLastChars(std::wstring_view text, std::size_t n);
+// Spaces (U+0020 only) removed at both ends.
+std::wstring TrimSpaces(std::wstring_view text);
+
+}  // namespace kdr

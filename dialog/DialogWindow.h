@@ -1,0 +1,55 @@
+// The dialog's window as the dialog logic drives it, and the events the
+// window raises. Windows adapter: dialog/win32/DialogWindowWin32.cpp (a real
+// dialog on the common controls).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "browser/TemplateBrowser.h"
+#include "browser/TreeNodes.h"
+#include "component/ControlIds.h"
+#include "settings/FontPort.h"
+
+namespace kdr::dialog {
+
+using WindowHandle = std::uintptr_t;
+
+// Unload reasons as the dialog's QueryUnload receives them.
+inline constexpr std::int16_t kCloseByUser = 0;  // the close request on the window
+inline constexpr std::int16_t kCloseByCode = 1;
+
+class DialogEvents : public browser::TreeEvents {
+ public:
+  virtual void Form_Load() = 0;
+  virtual void Form_KeyDown(std::int16_t& keyCode, std::int16_t shift) = 0;
+  // The user asked the window to close (reason 0): the dialog's QueryUnload
+  // runs and, unless cancelled, the dialog is unloaded.
+  virtual void Form_CloseRequested() = 0;
+  virtual void cmdOK_Click() = 0;
+  virtual void cmdCancel_Click() = 0;
+  virtual void cmdSetAsDefault_Click() = 0;
+  virtual void cmdHelp_Click() = 0;
+};
+
+class DialogWindow : public browser::ButtonFlags {
+ public:
+  virtual void SetCaption(Control control, const std::wstring& caption) = 0;
+  // Runs a nested message loop; returns once Hide() ran or the window closed.
+  virtual void ShowModal() = 0;
+  virtual void Hide() = 0;
+  virtual WindowHandle hWnd() = 0;
+  virtual settings::FontContainer& FontContainer() = 0;
+  virtual browser::TreeViewObserver* TreeView() = 0;
+  // Destruction destroys the window and its controls (the unload).
+};
+
+class DialogFactory {
+ public:
+  virtual ~DialogFactory() = default;
+  // Builds the window, hidden. Throws Failure when it cannot.
+  virtual std::unique_ptr<DialogWindow> CreateDialogWindow(DialogEvents& events) = 0;
+};
+
+}  // namespace kdr::dialog

@@ -1,0 +1,81 @@
+// The File New dialog: the command control's four events, the dismissals, the
+// actions of OK, Set as Default and Help, and the last template used.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "browser/TemplateBrowser.h"
+#include "component/Module.h"
+#include "dialog/DialogWindow.h"
+#include "host/HostPorts.h"
+
+namespace kdr::dialog {
+
+class FFileNew final : public DialogEvents, public host::CommandEvents {
+ public:
+  explicit FFileNew(Module& module);  // created, not built
+  ~FFileNew() override;
+  FFileNew(const FFileNew&) = delete;
+  FFileNew& operator=(const FFileNew&) = delete;
+
+  enum class State { Created, Built, Closed };
+  State state() const { return state_; }
+
+  // Reaching the command control builds the window and its controls first
+  // (and runs Load). Throws when the dialog cannot be built.
+  host::CommandControl& zuCommand1();
+  // Unload by code: QueryUnload with reason 1, then the window and controls go.
+  void Unload();
+
+  // Reached by tests and the Windows layer.
+  DialogWindow* Window() { return window_.get(); }
+  browser::TemplateBrowser* Browser() { return browser_.get(); }
+  const std::shared_ptr<host::HostApplication>& Application() const { return m_Application; }
+  const std::wstring& AppExtension() const { return m_AppExtension; }
+
+  // CommandEvents
+  void zuCommand1_Initialize() override;
+  void zuCommand1_Activate() override;
+  void zuCommand1_Deactivate() override;
+  void zuCommand1_Terminate() override;
+
+  // DialogEvents
+  void Form_Load() override;
+  void Form_KeyDown(std::int16_t& keyCode, std::int16_t shift) override;
+  void Form_CloseRequested() override;
+  void cmdOK_Click() override;
+  void cmdCancel_Click() override;
+  void cmdSetAsDefault_Click() override;
+  void cmdHelp_Click() override;
+  void TreeView1_Collapse(browser::Node& node) override;
+  void TreeView1_Expand(browser::Node& node) override;
+  void TreeView1_NodeClick(browser::Node& node) override;
+  void TreeView1_DblClick() override;
+  void TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override;
+
+  void Form_QueryUnload(std::int16_t& cancel, std::int16_t unloadMode);
+  std::wstring GetLastTemplateUsed();
+  void SetLastTempateUsed(const std::wstring& path);
+  // Failures reach the caller.
+  browser::Node& GetRootNode(browser::Node& node);
+
+ private:
+  void Build();
+  void HideTheForm();
+  void DestroyParts();
+  browser::TemplateBrowser& Tree();
+  std::wstring ApplicationKeyName();
+
+  Module& module_;
+  State state_ = State::Created;
+  int eventDepth_ = 0;  // >0 while a handler of ours runs
+  bool unloadPending_ = false;
+  std::unique_ptr<DialogWindow> window_;
+  std::unique_ptr<host::CommandControl> command_;
+  std::unique_ptr<browser::TemplateBrowser> browser_;
+  std::shared_ptr<host::HostApplication> m_Application;
+  std::wstring m_AppExtension;
+};
+
+}  // namespace kdr::dialog
