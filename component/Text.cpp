@@ -93,6 +93,28 @@ std::wstring FromUtf8(std::string_view utf8) {
   return out;
 }
 
+std::wstring FromUtf16Le(const std::byte* data, std::size_t units) {
+  std::wstring out;
+  out.reserve(units);
+  auto unit = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned>(data[2 * i]) | (static_cast<unsigned>(data[2 * i + 1]) << 8));
+  };
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t c = unit(i);
+    if constexpr (sizeof(wchar_t) == 4) {
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
+        const char32_t low = unit(i + 1);
+        if (low >= 0xDC00 && low < 0xE000) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+          ++i;
+        }
+      }
+    }
+    out += static_cast<wchar_t>(c);
+  }
+  return out;
+}
+
 wchar_t LowerChar(wchar_t c) {
   const auto u = static_cast<unsigned>(c);
   if (u >= 'A' && u <= 'Z') return static_cast<wchar_t>(u + 32);

@@ -15,6 +15,9 @@ namespace kdr {
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view utf8);
 
+// UTF-16LE data (as the wide registry calls give it), `units` code units.
+std::wstring FromUtf16Le(const std::byte* data, std::size_t units);
+
 // Simple case mapping of one character (ASCII, Latin-1, Latin Extended-A,
 // Greek, Cyrillic, full-width Latin); other characters are left alone.
 wchar_t LowerChar(wchar_t c);

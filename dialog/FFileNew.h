@@ -9,6 +9,7 @@
 #include "component/Module.h"
 #include "dialog/DialogWindow.h"
 #include "host/HostPorts.h"
+#include "settings/MRegistry.h"
 
 namespace kdr::dialog {
 
@@ -61,19 +62,31 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   browser::Node& GetRootNode(browser::Node& node);
 
  private:
+  // The window and the controls on it, built and destroyed together.
+  struct Parts {
+    std::unique_ptr<DialogWindow> window;
+    std::unique_ptr<host::CommandControl> command;
+    std::unique_ptr<browser::TemplateBrowser> browser;
+  };
+
   void Build();
+  void Close();
   void HideTheForm();
-  void DestroyParts();
-  browser::TemplateBrowser& Tree();
+  bool Live() const { return state_ == State::Built; }
+  host::HostApplication& App();
+  settings::MRegistry Registry();
   std::wstring ApplicationKeyName();
+  browser::Node& Current();
 
   Module& module_;
   State state_ = State::Created;
-  int eventDepth_ = 0;  // >0 while a handler of ours runs
-  bool unloadPending_ = false;
+  // Built parts; a closed dialog's parts wait in closed_ until the dialog is
+  // built again or destroyed, because the close may come from inside one of
+  // their own calls.
   std::unique_ptr<DialogWindow> window_;
   std::unique_ptr<host::CommandControl> command_;
   std::unique_ptr<browser::TemplateBrowser> browser_;
+  Parts closed_;
   std::shared_ptr<host::HostApplication> m_Application;
   std::wstring m_AppExtension;
 };

@@ -1,6 +1,7 @@
 // Loading the language resource library through the host's locator.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "component/Failure.h"
@@ -16,10 +17,11 @@ inline constexpr std::wstring_view kLoadFailureLocation =
 // The load step of the command control's Initialize. With a locator and an
 // application, returns the loaded handle (0 after a failed load, which is
 // reported here under kLoadFailureLocation with empty details); without
-// either, returns `unchanged`. Failures of the locator itself propagate to
-// Initialize's own handler.
-ModuleHandle LoadResourceLibrary(FailureSink& sink, host::HostPlatform& host, StringResources& strings,
-                                 const std::wstring& componentFolder, bool haveApplication,
-                                 ModuleHandle unchanged);
+// either (a null locator, or haveApplication false), returns nullopt: no load
+// was made and the shared handle stays as it is. Failures of the locator
+// itself propagate to Initialize's own handler.
+std::optional<ModuleHandle> LoadResourceLibrary(FailureSink& sink, host::HostPlatform& host,
+                                                StringResources& strings, const std::wstring& componentFolder,
+                                                bool haveApplication);
 
 }  // namespace kdr::settings

@@ -1,0 +1,317 @@
+// The File New dialog's logic: the command control's events, the ways an
+// activation ends, OK, Set as Default and Help, and the last template used.
+#include "dialog/FFileNew.h"
+
+#include <array>
+#include <utility>
+
+#include "browser/PathServices.h"
+#include "component/Text.h"
+#include "settings/MI18NUtilities.h"
+#include "settings/ResourceLibrary.h"
+
+namespace kdr::dialog {
+
+namespace {
+
+constexpr std::int16_t kEscape = 27;
+constexpr std::wstring_view kNormalTemplate = L"\\normal.kdr";
+constexpr std::wstring_view kLastTemplateSuffix = L"\\LastTemplateUsed";
+// The read buffer of the last template: 255 characters with the NUL.
+constexpr std::size_t kLastTemplateChars = 255;
+
+struct CaptionId {
+  Control control;
+  std::int32_t id;
+};
+constexpr std::array<CaptionId, 6> kCaptions{{{Control::Form, 1002},
+                                              {Control::lblTemplates, 1003},
+                                              {Control::cmdOK, 1004},
+                                              {Control::cmdCancel, 1005},
+                                              {Control::cmdSetAsDefault, 1006},
+                                              {Control::cmdHelp, 1007}}};
+constexpr std::int32_t kPrimaryRootText = 1008;
+constexpr std::int32_t kRegistryRootText = 1001;
+
+[[noreturn]] void ObjectNotSet() { Raise(err::kObjectNotSet, L"Object variable or With block variable not set"); }
+
+template <class T>
+T& Require(T* object) {
+  if (object == nullptr) ObjectNotSet();
+  return *object;
+}
+
+}  // namespace
+
+FFileNew::FFileNew(Module& module) : module_(module) {}
+
+FFileNew::~FFileNew() = default;
+
+// ---- Building and closing ---------------------------------------------------
+
+host::CommandControl& FFileNew::zuCommand1() {
+  if (!Live()) Build();
+  return *command_;
+}
+
+void FFileNew::Build() {
+  closed_ = Parts{};
+  auto& p = module_.platform();
+  Parts parts;
+  parts.window = p.dialogs.CreateDialogWindow(*this);
+  parts.command = p.host.CreateCommandControl(*this);
+  parts.browser = std::make_unique<browser::TemplateBrowser>(browser::BrowserContext{
+      module_, p.host, p.files, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
+      [this] { cmdOK_Click(); }});
+  window_ = std::move(parts.window);
+  command_ = std::move(parts.command);
+  browser_ = std::move(parts.browser);
+  state_ = State::Built;
+  Form_Load();
+}
+
+void FFileNew::Close() {
+  if (window_) window_->Hide();  // ends a modal show in progress
+  closed_ = Parts{std::move(window_), std::move(command_), std::move(browser_)};
+  state_ = State::Closed;
+}
+
+void FFileNew::Unload() {
+  if (!Live()) return;
+  std::int16_t cancel = 0;
+  Form_QueryUnload(cancel, kCloseByCode);
+  Close();
+}
+
+void FFileNew::Form_CloseRequested() {
+  if (!Live()) return;
+  std::int16_t cancel = 0;
+  Form_QueryUnload(cancel, kCloseByUser);
+  if (cancel == 0) Close();
+}
+
+// ---- Helpers ------------------------------------------------------------------
+
+host::HostApplication& FFileNew::App() { return Require(m_Application.get()); }
+
+settings::MRegistry FFileNew::Registry() {
+  auto& p = module_.platform();
+  return settings::MRegistry(module_, p.registry, p.strings);
+}
+
+std::wstring FFileNew::ApplicationKeyName() { return App().ApplicationKeyName(); }
+
+browser::Node& FFileNew::Current() { return Require(Require(browser_.get()).CurrentNode()); }
+
+// ---- Command control events -------------------------------------------------
+
+void FFileNew::zuCommand1_Initialize() {
+  if (!Live()) return;
+  Guarded(module_, L"kdrFileNew.FFileNew zuCommand1_Initialize", [&] {
+    auto& p = module_.platform();
+    const auto command = command_->Command();
+    m_Application = Require(command.get()).QORApplication();
+    if (auto loaded = settings::LoadResourceLibrary(module_, p.host, p.strings, p.componentFolder,
+                                                    m_Application != nullptr)) {
+      module_.AdoptResourceLib(this, *loaded);
+    }
+    auto registry = Registry();
+    for (const auto& caption : kCaptions) {
+      window_->SetCaption(caption.control, registry.GetResourceString(module_.ResourceLib(), caption.id));
+    }
+    m_AppExtension = registry.GetAppExtensionFromRegistry(ApplicationKeyName());
+  });
+}
+
+void FFileNew::zuCommand1_Activate() {
+  if (!Live()) return;
+  Guarded(module_, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
+    auto& p = module_.platform();
+    auto registry = Registry();
+    auto& tree = *browser_;
+    tree.DirWalk1().SetRecursive(true);
+
+    std::wstring primary;
+    if (auto path = browser::ValidatePath(module_, p.files, App().PrimaryTemplatePath()); !path.empty()) {
+      tree.PopulateTreeView(path, registry.GetResourceString(module_.ResourceLib(), kPrimaryRootText));
+      primary = std::move(path);
+    }
+    const auto second =
+        browser::ValidatePath(module_, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
+    if (!second.empty() && LowerCase(second) != LowerCase(primary)) {
+      tree.PopulateTreeView(second, registry.GetResourceString(module_.ResourceLib(), kRegistryRootText));
+    }
+
+    tree.SelectNode(GetLastTemplateUsed());
+    tree.ReSetGUI(tree.CurrentNode());
+    window_->ShowModal();
+  });
+}
+
+void FFileNew::zuCommand1_Deactivate() {
+  if (!Live()) return;
+  Guarded(module_, L"kdrFileNew.FFileNew zuCommand1_Deactivate", [&] { HideTheForm(); });
+}
+
+void FFileNew::zuCommand1_Terminate() {
+  Guarded(module_, L"kdrFileNew.FFileNew zuCommand1_Terminate", [&] { m_Application.reset(); });
+}
+
+// ---- Dismissals -------------------------------------------------------------------
+
+void FFileNew::HideTheForm() {
+  Guarded(module_, L"kdrFileNew.FFileNew HideTheForm", [&] {
+    auto& window = Require(window_.get());
+    const auto command = Require(command_.get()).Command();
+    const auto application = Require(command.get()).QORApplication();
+    const std::int32_t host = Require(application.get()).Hwnd();
+    // The host window goes directly below the dialog and is activated, so it
+    // is the next window once the dialog hides.
+    module_.platform().desktop.SetWindowPos(host, window.hWnd(), 0, 0, 0, 0, kSwpNoSize | kSwpNoMove);
+    window.Hide();
+  });
+}
+
+void FFileNew::cmdCancel_Click() {
+  if (!Live()) return;
+  Guarded(module_, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
+    App().SetDialogDismissed(true);
+    HideTheForm();
+    command_->SetFinished(true);
+  });
+}
+
+void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
+  if (!Live()) return;
+  Guarded(module_, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
+    if (keyCode != kEscape) return;
+    window_->Hide();
+    command_->SetFinished(true);
+  });
+}
+
+void FFileNew::Form_QueryUnload(std::int16_t& /*cancel*/, std::int16_t unloadMode) {
+  Guarded(module_, L"kdrFileNew.FFileNew Form_QueryUnload", [&] {
+    if (unloadMode != kCloseByUser) return;
+    App().SetDialogDismissed(true);
+    Require(command_.get()).SetFinished(true);
+  });
+}
+
+void FFileNew::Form_Load() {
+  IgnoringFailure([&] {
+    settings::MI18NUtilities(module_, module_.platform().fonts)
+        .SetInternationalizeFont(&Require(window_.get()).FontContainer());
+  });
+}
+
+// ---- Actions ----------------------------------------------------------------------
+
+void FFileNew::cmdOK_Click() {
+  if (!Live()) return;
+  Guarded(module_, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
+    HideTheForm();  // the dialog goes before the document comes
+    const auto documents = App().Documents();
+    Require(documents.get()).Add(Current().Key());
+    {
+      const auto followUp = App().FollowUpObject();
+      Require(followUp.get()).FollowUp();
+    }
+    SetLastTempateUsed(Current().Key());
+    App().SetDialogDismissed(true);
+    HideTheForm();
+    command_->SetFinished(true);
+  });
+}
+
+void FFileNew::cmdSetAsDefault_Click() {
+  if (!Live()) return;
+  Guarded(module_, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
+    auto& current = Current();
+    const browser::Node& root = GetRootNode(current);
+    const std::wstring source = current.Key();
+    const std::wstring target = root.Key() + std::wstring(kNormalTemplate);
+    module_.platform().files.CopyFile(source, target);
+  });
+}
+
+void FFileNew::cmdHelp_Click() {
+  if (!Live()) return;
+  Guarded(module_, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
+    const auto helpFile = Registry().GetHelpFileNameFromRegistry(ApplicationKeyName());
+    module_.platform().desktop.HtmlHelp(window_->hWnd(), helpFile, kHhHelpContext, kHelpTopic);
+  });
+}
+
+browser::Node& FFileNew::GetRootNode(browser::Node& node) {
+  auto& nodes = Require(browser_.get()).TreeNodes();
+  // A full-width index: trees of any size walk up correctly.
+  std::size_t index = 0;
+  IgnoringFailure([&] {
+    index = node.Index();
+    while (index != node.Root().Index()) {
+      index = Require(nodes.Item(index).Parent()).Index();
+    }
+  });
+  return nodes.Item(index);
+}
+
+// ---- Tree events ------------------------------------------------------------------
+
+void FFileNew::TreeView1_Collapse(browser::Node& node) {
+  if (Live()) browser_->TreeView1_Collapse(node);
+}
+void FFileNew::TreeView1_Expand(browser::Node& node) {
+  if (Live()) browser_->TreeView1_Expand(node);
+}
+void FFileNew::TreeView1_NodeClick(browser::Node& node) {
+  if (Live()) browser_->TreeView1_NodeClick(node);
+}
+void FFileNew::TreeView1_DblClick() {
+  if (Live()) browser_->TreeView1_DblClick();
+}
+void FFileNew::TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
+  if (Live()) browser_->TreeView1_MouseDown(button, shift, x, y);
+}
+
+// ---- Last template used --------------------------------------------------------
+
+void FFileNew::SetLastTempateUsed(const std::wstring& path) {
+  Guarded(module_, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
+    auto& registry = module_.platform().registry;
+    const auto keyPath = std::wstring(settings::kApplicationsKey) + ApplicationKeyName() +
+                         std::wstring(kLastTemplateSuffix);
+    settings::ScopedRegKey key(registry);
+    if (registry.CreateKey(settings::RegRoot::CurrentUser, keyPath, settings::kKeyAllAccess, key.out()) !=
+            settings::kErrorSuccess ||
+        !key) {
+      return;  // nothing stored, nothing reported
+    }
+    registry.SetStringValue(key.get(), L"", path);
+  });
+}
+
+std::wstring FFileNew::GetLastTemplateUsed() {
+  std::wstring result;
+  Guarded(module_, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
+    auto& registry = module_.platform().registry;
+    const auto keyPath = std::wstring(settings::kApplicationsKey) + ApplicationKeyName() +
+                         std::wstring(kLastTemplateSuffix);
+    settings::ScopedRegKey key(registry);
+    if (registry.OpenKey(settings::RegRoot::CurrentUser, keyPath, settings::kKeyReadNoNotify, key.out()) !=
+            settings::kErrorSuccess ||
+        !key) {
+      return;
+    }
+    std::array<std::byte, kLastTemplateChars * 2> buffer{};
+    auto size = static_cast<std::uint32_t>(buffer.size());
+    std::uint32_t type = 0;
+    if (registry.QueryValue(key.get(), L"", type, buffer.data(), size) != settings::kErrorSuccess) return;
+    const std::size_t units = std::min<std::size_t>(size, buffer.size()) / 2;
+    if (units == 0) return;
+    result = FromUtf16Le(buffer.data(), units - 1);  // the size counts the NUL
+  });
+  return result;
+}
+
+}  // namespace kdr::dialog

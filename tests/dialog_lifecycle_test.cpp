@@ -1,0 +1,271 @@
+// The command control's events and the ways an activation ends, on fakes.
+#include <gtest/gtest.h>
+
+#include "fakes/DialogRig.h"
+
+namespace kdr::test {
+namespace {
+
+using Steps = std::vector<std::string>;
+
+const std::string kReorder = "desktop.SetWindowPos(16962,28784,0,0,0,0,3)";  // host below dialog, no move/size
+
+struct Ending {
+  const char* name;
+  std::function<void(FakeDialogWindow&, DialogRig&)> act;
+  Steps expected;  // dismissal, window order, hide and finish, in order
+  bool closed;
+};
+
+class ActivationEnding : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(ActivationEnding, SetsTheHostFlagsInOrder) {
+  DialogRig rig;
+  rig.Start();
+  rig.Activate([&](FakeDialogWindow& w) { GetParam().act(w, rig); });
+
+  EXPECT_EQ(rig.log.Only({"app.DialogDismissed", "desktop.SetWindowPos", "window.Hide", "control.Finished"}),
+            GetParam().expected);
+  EXPECT_EQ(rig.form().state() == dialog::FFileNew::State::Closed, GetParam().closed);
+  EXPECT_TRUE(rig.reports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DialogLifecycle, ActivationEnding,
+    ::testing::Values(
+        Ending{"Cancel", [](FakeDialogWindow& w, DialogRig&) { w.events->cmdCancel_Click(); },
+               {"app.DialogDismissed=True", kReorder, "window.Hide", "control.Finished=True"}, false},
+        Ending{"Escape", [](FakeDialogWindow& w, DialogRig&) { w.PressKey(27); },
+               {"window.Hide", "control.Finished=True"}, false},
+        Ending{"EscapeWithShiftCtrlAlt", [](FakeDialogWindow& w, DialogRig&) { w.PressKey(27, 7); },
+               {"window.Hide", "control.Finished=True"}, false},
+        Ending{"OtherKeysDoNothing",
+               [](FakeDialogWindow& w, DialogRig&) {
+                 for (int key : {13, 32, 9, 112, 26, 28}) w.PressKey(static_cast<std::int16_t>(key));
+               },
+               {}, false},
+        Ending{"CloseRequest", [](FakeDialogWindow& w, DialogRig&) { w.RequestClose(); },
+               {"app.DialogDismissed=True", "control.Finished=True", "window.Hide"}, true},
+        Ending{"Ok", [](FakeDialogWindow& w, DialogRig&) { w.events->cmdOK_Click(); },
+               {kReorder, "window.Hide", "app.DialogDismissed=True", kReorder, "window.Hide", "control.Finished=True"},
+               false},
+        Ending{"DeactivateFromHost", [](FakeDialogWindow&, DialogRig& rig) { rig.control().RaiseDeactivate(); },
+               {kReorder, "window.Hide"}, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DialogLifecycle, InitializeTakesTheApplicationLoadsTheLibraryAndSetsCaptionsInOrder) {
+  DialogRig rig;
+  rig.registry.SetString(settings::RegRoot::LocalMachine, L"Software\\Vorlane\\Applications\\Test.Application\\Setup",
+                         L"ApplicationExtension", L"drw");
+  rig.Start();
+
+  EXPECT_EQ(rig.form().Application(), rig.app);
+  EXPECT_EQ(rig.module.ResourceLib(), kRigLibraryHandle);
+  EXPECT_EQ(rig.log.Only({"locator."}),
+            (Steps{"locator.LibraryFolder=C:\\Component", "locator.BaseName=kdrFileNew_", "locator.LibraryFileName"}));
+  EXPECT_EQ(rig.window().captionOrder,
+            (std::vector<Control>{Control::Form, Control::lblTemplates, Control::cmdOK, Control::cmdCancel,
+                                  Control::cmdSetAsDefault, Control::cmdHelp}));
+  EXPECT_EQ(rig.window().captions[Control::Form], L"text1002");
+  EXPECT_EQ(rig.window().captions[Control::cmdHelp], L"text1007");
+  EXPECT_EQ(rig.form().AppExtension(), L"drw");
+  EXPECT_TRUE(rig.reports().empty());
+}
+
+struct InitFailure {
+  const char* name;
+  std::function<void(DialogRig&)> arrange;
+  bool captionsSet;
+  std::vector<std::wstring> reports;
+};
+
+class InitializeFailure : public ::testing::TestWithParam<InitFailure> {};
+
+TEST_P(InitializeFailure, LeavesWhatItsStepsHadDone) {
+  DialogRig rig;
+  rig.registry.SetString(settings::RegRoot::LocalMachine, L"Software\\Vorlane\\Applications\\Test.Application\\Setup",
+                         L"ApplicationExtension", L"drw");
+  GetParam().arrange(rig);
+  rig.Start();
+  EXPECT_EQ(rig.reports(), GetParam().reports);
+  EXPECT_EQ(!rig.window().captionOrder.empty(), GetParam().captionsSet);
+  if (!GetParam().reports.empty()) {
+    EXPECT_EQ(rig.form().AppExtension(), L"");
+  }
+}
+
+const std::wstring kInitLocation = L"kdrFileNew.FFileNew zuCommand1_Initialize";
+
+INSTANTIATE_TEST_SUITE_P(
+    DialogLifecycle, InitializeFailure,
+    ::testing::Values(
+        InitFailure{"CommandObjectWithoutApplication",
+                    [](DialogRig& rig) { rig.command->failing.insert("QORApplication"); }, false, {kInitLocation}},
+        InitFailure{"EmptyApplication",  // no load, no load report; captions from the null handle; then the read fails
+                    [](DialogRig& rig) { rig.command->application = nullptr; }, true, {kInitLocation}},
+        InitFailure{"LocatorCannotBeCreated",
+                    [](DialogRig& rig) { rig.host.failing.insert("CreateResourceLibraryLocator"); }, false,
+                    {kInitLocation}},
+        InitFailure{"KeyNameUnreadable", [](DialogRig& rig) { rig.app->failing.insert("ApplicationKeyName"); },
+                    true, {kInitLocation}},
+        InitFailure{"LibraryDoesNotLoad",  // its own report; Initialize goes on
+                    [](DialogRig& rig) { rig.strings.files.clear(); }, true,
+                    {L"kdrFileNew.CFileNew Command_Initialize()--Failed to Load kdrFileNew_<>.dll Resource Lib"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DialogLifecycle, MissingLibraryGivesEmptyCaptionsAndAnEmptyFailureReport) {
+  DialogRig rig;
+  rig.strings.files.clear();
+  rig.Start();
+  ASSERT_EQ(rig.host.reporter->calls.size(), 1u);
+  const auto& call = rig.host.reporter->calls[0];
+  EXPECT_EQ(call.number, 0);
+  EXPECT_EQ(call.source, L"");
+  EXPECT_EQ(call.description, L"");
+  EXPECT_EQ(call.helpContext, 0);
+  EXPECT_EQ(std::tie(call.style, call.reserved, call.modal), std::make_tuple(48, 0, false));
+  EXPECT_EQ(rig.window().captions[Control::cmdOK], L"");
+  EXPECT_EQ(rig.module.ResourceLib(), 0u);
+}
+
+TEST(DialogLifecycle, ActivateRootsFromBothFolders) {
+  struct Case {
+    const wchar_t* primary;
+    const wchar_t* registryPath;
+    std::vector<std::wstring> rootTexts;
+    bool looks1001Up;
+  };
+  const std::wstring second = L"D:\\Shared";
+  for (const auto& c : {Case{kRigFolder, L"D:\\Shared\\", {L"text1008", L"text1001"}, true},
+                        Case{L"C:\\Missing", L"D:\\Shared", {L"text1001"}, true},
+                        Case{kRigFolder, L"c:\\TEMPLATES", {L"text1008"}, false},
+                        Case{L"", L"", {}, false}}) {
+    DialogRig rig;
+    rig.files.AddFolder(second);
+    rig.app->primaryTemplatePath = c.primary;
+    rig.registry.SetString(settings::RegRoot::LocalMachine,
+                           L"Software\\Vorlane\\Applications\\Test.Application\\TemplatePath", L"", c.registryPath);
+    rig.Start();
+    rig.strings.lookups.clear();
+    rig.Activate({});
+
+    std::vector<std::wstring> roots;
+    for (auto& node : rig.form().Browser()->TreeNodes()) {
+      if (node.Parent() == nullptr) roots.push_back(node.Text());
+    }
+    EXPECT_EQ(roots, c.rootTexts) << ToUtf8(c.primary) << " / " << ToUtf8(c.registryPath);
+    const bool looked = std::count(rig.strings.lookups.begin(), rig.strings.lookups.end(), 1001u) != 0;
+    EXPECT_EQ(looked, c.looks1001Up);
+    EXPECT_EQ(rig.window().modalShows, 1);  // shown even with no root
+    EXPECT_TRUE(rig.log.Has("walker.Recursive=True"));
+  }
+}
+
+TEST(DialogLifecycle, ASecondActivationKeepsTheNodesAndReportsTheRootAgain) {
+  DialogRig rig;
+  rig.Start();
+  rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+  const auto count = rig.form().Browser()->TreeNodes().Count();
+  rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+  EXPECT_EQ(rig.form().Browser()->TreeNodes().Count(), count);
+  EXPECT_EQ(rig.reports(), std::vector<std::wstring>{L"kdrFileNew.FFileNew PopulateTreeView"});
+  EXPECT_EQ(rig.window().modalShows, 2);
+}
+
+TEST(DialogLifecycle, AfterTerminateActivateFailsAtItsFirstHostAccessAndShowsNothing) {
+  DialogRig rig;
+  rig.Start();
+  rig.control().RaiseTerminate();
+  EXPECT_EQ(rig.form().Application(), nullptr);
+  rig.control().RaiseActivate();
+  EXPECT_EQ(rig.reports(), std::vector<std::wstring>{L"kdrFileNew.FFileNew zuCommand1_Activate"});
+  EXPECT_EQ(rig.window().modalShows, 0);
+}
+
+TEST(DialogLifecycle, CloseByCodeSetsNeitherFlagAndAClosedDialogIsBuiltAfresh) {
+  DialogRig rig;
+  rig.Start();
+  rig.Activate([](FakeDialogWindow& w) { w.RequestClose(); });
+  ASSERT_EQ(rig.form().state(), dialog::FFileNew::State::Closed);
+  EXPECT_EQ(rig.dialogs.windows.size(), 1u);
+
+  // Reached again: a new window with its design captions and an empty tree.
+  rig.fileNew->Command_Initialize(rig.command);
+  EXPECT_EQ(rig.dialogs.windows.size(), 2u);
+  EXPECT_EQ(rig.window().captions[Control::cmdOK], L"design");
+  EXPECT_EQ(rig.form().Browser()->TreeNodes().Count(), 0u);
+
+  rig.log.entries.clear();
+  rig.fileNew.reset();  // Class_Terminate unloads by code
+  EXPECT_FALSE(rig.log.Has("app.DialogDismissed=True"));
+  EXPECT_FALSE(rig.log.Has("control.Finished=True"));
+  EXPECT_TRUE(rig.log.Has("window.destroyed"));
+}
+
+TEST(DialogLifecycle, HideTheFormFailureLeavesTheDialogShownAndCancelGoesOn) {
+  DialogRig rig;
+  rig.Start();
+  rig.app->failing.insert("hwnd");
+  rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+  EXPECT_EQ(rig.reports(), std::vector<std::wstring>{L"kdrFileNew.FFileNew HideTheForm"});
+  EXPECT_TRUE(rig.window().shown);
+  EXPECT_TRUE(rig.control().finished);
+  EXPECT_TRUE(rig.app->dialogDismissed);
+}
+
+TEST(DialogLifecycle, EachHandlerReportsUnderItsOwnLocation) {
+  struct Case {
+    const wchar_t* location;
+    std::function<void(DialogRig&)> run;
+  };
+  const std::vector<Case> cases = {
+      {L"kdrFileNew.FFileNew zuCommand1_Deactivate",
+       [](DialogRig& rig) {
+         rig.control().failing.insert("Command");
+         rig.control().RaiseDeactivate();
+       }},
+      {L"kdrFileNew.FFileNew cmdCancel_Click",
+       [](DialogRig& rig) {
+         rig.app->failing.insert("DialogDismissed");
+         rig.form().cmdCancel_Click();
+       }},
+      {L"kdrFileNew.FFileNew Form_KeyDown",
+       [](DialogRig& rig) {
+         rig.control().failing.insert("Finished");
+         std::int16_t key = 27;
+         rig.form().Form_KeyDown(key, 0);
+       }},
+      {L"kdrFileNew.FFileNew Form_QueryUnload",
+       [](DialogRig& rig) {
+         rig.app->failing.insert("DialogDismissed");
+         rig.form().Form_CloseRequested();
+       }},
+      {L"kdrFileNew.FFileNew cmdOK_Click", [](DialogRig& rig) { rig.form().cmdOK_Click(); }},  // no current node
+      {L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [](DialogRig& rig) { rig.form().cmdSetAsDefault_Click(); }},
+      {L"kdrFileNew.FFileNew cmdHelp_Click",
+       [](DialogRig& rig) {
+         rig.app->failing.insert("ApplicationKeyName");
+         rig.form().cmdHelp_Click();
+       }},
+      {L"kdrFileNew.FFileNew GetLastTemplateUsed",
+       [](DialogRig& rig) {
+         rig.app->failing.insert("ApplicationKeyName");
+         EXPECT_EQ(rig.form().GetLastTemplateUsed(), L"");
+       }},
+      {L"kdrFileNew.FFileNew SetLastTempateUsed",
+       [](DialogRig& rig) {
+         rig.app->failing.insert("ApplicationKeyName");
+         rig.form().SetLastTempateUsed(L"C:\\x.kdr");
+       }},
+  };
+  for (const auto& c : cases) {
+    DialogRig rig;
+    rig.Start();
+    c.run(rig);
+    EXPECT_EQ(rig.reports(), std::vector<std::wstring>{c.location}) << ToUtf8(c.location);
+    EXPECT_EQ(rig.registry.OpenHandles(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace kdr::test

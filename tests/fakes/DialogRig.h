@@ -1,0 +1,145 @@
+// A whole component on fakes: the module, one command object, its dialog,
+// the host's objects and a template folder the scripted walker reports.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "component/CFileNew.h"
+#include "component/Module.h"
+#include "dialog/FFileNew.h"
+#include "fakes/EventLog.h"
+#include "fakes/FakeDialog.h"
+#include "fakes/FakeHost.h"
+#include "fakes/FakeRegistry.h"
+
+namespace kdr::test {
+
+// Strings by module and id; records every lookup. Module 0 (the host's
+// executable) holds nothing.
+class RigStrings : public settings::StringResources {
+ public:
+  std::map<std::wstring, settings::ModuleHandle> files;  // loadable file -> handle
+  std::map<std::pair<settings::ModuleHandle, std::uint32_t>, std::wstring> texts;
+  std::vector<std::uint32_t> lookups;
+  std::vector<settings::ModuleHandle> freed;
+  settings::ModuleHandle LoadLibraryAsData(const std::wstring& fileName) override {
+    auto it = files.find(fileName);
+    return it == files.end() ? 0 : it->second;
+  }
+  void FreeLibrary(settings::ModuleHandle module) override { freed.push_back(module); }
+  int LoadString(settings::ModuleHandle module, std::uint32_t id, wchar_t* buffer, int bufferChars) override {
+    lookups.push_back(id);
+    auto it = texts.find({module, id});
+    if (it == texts.end() || bufferChars <= 0) return 0;
+    const auto n = std::min<std::size_t>(it->second.size(), static_cast<std::size_t>(bufferChars - 1));
+    std::copy_n(it->second.begin(), n, buffer);
+    buffer[n] = L'\0';
+    return static_cast<int>(n);
+  }
+};
+
+// GUI font services that always give one face.
+class RigFonts : public settings::FontServices {
+ public:
+  settings::GdiObject GetStockGuiFont() override { return 1; }
+  settings::GdiObject SelectObject(settings::DeviceContext, settings::GdiObject) override { return 2; }
+  int GetTextFace(settings::DeviceContext, int count, wchar_t* buffer) override {
+    const std::wstring face = L"Rig Sans";
+    if (count <= static_cast<int>(face.size())) return 0;
+    std::copy(face.begin(), face.end(), buffer);
+    buffer[face.size()] = L'\0';
+    return static_cast<int>(face.size());
+  }
+  std::uint32_t GetUserDefaultLCID() override { return 1033; }
+  void ReleaseDC(settings::WindowHandle, settings::DeviceContext) override {}
+  void DeleteObject(settings::GdiObject) override {}
+};
+
+// A locator that composes "<folder>\<base>ENU.dll" and records its calls.
+class RigLocator : public host::ResourceLibraryLocator {
+ public:
+  explicit RigLocator(EventLog& log) : log_(log) {}
+  void SetBaseName(const std::wstring& value) override {
+    log_.Add("locator.BaseName=" + ToUtf8(value));
+    base_ = value;
+  }
+  std::wstring LibraryFileName() override {
+    log_.Add("locator.LibraryFileName");
+    return folder_ + L"\\" + base_ + L"ENU.dll";
+  }
+  void SetLibraryFolder(const std::wstring& value) override {
+    log_.Add("locator.LibraryFolder=" + ToUtf8(value));
+    folder_ = value;
+  }
+
+ private:
+  EventLog& log_;
+  std::wstring base_, folder_;
+};
+
+inline constexpr const wchar_t* kRigFolder = L"C:\\Templates";
+inline constexpr const wchar_t* kRigLibrary = L"C:\\Component\\kdrFileNew_ENU.dll";
+inline constexpr settings::ModuleHandle kRigLibraryHandle = 0x500;
+
+struct DialogRig {
+  EventLog log;
+  FakeHostPlatform host{log};
+  FakeRegistry registry;
+  RigStrings strings;
+  RigFonts fonts;
+  FakeFileSystem files{log};
+  NoShells shells;
+  FakeDesktop desktop{log};
+  FakeDialogFactory dialogs{log};
+  Module module{Platform{host, registry, strings, fonts, files, shells, desktop, dialogs, L"C:\\Component"}};
+  std::shared_ptr<FakeApplication> app = std::make_shared<FakeApplication>(log);
+  std::shared_ptr<FakeCommand> command = std::make_shared<FakeCommand>(app);
+  std::unique_ptr<CFileNew> fileNew;
+
+  DialogRig() {
+    host.makeLocator = [this] { return std::make_unique<RigLocator>(log); };
+    strings.files[kRigLibrary] = kRigLibraryHandle;
+    for (std::uint32_t id = 1001; id <= 1008; ++id) {
+      strings.texts[{kRigLibraryHandle, id}] = L"text" + std::to_wstring(id);
+    }
+    app->primaryTemplatePath = kRigFolder;
+    files.AddFolder(kRigFolder);
+    AddTemplate(kRigFolder, L"a.kdr");
+  }
+
+  // A template directly in folder, reported by the walk of files.
+  void AddTemplate(const std::wstring& folder, const std::wstring& file) {
+    host.walkScript[{0, folder}].push_back({folder, L"", file});
+  }
+  void AddSubfolder(const std::wstring& folder, const std::wstring& name) {
+    host.walkScript[{2, folder}].push_back({folder, name, L""});
+  }
+
+  // Creation and Command_Initialize, then the control's Initialize.
+  void Start() {
+    fileNew = std::make_unique<CFileNew>(module);
+    fileNew->Command_Initialize(command);
+    control().RaiseInitialize();
+  }
+  // One activation with the user's actions inside the modal show.
+  void Activate(std::function<void(FakeDialogWindow&)> user) {
+    window().user = std::move(user);
+    control().RaiseActivate();
+  }
+
+  dialog::FFileNew& form() { return *fileNew->Form(); }
+  FakeCommandControl& control() { return host.control(); }
+  FakeDialogWindow& window() { return dialogs.window(); }
+  const browser::Node* current() { return form().Browser()->CurrentNode(); }
+  std::vector<std::wstring> reports() const { return host.reporter->Locations(); }
+  std::wstring LastTemplateStored(const std::wstring& keyName = L"Test.Application") {
+    auto v = registry.Get(settings::RegRoot::CurrentUser,
+                          L"Software\\Vorlane\\Applications\\" + keyName + L"\\LastTemplateUsed", L"");
+    if (!v) return L"<none>";
+    return FromUtf16Le(v->data.data(), v->data.size() / 2 - 1);
+  }
+};
+
+}  // namespace kdr::test

@@ -1,0 +1,190 @@
+// Fakes of the dialog's window (with a scripted user inside the modal show),
+// the desktop services, and the file services the actions use.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browser/FileSystemPort.h"
+#include "browser/ShellPort.h"
+#include "component/Text.h"
+#include "dialog/DesktopPort.h"
+#include "dialog/DialogWindow.h"
+#include "fakes/EventLog.h"
+#include "fakes/FakeHost.h"
+
+namespace kdr::test {
+
+class FakeFont : public settings::FontObject {
+ public:
+  std::wstring name = L"MS Sans Serif";
+  std::int16_t size = 8;
+  std::int16_t charset = 0;
+  void SetName(const std::wstring& face) override { name = face; }
+  void SetSize(std::int16_t points) override { size = points; }
+  void SetCharset(std::int16_t value) override { charset = value; }
+};
+
+class FakeFontedControl : public settings::FontedControl {
+ public:
+  FakeFont font;
+  settings::FontObject& Font() override { return font; }
+};
+
+class FakeDialogWindow : public dialog::DialogWindow, public settings::FontContainer,
+                         public browser::TreeViewObserver {
+ public:
+  FakeDialogWindow(EventLog& log, dialog::DialogEvents& handlers) : events(&handlers), log_(log) {
+    for (auto c : {Control::Form, Control::lblTemplates, Control::cmdOK, Control::cmdCancel,
+                   Control::cmdSetAsDefault, Control::cmdHelp}) {
+      captions[c] = L"design";
+      enabled[c] = true;
+    }
+    for (auto& c : controls_) controlPtrs_.push_back(&c);
+  }
+  ~FakeDialogWindow() override { log_.Add("window.destroyed"); }
+
+  dialog::DialogEvents* events;
+  std::map<Control, std::wstring> captions;
+  std::map<Control, bool> enabled;
+  std::vector<Control> captionOrder;
+  bool shown = false;
+  int modalShows = 0;
+  dialog::WindowHandle handle = 0x7070;
+  FakeFont formFont;
+  // What the user does while the dialog is shown; runs inside ShowModal.
+  std::function<void(FakeDialogWindow&)> user;
+  std::vector<const browser::Node*> added;
+  const browser::Node* dropHighlight = nullptr;
+  std::vector<const browser::Node*> scrolledTo;
+
+  // ---- DialogWindow ----
+  void SetEnabled(Control control, bool value) override {
+    log_.Add(std::string("window.Enabled(") + std::to_string(static_cast<int>(control)) + ")=" +
+             (value ? "True" : "False"));
+    enabled[control] = value;
+  }
+  bool Enabled(Control control) override { return enabled[control]; }
+  void SetCaption(Control control, const std::wstring& caption) override {
+    captions[control] = caption;
+    captionOrder.push_back(control);
+  }
+  void ShowModal() override {
+    log_.Add("window.ShowModal");
+    shown = true;
+    ++modalShows;
+    if (user) {
+      auto script = user;  // the script may replace itself
+      script(*this);
+    }
+    // A real modal loop runs until hidden; a script that leaves the dialog
+    // up would hang it, so the fake just returns.
+  }
+  void Hide() override {
+    log_.Add("window.Hide");
+    shown = false;
+  }
+  dialog::WindowHandle hWnd() override { return handle; }  // the dialog's and the font container's
+  settings::FontContainer& FontContainer() override { return *this; }
+  browser::TreeViewObserver* TreeView() override { return this; }
+
+  // ---- FontContainer ----
+  settings::ContainerKind Kind() override { return settings::ContainerKind::Form; }
+  settings::FontObject& Font() override { return formFont; }
+  std::vector<settings::FontedControl*> Controls() override { return controlPtrs_; }
+  settings::DeviceContext hDC() override { return 0xDC; }
+
+  // ---- TreeViewObserver ----
+  void NodeAdded(const browser::Node& node) override { added.push_back(&node); }
+  void NodeChanged(const browser::Node&) override {}
+  void EnsureVisible(const browser::Node& node) override { scrolledTo.push_back(&node); }
+  void DropHighlightChanged(const browser::Node* node) override { dropHighlight = node; }
+
+  // ---- The user's actions ----
+  void PressKey(std::int16_t key, std::int16_t shift = 0) { events->Form_KeyDown(key, shift); }
+  void RequestClose() { events->Form_CloseRequested(); }
+
+ private:
+  EventLog& log_;
+  std::array<FakeFontedControl, 6> controls_;
+  std::vector<settings::FontedControl*> controlPtrs_;
+};
+
+class FakeDialogFactory : public dialog::DialogFactory, public FailSwitches {
+ public:
+  explicit FakeDialogFactory(EventLog& log) : log_(log) {}
+  std::vector<FakeDialogWindow*> windows;  // newest last; owned by the dialog
+  std::function<void(FakeDialogWindow&)> user;  // given to every window made
+  FakeDialogWindow& window() { return *windows.back(); }
+  std::unique_ptr<dialog::DialogWindow> CreateDialogWindow(dialog::DialogEvents& events) override {
+    Check("CreateDialogWindow");
+    log_.Add("window.created");
+    auto w = std::make_unique<FakeDialogWindow>(log_, events);
+    w->user = user;
+    windows.push_back(w.get());
+    return w;
+  }
+
+ private:
+  EventLog& log_;
+};
+
+class FakeDesktop : public dialog::Desktop {
+ public:
+  explicit FakeDesktop(EventLog& log) : log_(log) {}
+  struct HelpCall {
+    std::uintptr_t owner;
+    std::wstring file;
+    std::uint32_t command, data;
+  };
+  std::vector<HelpCall> helpCalls;
+  void SetWindowPos(std::int32_t window, std::uintptr_t insertAfter, int x, int y, int cx, int cy,
+                    std::uint32_t flags) override {
+    log_.Add("desktop.SetWindowPos(" + std::to_string(window) + "," + std::to_string(insertAfter) + "," +
+             std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(cx) + "," + std::to_string(cy) +
+             "," + std::to_string(flags) + ")");
+  }
+  void HtmlHelp(std::uintptr_t owner, const std::wstring& file, std::uint32_t command, std::uint32_t data) override {
+    log_.Add("desktop.HtmlHelp");
+    helpCalls.push_back({owner, file, command, data});
+  }
+
+ private:
+  EventLog& log_;
+};
+
+// Folders by path (case-insensitive); copies recorded.
+class FakeFileSystem : public browser::FileSystem, public FailSwitches {
+ public:
+  explicit FakeFileSystem(EventLog& log) : log_(log) {}
+  std::set<std::wstring> folders;  // lower-cased
+  std::vector<std::pair<std::wstring, std::wstring>> copies;
+  void AddFolder(const std::wstring& path) { folders.insert(LowerCase(path)); }
+  bool FolderExists(const std::wstring& path) override {
+    Check("FolderExists");
+    return folders.count(LowerCase(path)) != 0;
+  }
+  void CopyFile(const std::wstring& source, const std::wstring& target) override {
+    log_.Add("files.CopyFile(" + ToUtf8(source) + "," + ToUtf8(target) + ")");
+    Check("CopyFile");
+    copies.emplace_back(source, target);
+  }
+
+ private:
+  EventLog& log_;
+};
+
+// A shell that cannot be created: the dialog tests have no shortcuts.
+class NoShells : public browser::ShellFactory {
+ public:
+  std::unique_ptr<browser::Shell> CreateShell() override {
+    throw Failure(FailureDetails{err::kCannotCreateObject, L"NoShells", L"no shell", {}, 0});
+  }
+};
+
+}  // namespace kdr::test

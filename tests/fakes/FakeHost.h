@@ -1,0 +1,254 @@
+// Fakes of the host pieces: application, documents, follow-up, command
+// object, command control, walker, error reporter, provider and the platform
+// that creates them. Each records into a shared EventLog and has switches to
+// fail its members.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "component/Failure.h"
+#include "component/Text.h"
+#include "fakes/EventLog.h"
+#include "host/HostPorts.h"
+
+namespace kdr::test {
+
+inline constexpr std::int32_t kHostFailure = 1001;  // the number the host's failures carry
+
+// Fails a member when its name is in the set.
+struct FailSwitches {
+  std::set<std::string> failing;
+  void Check(const std::string& member) const {
+    if (failing.count(member)) {
+      throw Failure(FailureDetails{kHostFailure, L"FakeHost", FromUtf8(member + " failed"), L"host.chm", 77});
+    }
+  }
+};
+
+class FakeFollowUp : public host::HostFollowUp, public FailSwitches {
+ public:
+  explicit FakeFollowUp(EventLog& log) : log_(log) {}
+  void FollowUp() override {
+    log_.Add("followup.FollowUp");
+    Check("FollowUp");
+  }
+
+ private:
+  EventLog& log_;
+};
+
+class FakeDocuments : public host::HostDocuments, public FailSwitches {
+ public:
+  explicit FakeDocuments(EventLog& log) : log_(log) {}
+  void Add(const std::wstring& templatePath) override {
+    log_.Add("documents.Add(" + ToUtf8(templatePath) + ")");
+    Check("Add");
+    added.push_back(templatePath);
+  }
+  std::vector<std::wstring> added;
+
+ private:
+  EventLog& log_;
+};
+
+class FakeApplication : public host::HostApplication, public FailSwitches {
+ public:
+  explicit FakeApplication(EventLog& log)
+      : documents(std::make_shared<FakeDocuments>(log)), followUp(std::make_shared<FakeFollowUp>(log)), log_(log) {}
+
+  std::wstring keyName = L"Test.Application";
+  std::wstring primaryTemplatePath;
+  std::int32_t hwnd = 0x4242;
+  bool dialogDismissed = false;
+  std::shared_ptr<FakeDocuments> documents;
+  std::shared_ptr<FakeFollowUp> followUp;
+
+  void SetDialogDismissed(bool value) override {
+    log_.Add(std::string("app.DialogDismissed=") + (value ? "True" : "False"));
+    Check("DialogDismissed");
+    dialogDismissed = value;
+  }
+  std::wstring ApplicationKeyName() override {
+    log_.Add("app.ApplicationKeyName");
+    Check("ApplicationKeyName");
+    return keyName;
+  }
+  std::wstring PrimaryTemplatePath() override {
+    log_.Add("app.PrimaryTemplatePath");
+    Check("PrimaryTemplatePath");
+    return primaryTemplatePath;
+  }
+  std::shared_ptr<host::HostDocuments> Documents() override {
+    log_.Add("app.Documents");
+    Check("Documents");
+    return documents;
+  }
+  std::shared_ptr<host::HostFollowUp> FollowUpObject() override {
+    log_.Add("app.FollowUpObject");
+    Check("FollowUpObject");
+    return followUp;
+  }
+  std::int32_t Hwnd() override {
+    log_.Add("app.hwnd");
+    Check("hwnd");
+    return hwnd;
+  }
+
+ private:
+  EventLog& log_;
+};
+
+class FakeCommand : public host::HostCommand, public FailSwitches {
+ public:
+  explicit FakeCommand(std::shared_ptr<host::HostApplication> app) : application(std::move(app)) {}
+  std::shared_ptr<host::HostApplication> application;
+  std::shared_ptr<host::HostApplication> QORApplication() override {
+    Check("QORApplication");
+    return application;
+  }
+};
+
+class FakeCommandControl : public host::CommandControl, public FailSwitches {
+ public:
+  FakeCommandControl(EventLog& log, host::CommandEvents& events) : sink(&events), log_(log) {}
+  ~FakeCommandControl() override { log_.Add("control.destroyed"); }
+
+  host::CommandEvents* sink;
+  std::shared_ptr<host::HostCommand> command;
+  bool finished = false;
+  int commandSets = 0;
+
+  void SetCommand(std::shared_ptr<host::HostCommand> value) override {
+    log_.Add("control.Command=");
+    Check("SetCommand");
+    command = std::move(value);
+    ++commandSets;
+  }
+  std::shared_ptr<host::HostCommand> Command() override {
+    Check("Command");
+    return command;
+  }
+  void SetFinished(bool value) override {
+    log_.Add(std::string("control.Finished=") + (value ? "True" : "False"));
+    Check("Finished");
+    finished = value;
+  }
+
+  void RaiseInitialize() { sink->zuCommand1_Initialize(); }
+  void RaiseActivate() { sink->zuCommand1_Activate(); }
+  void RaiseDeactivate() { sink->zuCommand1_Deactivate(); }
+  void RaiseTerminate() { sink->zuCommand1_Terminate(); }
+
+ private:
+  EventLog& log_;
+};
+
+// Reports, per folder and mode, the items a script gives it.
+class FakeWalker : public host::DirWalker {
+ public:
+  struct Item {
+    std::wstring parentPath, folderName, fileName;
+  };
+  FakeWalker(EventLog& log, host::WalkerEvents& sink, std::map<std::pair<std::int32_t, std::wstring>, std::vector<Item>>* script)
+      : log_(log), sink_(sink), script_(script) {}
+  void SetRecursive(bool value) override { log_.Add(std::string("walker.Recursive=") + (value ? "True" : "False")); }
+  void SetWalkLimit(std::int16_t value) override { log_.Add("walker.WalkLimit=" + std::to_string(value)); }
+  void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) override {
+    log_.Add("walker.Walk(" + std::to_string(mode) + "," + ToUtf8(pattern) + "," + ToUtf8(folder) + ")");
+    if (!script_) return;
+    auto it = script_->find({mode, folder});
+    if (it == script_->end()) return;
+    const auto items = it->second;  // the handler may walk again
+    for (const auto& item : items) sink_.DirWalk1_ItemFound(item.parentPath, item.folderName, item.fileName);
+  }
+
+ private:
+  EventLog& log_;
+  host::WalkerEvents& sink_;
+  std::map<std::pair<std::int32_t, std::wstring>, std::vector<Item>>* script_;
+};
+
+struct ReportCall {
+  std::wstring source, description, helpFile;
+  std::int32_t helpContext, number;
+  std::wstring location;
+  std::int32_t style, reserved;
+  bool modal;
+};
+
+class FakeErrorReporter : public host::ErrorReporter {
+ public:
+  std::vector<ReportCall> calls;
+  bool fail = false;
+  void ReportError(const std::wstring& source, const std::wstring& description, const std::wstring& helpFile,
+                   std::int32_t helpContext, std::int32_t number, const std::wstring& location, std::int32_t style,
+                   std::int32_t reserved, bool modal) override {
+    if (fail) throw Failure(FailureDetails{kHostFailure, L"FakeReporter", L"report failed", {}, 0});
+    calls.push_back({source, description, helpFile, helpContext, number, location, style, reserved, modal});
+  }
+  std::vector<std::wstring> Locations() const {
+    std::vector<std::wstring> out;
+    for (const auto& c : calls) out.push_back(c.location);
+    return out;
+  }
+};
+
+class FakeProvider : public host::ApplicationProvider, public FailSwitches {
+ public:
+  std::shared_ptr<host::HostApplication> current;
+  std::shared_ptr<host::HostApplication> CurrentApplication() override {
+    Check("CurrentApplication");
+    return current;
+  }
+};
+
+class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
+ public:
+  explicit FakeHostPlatform(EventLog& log) : log_(log) {}
+
+  std::shared_ptr<FakeErrorReporter> reporter = std::make_shared<FakeErrorReporter>();
+  std::shared_ptr<FakeProvider> provider = std::make_shared<FakeProvider>();
+  // Null by default: no locator, so no library is loaded.
+  std::function<std::unique_ptr<host::ResourceLibraryLocator>()> makeLocator;
+  std::map<std::pair<std::int32_t, std::wstring>, std::vector<FakeWalker::Item>> walkScript;
+  std::vector<FakeCommandControl*> controls;  // every control made, newest last (owned by the dialog)
+  int reporterCreations = 0;
+  int providerCreations = 0;
+
+  FakeCommandControl& control() { return *controls.back(); }
+
+  std::shared_ptr<host::ErrorReporter> CreateErrorReporter() override {
+    ++reporterCreations;
+    Check("CreateErrorReporter");
+    return reporter;
+  }
+  std::shared_ptr<host::ApplicationProvider> CreateApplicationProvider() override {
+    ++providerCreations;
+    Check("CreateApplicationProvider");
+    return provider;
+  }
+  std::unique_ptr<host::ResourceLibraryLocator> CreateResourceLibraryLocator() override {
+    Check("CreateResourceLibraryLocator");
+    return makeLocator ? makeLocator() : nullptr;
+  }
+  std::unique_ptr<host::CommandControl> CreateCommandControl(host::CommandEvents& sink) override {
+    Check("CreateCommandControl");
+    auto control = std::make_unique<FakeCommandControl>(log_, sink);
+    controls.push_back(control.get());
+    return control;
+  }
+  std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink) override {
+    Check("CreateDirWalker");
+    return std::make_unique<FakeWalker>(log_, sink, &walkScript);
+  }
+
+ private:
+  EventLog& log_;
+};
+
+}  // namespace kdr::test
