@@ -76,6 +76,7 @@ struct InitFailure {
   const char* name;
   std::function<void(DialogRig&)> arrange;
   bool captionsSet;
+  bool extensionSet;
   std::vector<std::wstring> reports;
 };
 
@@ -89,9 +90,7 @@ TEST_P(InitializeFailure, LeavesWhatItsStepsHadDone) {
   rig.Start();
   EXPECT_EQ(rig.reports(), GetParam().reports);
   EXPECT_EQ(!rig.window().captionOrder.empty(), GetParam().captionsSet);
-  if (!GetParam().reports.empty()) {
-    EXPECT_EQ(rig.form().AppExtension(), L"");
-  }
+  EXPECT_EQ(rig.form().AppExtension(), GetParam().extensionSet ? L"drw" : L"");
 }
 
 const std::wstring kInitLocation = L"kdrFileNew.FFileNew zuCommand1_Initialize";
@@ -100,16 +99,17 @@ INSTANTIATE_TEST_SUITE_P(
     DialogLifecycle, InitializeFailure,
     ::testing::Values(
         InitFailure{"CommandObjectWithoutApplication",
-                    [](DialogRig& rig) { rig.command->failing.insert("QORApplication"); }, false, {kInitLocation}},
+                    [](DialogRig& rig) { rig.command->failing.insert("QORApplication"); }, false, false,
+                    {kInitLocation}},
         InitFailure{"EmptyApplication",  // no load, no load report; captions from the null handle; then the read fails
-                    [](DialogRig& rig) { rig.command->application = nullptr; }, true, {kInitLocation}},
+                    [](DialogRig& rig) { rig.command->application = nullptr; }, true, false, {kInitLocation}},
         InitFailure{"LocatorCannotBeCreated",
-                    [](DialogRig& rig) { rig.host.failing.insert("CreateResourceLibraryLocator"); }, false,
+                    [](DialogRig& rig) { rig.host.failing.insert("CreateResourceLibraryLocator"); }, false, false,
                     {kInitLocation}},
         InitFailure{"KeyNameUnreadable", [](DialogRig& rig) { rig.app->failing.insert("ApplicationKeyName"); },
-                    true, {kInitLocation}},
+                    true, false, {kInitLocation}},
         InitFailure{"LibraryDoesNotLoad",  // its own report; Initialize goes on
-                    [](DialogRig& rig) { rig.strings.files.clear(); }, true,
+                    [](DialogRig& rig) { rig.strings.files.clear(); }, true, true,
                     {L"kdrFileNew.CFileNew Command_Initialize()--Failed to Load kdrFileNew_<>.dll Resource Lib"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
