@@ -160,6 +160,7 @@ TEST(DialogActions, SetAsDefaultFailureIsReportedAndTheDialogStaysUsable) {
 
 TEST(DialogActions, GetRootNodeWalksUpAnyTreeSize) {
   BranchRig rig;
+  rig.Activate({});
   auto& deep = rig.node(L"C:\\Templates\\L1\\L2\\deep.kdr");
   EXPECT_EQ(rig.form().GetRootNode(deep).Key(), kRigFolder);
   auto& root = rig.node(kRigFolder);

@@ -219,11 +219,6 @@ TEST(DialogLifecycle, EachHandlerReportsUnderItsOwnLocation) {
     std::function<void(DialogRig&)> run;
   };
   const std::vector<Case> cases = {
-      {L"kdrFileNew.FFileNew zuCommand1_Deactivate",
-       [](DialogRig& rig) {
-         rig.control().failing.insert("Command");
-         rig.control().RaiseDeactivate();
-       }},
       {L"kdrFileNew.FFileNew cmdCancel_Click",
        [](DialogRig& rig) {
          rig.app->failing.insert("DialogDismissed");

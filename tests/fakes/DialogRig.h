@@ -109,12 +109,13 @@ struct DialogRig {
     AddTemplate(kRigFolder, L"a.kdr");
   }
 
-  // A template directly in folder, reported by the walk of files.
-  void AddTemplate(const std::wstring& folder, const std::wstring& file) {
-    host.walkScript[{0, folder}].push_back({folder, L"", file});
+  // Items the recursive walks of root report, in the order added: templates
+  // by the walk of files, folders by the walk of folders.
+  void AddTemplate(const std::wstring& folder, const std::wstring& file, const std::wstring& root = kRigFolder) {
+    host.walkScript[{0, root}].push_back({folder, L"", file});
   }
-  void AddSubfolder(const std::wstring& folder, const std::wstring& name) {
-    host.walkScript[{2, folder}].push_back({folder, name, L""});
+  void AddSubfolder(const std::wstring& folder, const std::wstring& name, const std::wstring& root = kRigFolder) {
+    host.walkScript[{2, root}].push_back({folder, name, L""});
   }
 
   // Creation and Command_Initialize, then the control's Initialize.
