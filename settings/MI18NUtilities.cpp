@@ -1,0 +1,114 @@
+// The dialog's fonts: the system GUI font's face, and for East Asian user
+// locales their character set and a 9-point size.
+#include "settings/MI18NUtilities.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace kdr::settings {
+namespace {
+
+struct LocaleRow {
+  std::uint32_t lcid;
+  std::int16_t charset;
+};
+
+// Every locale listed takes 9 points. 4100 (Singapore) shares the Big5 set
+// of Taiwan and Hong Kong.
+constexpr std::array<LocaleRow, 7> kLocaleFonts{{
+    {1028, 136},  // Chinese, Taiwan: CHINESEBIG5_CHARSET
+    {1041, 128},  // Japanese: SHIFTJIS_CHARSET
+    {1042, 129},  // Korean: HANGUL_CHARSET
+    {2052, 134},  // Chinese, PRC: GB2312_CHARSET
+    {2066, 130},  // Korean, Johab: JOHAB_CHARSET
+    {3076, 136},  // Chinese, Hong Kong SAR: CHINESEBIG5_CHARSET
+    {4100, 136},  // Chinese, Singapore: CHINESEBIG5_CHARSET
+}};
+constexpr std::int16_t kEastAsianPoints = 9;
+constexpr std::int16_t kDefaultCharset = 1;  // DEFAULT_CHARSET
+constexpr std::int16_t kContainerPoints = 8;
+constexpr int kFaceBufferChars = 80;
+
+// Runs the restore step when the work ends, however it ends.
+template <class F>
+class ScopeExit {
+ public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+  ~ScopeExit() { f_(); }
+
+ private:
+  F f_;
+};
+
+}  // namespace
+
+LocaleFont LocaleFontFor(std::uint32_t lcid) {
+  const auto row = std::find_if(kLocaleFonts.begin(), kLocaleFonts.end(),
+                                [lcid](const LocaleRow& r) { return r.lcid == lcid; });
+  if (row == kLocaleFonts.end()) return LocaleFont{kDefaultCharset, std::nullopt};
+  return LocaleFont{row->charset, kEastAsianPoints};
+}
+
+void MI18NUtilities::SetInternationalizeFont(FontContainer* container) {
+  DeviceContext dc = 0;
+  WindowHandle window = 0;
+  GdiObject guiFont = 0;
+  GdiObject previous = 0;
+
+  // Declared before the work so that it runs after the report: the device
+  // context is restored and released and the font deleted on every path,
+  // null handles included. Each call stands alone; none may escape.
+  const ScopeExit restore([&] {
+    IgnoringFailure([&] { fonts_.SelectObject(dc, previous); });
+    IgnoringFailure([&] { fonts_.ReleaseDC(window, dc); });
+    IgnoringFailure([&] { fonts_.DeleteObject(guiFont); });
+  });
+
+  Guarded(sink_, L"MI18NUtilities:SetInternationalizeFont()", [&] {
+    const ContainerKind kind = container != nullptr ? container->Kind() : ContainerKind::Neither;
+    const bool hasControls = kind == ContainerKind::Form || kind == ContainerKind::UserControl;
+    std::vector<FontedControl*> controls;
+    if (hasControls) {
+      controls = container->Controls();
+      dc = container->hDC();
+      window = container->hWnd();
+    }
+
+    guiFont = fonts_.GetStockGuiFont();
+    previous = fonts_.SelectObject(dc, guiFont);
+
+    // Spaces, not NULs: a read that writes nothing leaves no NUL behind.
+    std::array<wchar_t, kFaceBufferChars> buffer{};
+    buffer.fill(L' ');
+    fonts_.GetTextFace(dc, kFaceBufferChars, buffer.data());
+    const auto end = std::find(buffer.begin(), buffer.end(), L'\0');
+    if (end == buffer.end()) Raise(err::kInvalidProcedureCall, L"Invalid procedure call or argument");
+    const std::wstring face(buffer.begin(), end);
+
+    if (hasControls) {
+      FontObject& own = container->Font();
+      own.SetName(face);
+      own.SetSize(kContainerPoints);
+    }
+
+    const LocaleFont locale = LocaleFontFor(fonts_.GetUserDefaultLCID());
+
+    for (FontedControl* control : controls) {
+      FontObject* font = nullptr;
+      // A control without a font, or whose font refuses the face, is left as it is.
+      const bool named = IgnoringFailure([&] {
+        if (control == nullptr) Raise(err::kObjectNotSet, L"Object variable not set");
+        font = &control->Font();
+        font->SetName(face);
+      });
+      if (!named) continue;
+      font->SetCharset(locale.charset);
+      if (locale.size) font->SetSize(*locale.size);
+    }
+  });
+}
+
+}  // namespace kdr::settings
