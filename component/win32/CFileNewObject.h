@@ -1,0 +1,12 @@
+// The COM class CFileNew: the core's command object behind the dual
+// interface _CFileNew, whose IDispatch is served from the type library.
+#pragma once
+
+#include "component/win32/WinApi.h"
+
+namespace kdr::win32 {
+
+// Creates a CFileNew and asks it for iid.
+HRESULT CreateCFileNew(IUnknown* outer, REFIID iid, void** object) noexcept;
+
+}  // namespace kdr::win32
