@@ -1,0 +1,167 @@
+// The template tree of a built dialog: filling it from the walker's reports,
+// selecting the last template used, and the tree's event handlers.
+#include "browser/TemplateBrowser.h"
+
+#include "browser/PathServices.h"
+#include "component/Text.h"
+
+namespace kdr::browser {
+namespace {
+
+// The walker's two passes over a filled folder.
+constexpr std::int32_t kWalkFolders = 2;
+constexpr std::int32_t kWalkFiles = 0;
+constexpr std::int16_t kWalkLimit = 100;
+
+bool EndsWithUpper(const std::wstring& name, const std::wstring& upper) {
+  return UpperCase(RightChars(name, 3)) == upper;
+}
+
+}  // namespace
+
+TemplateBrowser::TemplateBrowser(BrowserContext context)
+    : ctx_(std::move(context)), nodes_(ctx_.view, this), walker_(ctx_.host.CreateDirWalker(*this)) {
+  if (!walker_) Raise(err::kCannotCreateObject, L"ActiveX component can't create object");
+}
+
+TemplateBrowser::~TemplateBrowser() = default;
+
+// ---- Filling ----------------------------------------------------------------
+
+void TemplateBrowser::PopulateTreeView(const std::wstring& folderPath, const std::wstring& label) {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew PopulateTreeView", [&] {
+    Node& root = nodes_.Add(folderPath, label, kImageClosedFolder);
+    root.SetExpanded(false);
+    walker_->SetWalkLimit(kWalkLimit);
+    // Each walk gets its own copy: the walker takes the folder by reference.
+    std::wstring folder = folderPath;
+    walker_->Walk(kWalkFolders, L"*.", folder);
+    folder = folderPath;
+    walker_->Walk(kWalkFiles, L"*.*", folder);
+  });
+}
+
+void TemplateBrowser::PopulateTreeViewWithLink(const std::wstring& parentPath, const std::wstring& folderName,
+                                               const std::wstring& target) {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew PopulateTreeViewWithLink", [&] {
+    const std::wstring text = DropLastChars(folderName, 4);
+    // Fails when the target is already in the tree, which also keeps a
+    // shortcut to an ancestor from being walked again.
+    Node& node = nodes_.Add(parentPath, Relationship::Child, target, text, kImageClosedFolder);
+    node.SetExpanded(false);
+    walker_->SetWalkLimit(kWalkLimit);
+    std::wstring folder = target;
+    walker_->Walk(kWalkFolders, L"*.", folder);
+    folder = target;
+    walker_->Walk(kWalkFiles, L"*.*", folder);
+  });
+}
+
+void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
+                                         const std::wstring& fileName) {
+  // Every failure here is ignored: the failing step is skipped and the
+  // walker's next report is handled as usual. ResolveLink and
+  // PopulateTreeViewWithLink report their own.
+  IgnoringFailure([&] {
+    if (!folderName.empty()) {
+      if (EndsWithUpper(folderName, L"LNK")) {
+        const std::wstring target = ResolveLink(ctx_.sink, ctx_.shells, parentPath + L"\\" + folderName);
+        if (!target.empty()) PopulateTreeViewWithLink(parentPath, folderName, target);
+      } else {
+        nodes_.Add(parentPath, Relationship::Child, parentPath + L"\\" + folderName, folderName,
+                   kImageClosedFolder);
+      }
+      return;
+    }
+    if (fileName.empty()) return;
+
+    if (EndsWithUpper(fileName, L"LNK")) {
+      const std::wstring target = ResolveLink(ctx_.sink, ctx_.shells, parentPath + L"\\" + fileName);
+      std::wstring text;  // stays empty when the name is too short to cut
+      IgnoringFailure([&] { text = DropLastChars(fileName, 4); });
+      nodes_.Add(parentPath, Relationship::Child, target, text, kImageTemplate);
+    } else if (EndsWithUpper(fileName, L"KDR") || EndsWithUpper(fileName, UpperCase(ctx_.appExtension))) {
+      nodes_.Add(parentPath, Relationship::Child, parentPath + L"\\" + fileName, fileName, kImageTemplate);
+    }
+  });
+}
+
+// ---- Selection and buttons -----------------------------------------------------
+
+Node* TemplateBrowser::SelectNode(const std::wstring& templateKey) {
+  Node* result = nullptr;
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew SelectNode", [&] {
+    Node* found = nullptr;
+    if (!templateKey.empty()) {
+      // Keys are unique without regard to case, so the one candidate is the
+      // first exact match if it matches exactly at all.
+      Node* candidate = nodes_.Find(templateKey);
+      if (candidate && candidate->Key() == templateKey) found = candidate;
+    } else {
+      for (Node& node : nodes_) {
+        if (LowerCase(RightChars(node.Text(), 4)) == L".kdr") {
+          found = &node;
+          break;
+        }
+      }
+    }
+    if (!found) return;
+    nodes_.SetDropHighlight(found);
+    found->EnsureVisible();  // may raise Expand, which clears m_CurrentNode
+    result = found;
+    m_CurrentNode = found;
+  });
+  return result;
+}
+
+bool TemplateBrowser::IsNodeValid(const Node* node) {
+  bool valid = false;
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew IsNodeValid",
+          [&] { valid = node != nullptr && node->Text().find(L'.') != std::wstring::npos; });
+  return valid;
+}
+
+void TemplateBrowser::ReSetGUI(const Node* node) {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew ReSetGUI", [&] {
+    const bool enabled = IsNodeValid(node);
+    ctx_.buttons.SetEnabled(Control::cmdOK, enabled);
+    ctx_.buttons.SetEnabled(Control::cmdSetAsDefault, enabled);
+  });
+}
+
+// ---- Tree events ---------------------------------------------------------------
+
+void TemplateBrowser::TreeView1_Collapse(Node& node) {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew TreeView1_Collapse", [&] {
+    node.SetImage(kImageClosedFolder);
+    m_CurrentNode = nullptr;
+    ReSetGUI(nullptr);
+  });
+}
+
+void TemplateBrowser::TreeView1_Expand(Node& node) {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew TreeView1_Expand", [&] {
+    node.SetImage(kImageOpenFolder);
+    m_CurrentNode = nullptr;
+    ReSetGUI(nullptr);
+  });
+}
+
+void TemplateBrowser::TreeView1_NodeClick(Node& node) {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew TreeView1_NodeClick", [&] {
+    m_CurrentNode = &node;
+    ReSetGUI(m_CurrentNode);
+  });
+}
+
+void TemplateBrowser::TreeView1_DblClick() {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew TreeView1_DblClick", [&] {
+    if (ctx_.buttons.Enabled(Control::cmdOK)) ctx_.runOk();
+  });
+}
+
+void TemplateBrowser::TreeView1_MouseDown(std::int16_t, std::int16_t, float, float) {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew TreeView1_MouseDown", [&] { nodes_.SetDropHighlight(nullptr); });
+}
+
+}  // namespace kdr::browser

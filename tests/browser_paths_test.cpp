@@ -1,0 +1,150 @@
+// Folder validation and shortcut resolution: trimming, splitting, release
+// order, and what a failure leaves.
+#include <gtest/gtest.h>
+
+#include "browser/PathServices.h"
+#include "fakes/BrowserRig.h"
+#include "fakes/FakeShell.h"
+#include "fakes/RecordingSink.h"
+
+namespace kdr::test {
+namespace {
+
+const std::wstring kValidate = L"kdrFileNew.FFileNew ValidatePath";
+const std::wstring kResolve = L"kdrFileNew.FFileNew ResolveLink";
+
+// Puts its reports into the log, so that their place among the releases shows.
+class LoggingSink : public RecordingSink {
+ public:
+  explicit LoggingSink(EventLog& log) : log_(log) {}
+  void Report(const FailureDetails& failure, std::wstring_view location) noexcept override {
+    log_.Add("report");
+    RecordingSink::Report(failure, location);
+  }
+
+ private:
+  EventLog& log_;
+};
+
+TEST(BrowserPaths, ValidatePathCleansAndChecks) {
+  struct Case {
+    const wchar_t* given;
+    const wchar_t* asked;  // what the folder test receives
+    const wchar_t* result;
+  };
+  const Case cases[] = {
+      {L"  D:\\T\\  ", L"D:\\T", L"D:\\T"},    // spaces both sides and one backslash
+      {L"D:\\T\\\\", L"D:\\T\\", L"D:\\T\\"},  // only one backslash removed
+      {L"D:\\T", L"D:\\T", L"D:\\T"},
+      {L"\tD:\\T", L"\tD:\\T", L""},           // only spaces are trimmed
+      {L"", L"", L""},
+      {L"   ", L"", L""},
+      {L"\\", L"", L""},
+      {L"D:\\Missing", L"D:\\Missing", L""},
+      {L"D:\\T\\a.kdr", L"D:\\T\\a.kdr", L""},  // a file is no folder
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.given));
+    ListedFolders files;
+    files.folders = {L"D:\\T", L"D:\\T\\"};
+    RecordingSink sink;
+    EXPECT_EQ(browser::ValidatePath(sink, files, c.given), c.result);
+    EXPECT_EQ(files.asked, std::vector<std::wstring>{c.asked});
+    EXPECT_TRUE(sink.reports.empty());
+  }
+}
+
+TEST(BrowserPaths, ValidatePathGivesTheArgumentUnchangedWhenTheTestFails) {
+  ListedFolders files;
+  files.fail = true;
+  RecordingSink sink;
+  EXPECT_EQ(browser::ValidatePath(sink, files, L"  D:\\T\\ "), L"  D:\\T\\ ");
+  ASSERT_EQ(sink.Locations(), std::vector<std::wstring>{kValidate});
+  EXPECT_EQ(sink.reports[0].failure.number, kRigFailure);
+}
+
+TEST(BrowserPaths, ResolveLinkSplitsAtTheLastBackslash) {
+  struct Case {
+    const wchar_t* link;
+    const char* folder;
+    const char* name;
+  };
+  const Case cases[] = {
+      {L"D:\\T\\Sub\\Report.kdr.lnk", "D:\\T\\Sub\\", "Report.kdr.lnk"},
+      {L"Report.lnk", "", "Report.lnk"},   // no backslash: all of it is the name
+      {L"D:\\T\\", "D:\\T\\", ""},         // ends in a backslash: empty name
+      {L"\\x.lnk", "\\", "x.lnk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.link));
+    EventLog log;
+    FakeShellFactory shells(log);
+    RecordingSink sink;
+    browser::ResolveLink(sink, shells, c.link);
+    EXPECT_EQ(log.Only({"NameSpace", "ParseName"}),
+              (std::vector<std::string>{std::string("NameSpace(") + c.folder + ")",
+                                        std::string("ParseName(") + c.name + ")"}));
+    EXPECT_TRUE(sink.reports.empty());
+  }
+}
+
+TEST(BrowserPaths, ResolveLinkGivesTheTargetAndReleasesInOrder) {
+  EventLog log;
+  FakeShellFactory shells(log);
+  shells.links[L"D:\\T\\Report.kdr.lnk"] = L"D:\\Elsewhere\\Report.kdr";
+  RecordingSink sink;
+  EXPECT_EQ(browser::ResolveLink(sink, shells, L"D:\\T\\Report.kdr.lnk"), L"D:\\Elsewhere\\Report.kdr");
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"CreateShell", "NameSpace(D:\\T\\)", "ParseName(Report.kdr.lnk)",
+                                                   "GetLink", "Path", "release link", "release item",
+                                                   "release folder", "release shell"}));
+  EXPECT_TRUE(sink.reports.empty());
+}
+
+TEST(BrowserPaths, ResolveLinkGivesNothingWhenAStepGivesNoneOrFails) {
+  struct Case {
+    const char* step;
+    bool fails;  // else gives none
+    std::vector<std::string> releases;
+  };
+  const Case cases[] = {
+      {"CreateShell", true, {}},
+      {"NameSpace", false, {"release shell"}},
+      {"NameSpace", true, {"release shell"}},
+      {"ParseName", false, {"release folder", "release shell"}},
+      {"ParseName", true, {"release folder", "release shell"}},
+      {"GetLink", false, {"release item", "release folder", "release shell"}},
+      {"GetLink", true, {"release item", "release folder", "release shell"}},
+      {"Path", true, {"release link", "release item", "release folder", "release shell"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + (c.fails ? " fails" : " gives none"));
+    EventLog log;
+    FakeShellFactory shells(log);
+    shells.links[L"D:\\T\\a.lnk"] = L"D:\\X";
+    (c.fails ? shells.failing : shells.none).insert(c.step);
+    LoggingSink sink(log);
+    EXPECT_EQ(browser::ResolveLink(sink, shells, L"D:\\T\\a.lnk"), L"");
+    auto expected = c.releases;
+    if (c.fails) expected.push_back("report");  // everything released first
+    EXPECT_EQ(log.Only({"release", "report"}), expected);
+    EXPECT_EQ(sink.Locations(), c.fails ? std::vector<std::wstring>{kResolve} : std::vector<std::wstring>{});
+    if (c.fails) {
+      EXPECT_EQ(sink.reports[0].failure.number, kShellFailure);
+    }
+  }
+}
+
+TEST(BrowserPaths, ResolveLinkReportsAFileThatOnlyLooksLikeAShortcut) {
+  EventLog log;
+  FakeShellFactory shells(log);
+  shells.plainFiles.insert(L"D:\\T\\fake.lnk");
+  RecordingSink sink;
+  EXPECT_EQ(browser::ResolveLink(sink, shells, L"D:\\T\\fake.lnk"), L"");
+  EXPECT_EQ(sink.Locations(), std::vector<std::wstring>{kResolve});
+  // A missing item is no failure: none.
+  EXPECT_EQ(browser::ResolveLink(sink, shells, L"D:\\T\\gone.lnk"), L"");
+  EXPECT_EQ(sink.reports.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kdr::test

@@ -1,0 +1,165 @@
+// The template tree's node model: adding, the two add failures, lookup,
+// order, and opening a node's ancestors.
+#include <gtest/gtest.h>
+
+#include "browser/TreeNodes.h"
+#include "fakes/FakeTreeView.h"
+
+namespace kdr::test {
+namespace {
+
+using browser::Node;
+using browser::Nodes;
+using browser::Relationship;
+
+struct NodesRig {
+  EventLog log;
+  FakeTreeView view{log};
+  RecordingTreeEvents events{log};
+  Nodes nodes{&view, &events};
+
+  // The failure number of an add, 0 when it succeeds.
+  std::int32_t AddFails(const std::wstring& relative, const std::wstring& key) {
+    try {
+      nodes.Add(relative, Relationship::Child, key, L"t", 1);
+      return 0;
+    } catch (const Failure& f) {
+      return f.details().number;
+    }
+  }
+};
+
+TEST(BrowserNodes, RootsAndChildrenKeepTheirOrderParentsAndRoots) {
+  NodesRig rig;
+  Node& a = rig.nodes.Add(L"D:\\A", L"A", 1);
+  Node& b = rig.nodes.Add(L"D:\\B", L"B", 1);
+  Node& a1 = rig.nodes.Add(L"D:\\A", Relationship::Child, L"D:\\A\\1", L"1", 3);
+  Node& a1x = rig.nodes.Add(L"d:\\a\\1", Relationship::Child, L"D:\\A\\1\\x", L"x", 3);  // relative by folded key
+
+  EXPECT_EQ(rig.nodes.Count(), 4u);
+  std::vector<std::size_t> indexes;
+  for (Node& n : rig.nodes) indexes.push_back(n.Index());
+  EXPECT_EQ(indexes, (std::vector<std::size_t>{1, 2, 3, 4}));
+  EXPECT_EQ(&rig.nodes.Item(3), &a1);
+  EXPECT_EQ(a.Parent(), nullptr);
+  EXPECT_EQ(&a.Root(), &a);
+  EXPECT_EQ(a1x.Parent(), &a1);
+  EXPECT_EQ(&a1x.Root(), &a);
+  EXPECT_EQ(&b.Root(), &b);
+  EXPECT_EQ(a1x.Key(), L"D:\\A\\1\\x");  // kept as given
+  EXPECT_EQ(a1x.Text(), L"x");
+  EXPECT_EQ(a1x.Image(), 3);
+  EXPECT_FALSE(a1x.Expanded());
+  EXPECT_EQ(rig.view.added, (std::vector<const Node*>{&a, &b, &a1, &a1x}));
+}
+
+TEST(BrowserNodes, FindFoldsCaseAndAnEmptyKeyIsNoKey) {
+  NodesRig rig;
+  Node& root = rig.nodes.Add(L"D:\\Templates", L"T", 1);
+  EXPECT_EQ(rig.nodes.Find(L"d:\\TEMPLATES"), &root);
+  EXPECT_EQ(rig.nodes.Find(L"D:\\Templates\\"), nullptr);
+
+  Node& e1 = rig.nodes.Add(L"D:\\Templates", Relationship::Child, L"", L"one", 3);
+  Node& e2 = rig.nodes.Add(L"D:\\Templates", Relationship::Child, L"", L"two", 3);  // never a duplicate
+  EXPECT_NE(&e1, &e2);
+  EXPECT_EQ(rig.nodes.Find(L""), nullptr);
+  EXPECT_EQ(rig.AddFails(L"", L"D:\\x"), err::kElementNotFound);  // an empty relative names no node
+}
+
+TEST(BrowserNodes, FailingAddsLeaveTheTreeAsItWas) {
+  NodesRig rig;
+  rig.nodes.Add(L"D:\\T", L"T", 1);
+  rig.nodes.Add(L"D:\\T", Relationship::Child, L"D:\\T\\a.kdr", L"a.kdr", 3);
+
+  struct Case {
+    const wchar_t* relative;
+    const wchar_t* key;
+    std::int32_t number;
+  };
+  for (const Case& c : {Case{L"D:\\T", L"D:\\T\\A.KDR", err::kKeyNotUnique},
+                        Case{L"D:\\T", L"d:\\t", err::kKeyNotUnique},
+                        Case{L"D:\\Missing", L"D:\\Missing\\b", err::kElementNotFound}}) {
+    SCOPED_TRACE(ToUtf8(c.key));
+    EXPECT_EQ(rig.AddFails(c.relative, c.key), c.number);
+  }
+  try {
+    rig.nodes.Add(L"d:\\T", L"again", 1);
+    ADD_FAILURE() << "a root with a present key was added";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.details().number, err::kKeyNotUnique);
+    EXPECT_EQ(f.details().description, L"Key is not unique in collection");
+  }
+  try {
+    rig.nodes.Add(L"D:\\Missing", Relationship::Child, L"D:\\Missing\\b", L"b", 3);
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.details().description, L"Element not found");
+  }
+  EXPECT_EQ(rig.nodes.Count(), 2u);
+  EXPECT_EQ(rig.nodes.Find(L"D:\\Missing\\b"), nullptr);
+  EXPECT_EQ(rig.view.added.size(), 2u);
+  // The next add still gets the next index.
+  EXPECT_EQ(rig.nodes.Add(L"D:\\T", Relationship::Child, L"D:\\T\\b.kdr", L"b.kdr", 3).Index(), 3u);
+}
+
+TEST(BrowserNodes, ItemOutsideTheTreeFails) {
+  NodesRig rig;
+  rig.nodes.Add(L"D:\\T", L"T", 1);
+  for (std::size_t index : {std::size_t{0}, std::size_t{2}}) {
+    try {
+      rig.nodes.Item(index);
+      ADD_FAILURE() << index;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.details().number, 35600);
+      EXPECT_EQ(f.details().description, L"Index out of bounds");
+    }
+  }
+}
+
+TEST(BrowserNodes, EnsureVisibleOpensCollapsedAncestorsTopDownWithinTheCall) {
+  NodesRig rig;
+  rig.nodes.Add(L"R", L"R", 1);
+  rig.nodes.Add(L"R", Relationship::Child, L"R\\a", L"a", 1).SetExpanded(true);  // already open: no event
+  rig.nodes.Add(L"R\\a", Relationship::Child, L"R\\a\\b", L"b", 1);
+  Node& leaf = rig.nodes.Add(L"R\\a\\b", Relationship::Child, L"R\\a\\b\\t.kdr", L"t.kdr", 3);
+  rig.log.entries.clear();
+
+  leaf.EnsureVisible();
+
+  EXPECT_EQ(rig.log.entries, (std::vector<std::string>{
+                                 "view.Changed(R,image=1,expanded=True)",
+                                 "Expand(R,expanded=True)",
+                                 "view.Changed(R\\a\\b,image=1,expanded=True)",
+                                 "Expand(R\\a\\b,expanded=True)",
+                                 "view.EnsureVisible(R\\a\\b\\t.kdr)",
+                             }));
+  EXPECT_FALSE(leaf.Expanded());  // only the ancestors open
+  rig.log.entries.clear();
+  leaf.EnsureVisible();  // all open now: nothing to raise
+  EXPECT_EQ(rig.log.entries, (std::vector<std::string>{"view.EnsureVisible(R\\a\\b\\t.kdr)"}));
+}
+
+TEST(BrowserNodes, ChangesReachTheViewAndAModelWithoutViewOrEventsWorks) {
+  NodesRig rig;
+  Node& n = rig.nodes.Add(L"R", L"R", 1);
+  n.SetImage(2);
+  n.SetExpanded(false);
+  rig.nodes.SetDropHighlight(&n);
+  EXPECT_EQ(rig.view.dropHighlight, &n);
+  EXPECT_EQ(rig.nodes.DropHighlight(), &n);
+  rig.nodes.SetDropHighlight(nullptr);
+  EXPECT_EQ(rig.log.entries,
+            (std::vector<std::string>{"view.Changed(R,image=2,expanded=False)", "view.Changed(R,image=2,expanded=False)",
+                                      "view.DropHighlight(R)", "view.DropHighlight(none)"}));
+  EXPECT_EQ(rig.nodes.DropHighlight(), nullptr);
+
+  Nodes bare(nullptr, nullptr);
+  bare.Add(L"R", L"R", 1);
+  Node& child = bare.Add(L"R", Relationship::Child, L"R\\c", L"c", 3);
+  child.EnsureVisible();
+  child.SetImage(1);
+  bare.SetDropHighlight(&child);
+  EXPECT_TRUE(bare.Item(1).Expanded());
+}
+
+}  // namespace
+}  // namespace kdr::test

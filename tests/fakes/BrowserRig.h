@@ -1,0 +1,93 @@
+// Host-side fakes for the template browser: a host platform that only makes
+// walkers, a scripted walker, and a file system of listed folders. No test
+// framework here: the benchmarks use them too.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "browser/FileSystemPort.h"
+#include "component/Failure.h"
+#include "component/Text.h"
+#include "fakes/EventLog.h"
+#include "host/HostPorts.h"
+
+namespace kdr::test {
+
+inline constexpr std::int32_t kRigFailure = 4004;
+
+// Reports, per mode and folder, the items of a script; records every call.
+class ScriptedWalker : public host::DirWalker {
+ public:
+  struct Item {
+    std::wstring parentPath, folderName, fileName;
+  };
+  using Script = std::map<std::pair<std::int32_t, std::wstring>, std::vector<Item>>;
+
+  ScriptedWalker(EventLog& log, host::WalkerEvents& sink, const Script& script, const bool& fail)
+      : log_(log), sink_(sink), script_(script), fail_(fail) {}
+  void SetRecursive(bool value) override { log_.Add(std::string("Recursive=") + (value ? "True" : "False")); }
+  void SetWalkLimit(std::int16_t value) override { log_.Add("WalkLimit=" + std::to_string(value)); }
+  void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) override {
+    log_.Add("Walk(" + std::to_string(mode) + "," + ToUtf8(pattern) + "," + ToUtf8(folder) + ")");
+    if (fail_) throw Failure(FailureDetails{kRigFailure, L"ScriptedWalker", L"walk failed", {}, 0});
+    const auto it = script_.find({mode, folder});
+    if (it == script_.end()) return;
+    const auto items = it->second;  // the handler may walk again
+    for (const auto& item : items) sink_.DirWalk1_ItemFound(item.parentPath, item.folderName, item.fileName);
+  }
+
+ private:
+  EventLog& log_;
+  host::WalkerEvents& sink_;
+  const Script& script_;
+  const bool& fail_;
+};
+
+// Makes walkers only: by makeWalker when set, else scripted ones.
+class WalkerHost : public host::HostPlatform {
+ public:
+  explicit WalkerHost(EventLog& log) : log_(log) {}
+
+  std::function<std::unique_ptr<host::DirWalker>(host::WalkerEvents&)> makeWalker;
+  ScriptedWalker::Script script;
+  bool failCreateWalker = false;
+  bool failWalk = false;
+  int walkersCreated = 0;
+
+  std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink) override {
+    if (failCreateWalker) Raise(err::kCannotCreateObject, L"ActiveX component can't create object");
+    ++walkersCreated;
+    if (makeWalker) return makeWalker(sink);
+    return std::make_unique<ScriptedWalker>(log_, sink, script, failWalk);
+  }
+  std::shared_ptr<host::ErrorReporter> CreateErrorReporter() override { Unsupported(); }
+  std::shared_ptr<host::ApplicationProvider> CreateApplicationProvider() override { Unsupported(); }
+  std::unique_ptr<host::ResourceLibraryLocator> CreateResourceLibraryLocator() override { Unsupported(); }
+  std::unique_ptr<host::CommandControl> CreateCommandControl(host::CommandEvents&) override { Unsupported(); }
+
+ private:
+  [[noreturn]] static void Unsupported() { Raise(err::kCannotCreateObject, L"not in this rig"); }
+  EventLog& log_;
+};
+
+// Folders by exact path; every query recorded; a switch to fail the test.
+class ListedFolders : public browser::FileSystem {
+ public:
+  std::set<std::wstring> folders;
+  std::vector<std::wstring> asked;
+  bool fail = false;
+  bool FolderExists(const std::wstring& path) override {
+    asked.push_back(path);
+    if (fail) throw Failure(FailureDetails{kRigFailure, L"ListedFolders", L"test failed", {}, 0});
+    return folders.count(path) != 0;
+  }
+  void CopyFile(const std::wstring&, const std::wstring&) override { Raise(err::kNotSupported, L"no copies here"); }
+};
+
+}  // namespace kdr::test

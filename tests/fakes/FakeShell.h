@@ -1,0 +1,103 @@
+// A fake of the shell's folder objects for shortcut resolution: shortcuts by
+// full path, every step and release recorded, a switch per step to make it
+// give none or fail.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "browser/ShellPort.h"
+#include "component/Failure.h"
+#include "component/Text.h"
+#include "fakes/EventLog.h"
+
+namespace kdr::test {
+
+inline constexpr std::int32_t kShellFailure = 3003;
+
+class FakeShellFactory : public browser::ShellFactory {
+ public:
+  explicit FakeShellFactory(EventLog& log) : log_(log) {}
+
+  std::map<std::wstring, std::wstring> links;  // full path of the shortcut -> target
+  std::set<std::wstring> plainFiles;           // items that exist but are no shortcut
+  std::set<std::string> failing;               // "CreateShell", "NameSpace", "ParseName", "GetLink", "Path"
+  std::set<std::string> none;                  // "NameSpace", "ParseName", "GetLink": give none
+  int shellsCreated = 0;
+
+  std::unique_ptr<browser::Shell> CreateShell() override {
+    log_.Add("CreateShell");
+    Check("CreateShell");
+    ++shellsCreated;
+    return std::make_unique<FakeShell>(*this);
+  }
+
+ private:
+  void Check(const std::string& step) const {
+    if (failing.count(step)) {
+      throw Failure(FailureDetails{kShellFailure, L"FakeShell", FromUtf8(step + " failed"), {}, 0});
+    }
+  }
+
+  struct FakeLink : browser::ShellLink {
+    FakeLink(FakeShellFactory& f, std::wstring t) : factory(f), target(std::move(t)) {}
+    ~FakeLink() override { factory.log_.Add("release link"); }
+    std::wstring Path() override {
+      factory.log_.Add("Path");
+      factory.Check("Path");
+      return target;
+    }
+    FakeShellFactory& factory;
+    std::wstring target;
+  };
+
+  struct FakeItem : browser::ShellItem {
+    FakeItem(FakeShellFactory& f, std::wstring p) : factory(f), path(std::move(p)) {}
+    ~FakeItem() override { factory.log_.Add("release item"); }
+    std::unique_ptr<browser::ShellLink> GetLink() override {
+      factory.log_.Add("GetLink");
+      factory.Check("GetLink");
+      if (factory.none.count("GetLink")) return nullptr;
+      const auto it = factory.links.find(path);
+      if (it == factory.links.end()) {
+        throw Failure(FailureDetails{kShellFailure, L"FakeShell", L"no shortcut", {}, 0});
+      }
+      return std::make_unique<FakeLink>(factory, it->second);
+    }
+    FakeShellFactory& factory;
+    std::wstring path;
+  };
+
+  struct FakeFolder : browser::ShellFolder {
+    FakeFolder(FakeShellFactory& f, std::wstring p) : factory(f), path(std::move(p)) {}
+    ~FakeFolder() override { factory.log_.Add("release folder"); }
+    std::unique_ptr<browser::ShellItem> ParseName(const std::wstring& name) override {
+      factory.log_.Add("ParseName(" + ToUtf8(name) + ")");
+      factory.Check("ParseName");
+      if (factory.none.count("ParseName")) return nullptr;
+      const std::wstring full = path + name;
+      if (!factory.links.count(full) && !factory.plainFiles.count(full)) return nullptr;
+      return std::make_unique<FakeItem>(factory, full);
+    }
+    FakeShellFactory& factory;
+    std::wstring path;
+  };
+
+  struct FakeShell : browser::Shell {
+    explicit FakeShell(FakeShellFactory& f) : factory(f) {}
+    ~FakeShell() override { factory.log_.Add("release shell"); }
+    std::unique_ptr<browser::ShellFolder> NameSpace(const std::wstring& folder) override {
+      factory.log_.Add("NameSpace(" + ToUtf8(folder) + ")");
+      factory.Check("NameSpace");
+      if (factory.none.count("NameSpace")) return nullptr;
+      return std::make_unique<FakeFolder>(factory, folder);
+    }
+    FakeShellFactory& factory;
+  };
+
+  EventLog& log_;
+};
+
+}  // namespace kdr::test
