@@ -24,3 +24,11 @@
 #include <objbase.h>
 #include <ocidl.h>
 #include <olectl.h>
+
+// The ports name members after the platform calls they stand for (CopyFile,
+// LoadString, GetTextFace); without these the UNICODE macros would rename
+// those members in Windows files only. Windows files call the wide forms by
+// their own names.
+#undef CopyFile
+#undef LoadString
+#undef GetTextFace

@@ -1,0 +1,212 @@
+// The file-system port on Windows: the folder test and the safe file copy.
+#include "browser/win32/Win32Browser.h"
+
+#include <cwchar>
+#include <utility>
+
+#include "component/Failure.h"
+#include "component/win32/Com.h"
+#include "component/win32/Dispatch.h"
+
+namespace kdr::browser::win32 {
+namespace {
+
+using kdr::win32::Bstr;
+using kdr::win32::ComPtr;
+using kdr::win32::Variant;
+
+[[noreturn]] void FileNotFound() { Raise(err::kFileNotFound, L"File not found"); }
+[[noreturn]] void PermissionDenied() { Raise(err::kPermissionDenied, L"Permission denied"); }
+[[noreturn]] void AccessError() { Raise(err::kPathFileAccessError, L"Path/File access error"); }
+
+bool IsAbsence(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The automation run-time's number for a failed file operation.
+[[noreturn]] void RaiseFor(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      FileNotFound();
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      PermissionDenied();
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_DIRECTORY:
+      AccessError();
+    default:
+      break;
+  }
+  if (IsAbsence(error)) AccessError();
+  // An empty EXCEPINFO: the number and the system's message, never a stale
+  // error object of the thread.
+  const EXCEPINFO none{};
+  throw Failure(kdr::win32::FailureFromHresult(error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL, &none));
+}
+
+[[noreturn]] void RaiseLastError() { RaiseFor(::GetLastError()); }
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ~ScopedHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) RaiseLastError();
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);  // n counts the NUL when the buffer was too small
+  }
+}
+
+// The file's volume and index, when it can be opened for its attributes.
+bool IdentityOf(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const ScopedHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file && ::GetFileInformationByHandle(file.get(), &info) != 0;
+}
+
+bool SameFile(const std::wstring& fullSource, const std::wstring& fullTarget) {
+  if (::CompareStringOrdinal(fullSource.c_str(), static_cast<int>(fullSource.size()), fullTarget.c_str(),
+                             static_cast<int>(fullTarget.size()), TRUE) == CSTR_EQUAL) {
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  if (!IdentityOf(fullSource, a) || !IdentityOf(fullTarget, b)) return false;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// A copy that is not yet the target: removed unless it was moved into place.
+class ScopedTemporary {
+ public:
+  ScopedTemporary() = default;
+  ~ScopedTemporary() {
+    if (path_.empty()) return;
+    // A copy of a read-only source is read-only too, and would stay behind.
+    ::SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(path_.c_str());
+  }
+  ScopedTemporary(const ScopedTemporary&) = delete;
+  ScopedTemporary& operator=(const ScopedTemporary&) = delete;
+  void Own(std::wstring path) { path_ = std::move(path); }
+  const std::wstring& path() const { return path_; }
+  void Committed() { path_.clear(); }
+
+ private:
+  std::wstring path_;
+};
+
+// A name in folder (which ends in a backslash) that no file has yet is
+// likely; CopyFileW, told to fail on an existing file, makes sure.
+std::wstring TemporaryName(const std::wstring& folder) {
+  GUID unique{};
+  if (FAILED(::CoCreateGuid(&unique))) unique.Data1 = ::GetTickCount() ^ ::GetCurrentProcessId();
+  wchar_t name[24];
+  std::swprintf(name, sizeof name / sizeof name[0], L"~kdr%08lX.tmp", static_cast<unsigned long>(unique.Data1));
+  return folder + name;
+}
+
+}  // namespace
+
+bool Win32FileSystem::FolderExists(const std::wstring& path) {
+  ComPtr<IDispatch> files;
+  const HRESULT created = ::CoCreateInstance(folderTester_, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                             reinterpret_cast<void**>(files.GetAddressOf()));
+  if (FAILED(created) || !files) return IsFolder(path);
+
+  const DISPID folderExists = kdr::win32::IdOfName(files.Get(), L"FolderExists");
+  Bstr name(path);
+  VARIANT argument;
+  ::VariantInit(&argument);
+  argument.vt = VT_BSTR;
+  argument.bstrVal = name.get();  // still owned by name
+  Variant result;
+  kdr::win32::CallMethod(files.Get(), folderExists, {argument}, result.get());
+  return kdr::win32::AsBool(*result);
+}
+
+void Win32FileSystem::CopyFile(const std::wstring& source, const std::wstring& target) {
+  const DWORD attributes = ::GetFileAttributesW(source.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (IsAbsence(error)) FileNotFound();
+    RaiseFor(error);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) FileNotFound();
+
+  const std::wstring fullSource = FullPath(source);
+  const std::wstring fullTarget = FullPath(target);
+  // Copying a file onto itself would destroy it on some file systems; the
+  // run-time refuses it as a sharing violation.
+  if (SameFile(fullSource, fullTarget)) PermissionDenied();
+  // A read-only target stays as it is, as with a copy straight onto it; the
+  // move below would replace it on some systems.
+  const DWORD targetAttributes = ::GetFileAttributesW(fullTarget.c_str());
+  if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    PermissionDenied();
+  }
+
+  const auto slash = fullTarget.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == fullTarget.size()) AccessError();
+  const std::wstring folder = fullTarget.substr(0, slash + 1);
+
+  ScopedTemporary temporary;
+  for (int attempt = 0;; ++attempt) {
+    const std::wstring name = TemporaryName(folder);
+    if (::CopyFileW(fullSource.c_str(), name.c_str(), TRUE)) {
+      temporary.Own(name);
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 8) continue;  // not ours
+    // A copy that failed part way may have left its file.
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) temporary.Own(name);
+    RaiseFor(error);
+  }
+  if (!::MoveFileExW(temporary.path().c_str(), fullTarget.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    RaiseLastError();
+  }
+  temporary.Committed();
+}
+
+}  // namespace kdr::browser::win32

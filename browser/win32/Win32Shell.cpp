@@ -1,0 +1,97 @@
+// The shell port on Windows: shortcut files read through the shell
+// automation objects Shell, Folder, FolderItem and IShellLinkDual.
+#include "browser/win32/Win32Browser.h"
+
+#include <utility>
+
+#include <shldisp.h>
+
+#include "component/Failure.h"
+#include "component/win32/Com.h"
+#include "component/win32/Dispatch.h"
+
+namespace kdr::browser::win32 {
+namespace {
+
+using kdr::win32::Bstr;
+using kdr::win32::ComPtr;
+using kdr::win32::ThrowIfFailed;
+using kdr::win32::Variant;
+
+constexpr CLSID kShellClsid = {0x13709620, 0xC279, 0x11CE, {0xA4, 0x9E, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+constexpr IID kShellDispatchIid = {0xD8F015C0, 0xC278, 0x11CE, {0xA4, 0x9E, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+constexpr IID kShellLinkDualIid = {0x88A05C00, 0xF000, 0x11CE, {0x83, 0x50, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+
+class Win32ShellLink final : public ShellLink {
+ public:
+  explicit Win32ShellLink(ComPtr<IShellLinkDual> link) : link_(std::move(link)) {}
+  std::wstring Path() override {
+    Bstr path;
+    ThrowIfFailed(link_->get_Path(path.put()));
+    return path.str();
+  }
+
+ private:
+  ComPtr<IShellLinkDual> link_;
+};
+
+class Win32ShellItem final : public ShellItem {
+ public:
+  explicit Win32ShellItem(ComPtr<FolderItem> item) : item_(std::move(item)) {}
+  // The platform fails (E_FAIL) for an item that is no readable shortcut.
+  std::unique_ptr<ShellLink> GetLink() override {
+    ComPtr<IDispatch> object;
+    ThrowIfFailed(item_->get_GetLink(object.GetAddressOf()));
+    if (!object) return nullptr;
+    return std::make_unique<Win32ShellLink>(kdr::win32::Require<IShellLinkDual>(object.Get(), kShellLinkDualIid));
+  }
+
+ private:
+  ComPtr<FolderItem> item_;
+};
+
+class Win32ShellFolder final : public ShellFolder {
+ public:
+  explicit Win32ShellFolder(ComPtr<Folder> folder) : folder_(std::move(folder)) {}
+  // None (S_FALSE and null) when the folder has no item of that name.
+  std::unique_ptr<ShellItem> ParseName(const std::wstring& name) override {
+    Bstr text(name);
+    ComPtr<FolderItem> item;
+    ThrowIfFailed(folder_->ParseName(text.get(), item.GetAddressOf()));
+    if (!item) return nullptr;
+    return std::make_unique<Win32ShellItem>(std::move(item));
+  }
+
+ private:
+  ComPtr<Folder> folder_;
+};
+
+class Win32Shell final : public Shell {
+ public:
+  explicit Win32Shell(ComPtr<IShellDispatch> shell) : shell_(std::move(shell)) {}
+  // None (S_FALSE and null) when there is no such folder.
+  std::unique_ptr<ShellFolder> NameSpace(const std::wstring& folder) override {
+    Variant path;
+    path.get()->vt = VT_BSTR;
+    path.get()->bstrVal = Bstr(folder).Release();  // freed with the variant
+    ComPtr<Folder> found;
+    ThrowIfFailed(shell_->NameSpace(*path, found.GetAddressOf()));
+    if (!found) return nullptr;
+    return std::make_unique<Win32ShellFolder>(std::move(found));
+  }
+
+ private:
+  ComPtr<IShellDispatch> shell_;
+};
+
+}  // namespace
+
+std::unique_ptr<Shell> Win32ShellFactory::CreateShell() {
+  ComPtr<IShellDispatch> shell;
+  const HRESULT hr = ::CoCreateInstance(kShellClsid, nullptr, CLSCTX_INPROC_SERVER, kShellDispatchIid,
+                                        reinterpret_cast<void**>(shell.GetAddressOf()));
+  if (FAILED(hr) || !shell) Raise(err::kCannotCreateObject, L"ActiveX component can't create object");
+  return std::make_unique<Win32Shell>(std::move(shell));
+}
+
+}  // namespace kdr::browser::win32

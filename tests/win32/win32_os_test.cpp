@@ -1,0 +1,775 @@
+// The Windows OS adapters against the real platform: the registry, a real
+// resource-only library, shortcut files, the folder test, the safe copy, the
+// GUI font and the desktop calls, each through the core code that uses them.
+#include <gtest/gtest.h>
+
+#include "component/win32/WinApi.h"
+
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/PathServices.h"
+#include "browser/win32/Win32Browser.h"
+#include "component/Text.h"
+#include "component/win32/Com.h"
+#include "dialog/win32/Win32Desktop.h"
+#include "fakes/FakeFonts.h"
+#include "fakes/RecordingSink.h"
+#include "settings/MI18NUtilities.h"
+#include "settings/MRegistry.h"
+#include "settings/win32/Win32Settings.h"
+
+namespace kdr::test {
+namespace {
+
+using browser::win32::Win32FileSystem;
+using browser::win32::Win32ShellFactory;
+using kdr::win32::ComPtr;
+using settings::RegRoot;
+using settings::win32::Win32FontServices;
+using settings::win32::Win32Registry;
+using settings::win32::Win32StringResources;
+
+constexpr wchar_t kJapaneseFolder[] = L"\u30c6\u30f3\u30d7\u30ec\u30fc\u30c8";  // "template"
+constexpr wchar_t kJapaneseFile[] = L"\u8a2d\u8a08\u56f3.kdr";                   // "drawing"
+constexpr wchar_t kResolveLinkLocation[] = L"kdrFileNew.FFileNew ResolveLink";
+
+std::string Narrow(const std::wstring& text) { return ToUtf8(text); }
+
+class ComApartment {
+ public:
+  ComApartment() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(hr_)) ::CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  HRESULT hr_;
+};
+
+std::wstring ExecutableFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  path.resize(n);
+  return path.substr(0, path.find_last_of(L'\\'));
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << Narrow(path);
+  DWORD written = 0;
+  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ::CloseHandle(file);
+  ASSERT_EQ(written, bytes.size());
+}
+
+std::optional<std::string> ReadBytes(const std::wstring& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+  ::CloseHandle(file);
+  return out;
+}
+
+void MakeFolders(const std::wstring& path) {
+  for (std::size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
+    ::CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+  }
+  ::CreateDirectoryW(path.c_str(), nullptr);
+}
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> out;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return out;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") out.push_back(name);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void RemoveTree(const std::wstring& path) {
+  // Read-only files made by a test would stop the removal.
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (::DeleteFileW(path.c_str())) return;
+  for (const std::wstring& name : NamesIn(path)) RemoveTree(path + L"\\" + name);
+  ::RemoveDirectoryW(path.c_str());
+}
+
+// A fresh folder under the user's temporary folder, removed with all in it.
+class TempDir {
+ public:
+  TempDir() {
+    wchar_t base[MAX_PATH + 1];
+    ::GetTempPathW(MAX_PATH + 1, base);
+    GUID unique{};
+    ::CoCreateGuid(&unique);
+    wchar_t name[32];
+    std::swprintf(name, 32, L"kdr-os-%08lX", static_cast<unsigned long>(unique.Data1));
+    path_ = std::wstring(base) + name;
+    ::CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~TempDir() { RemoveTree(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::wstring& path() const { return path_; }
+  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+  std::wstring Folder(const std::wstring& relative) const {
+    const std::wstring p = *this / relative;
+    MakeFolders(p);
+    return p;
+  }
+  std::wstring File(const std::wstring& relative, const std::string& content = "x") const {
+    const std::wstring p = *this / relative;
+    MakeFolders(p.substr(0, p.find_last_of(L'\\')));
+    WriteBytes(p, content);
+    return p;
+  }
+  std::vector<std::wstring> Names(const std::wstring& relative = L"") const {
+    return NamesIn(relative.empty() ? path_ : *this / relative);
+  }
+
+ private:
+  std::wstring path_;
+};
+
+// Whether the text survives the system's narrow code page.
+bool FitsCodePage(const std::wstring& text) {
+  BOOL lost = FALSE;
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                        nullptr, &lost);
+  return !lost;
+}
+
+// ---------------------------------------------------------------------------
+// Registry
+
+constexpr wchar_t kTestKey[] = L"Software\\kdrFileNew412 Win32Os tests";
+constexpr wchar_t kTestApplication[] = L"kdrWin32OsTest.Application";
+const std::wstring kTestApplicationKey = std::wstring(settings::kApplicationsKey) + kTestApplication;
+
+class Win32OsRegistry : public ::testing::Test {
+ protected:
+  void SetUp() override { TearDown(); }
+  void TearDown() override {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, kTestKey);
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kTestApplicationKey.c_str());
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kTestApplicationKey.c_str());
+    // Only when nothing else lives there.
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Vorlane\\Applications");
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Vorlane");
+  }
+
+  // Written through the port, as the last template used is.
+  void WriteText(RegRoot root, const std::wstring& subkey, const std::wstring& name, const std::wstring& value) {
+    settings::ScopedRegKey key(registry);
+    ASSERT_EQ(registry.CreateKey(root, subkey, settings::kKeyAllAccess, key.out()), settings::kErrorSuccess);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(registry.SetStringValue(key.get(), name, value), settings::kErrorSuccess);
+  }
+  // Written straight to the platform, for values the port never writes.
+  static void WriteRaw(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD type,
+                       const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const LONG status = ::RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+    ::RegCloseKey(key);
+    ASSERT_EQ(status, ERROR_SUCCESS);
+  }
+
+  Win32Registry registry;
+  Win32StringResources strings;
+  RecordingSink sink;
+  settings::MRegistry reader{sink, registry, strings};
+};
+
+TEST_F(Win32OsRegistry, TextWrittenUnderTheCurrentUserReadsBackWhole) {
+  const std::wstring subkey = std::wstring(kTestKey) + L"\\" + kTestApplication + L"\\LastTemplateUsed";
+  const std::wstring japanese = std::wstring(L"C:\\") + kJapaneseFolder + L"\\" + kJapaneseFile;
+  struct Case {
+    const wchar_t* name;
+    std::wstring value;
+  };
+  const Case cases[] = {
+      {L"", L"D:\\Templates\\Letter.kdr"},  // the key's default value
+      {L"Japanese", japanese},
+      {L"Accented", L"C:\\Mod\u00e8les\\Gr\u00f6\u00dfe.kdr"},
+      {L"Empty", L""},
+      {L"Long", std::wstring(1000, L'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.name));
+    WriteText(RegRoot::CurrentUser, subkey, c.name, c.value);
+    EXPECT_EQ(reader.GetRegistryValueString(RegRoot::CurrentUser, subkey, c.name), c.value);
+
+    // As stored: REG_SZ with its NUL, the size in bytes.
+    DWORD type = 0;
+    DWORD size = 0;
+    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, subkey.c_str(), c.name, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr,
+                             &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(size, (c.value.size() + 1) * sizeof(wchar_t));
+  }
+  EXPECT_TRUE(sink.reports.empty());
+}
+
+TEST_F(Win32OsRegistry, A510ByteBufferHolds254CharactersAndTheirNul) {
+  const std::wstring subkey = std::wstring(kTestKey) + L"\\Limit";
+  struct Case {
+    std::size_t chars;
+    long status;
+    std::uint32_t size;
+  };
+  const Case cases[] = {
+      {254, settings::kErrorSuccess, 510},
+      {255, settings::kErrorMoreData, 512},  // the size it would need
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chars);
+    const std::wstring value(c.chars, L'\u00e9');
+    WriteText(RegRoot::CurrentUser, subkey, L"LastTemplateUsed", value);
+    settings::ScopedRegKey key(registry);
+    ASSERT_EQ(registry.OpenKey(RegRoot::CurrentUser, subkey, settings::kKeyReadNoNotify, key.out()),
+              settings::kErrorSuccess);
+    std::vector<std::byte> buffer(510);
+    std::uint32_t type = 0;
+    std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
+    EXPECT_EQ(registry.QueryValue(key.get(), L"LastTemplateUsed", type, buffer.data(), size), c.status);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(type, settings::kRegSz);
+    if (c.status == settings::kErrorSuccess) {
+      EXPECT_EQ(FromUtf16Le(buffer.data(), c.chars), value);
+    }
+  }
+}
+
+TEST_F(Win32OsRegistry, MachineValuesAreReadByTheRules) {
+  const std::wstring subkey = kTestApplicationKey + L"\\Rules";
+  const DWORD abc = 0x00434241;       // "ABC" and a NUL, little-endian
+  const DWORD innerNul = 0x00410042;  // "B", NUL, "A", NUL
+  const wchar_t noNul[] = {L'a', L'b', L'c'};
+  const wchar_t onlyNul[] = {L'\0'};
+  const std::wstring japanese = std::wstring(L"D:\\") + kJapaneseFolder;
+  const wchar_t expand[] = L"%TEMP%\\Templates";
+  WriteRaw(HKEY_LOCAL_MACHINE, subkey, L"Dword", REG_DWORD, &abc, sizeof abc);
+  WriteRaw(HKEY_LOCAL_MACHINE, subkey, L"InnerNul", REG_DWORD, &innerNul, sizeof innerNul);
+  WriteRaw(HKEY_LOCAL_MACHINE, subkey, L"NoData", REG_BINARY, nullptr, 0);
+  WriteRaw(HKEY_LOCAL_MACHINE, subkey, L"OnlyNul", REG_SZ, onlyNul, sizeof onlyNul);
+  WriteRaw(HKEY_LOCAL_MACHINE, subkey, L"NoNul", REG_SZ, noNul, sizeof noNul);
+  WriteRaw(HKEY_LOCAL_MACHINE, subkey, L"Japanese", REG_SZ, japanese.c_str(),
+           static_cast<DWORD>((japanese.size() + 1) * sizeof(wchar_t)));
+  WriteRaw(HKEY_LOCAL_MACHINE, subkey, L"Expand", REG_EXPAND_SZ, expand, sizeof expand);
+
+  struct Case {
+    std::wstring key;
+    const wchar_t* name;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {kTestApplicationKey + L"\\Missing", L"", L""},
+      {subkey, L"Missing", L""},
+      {subkey, L"Dword", L"ABC"},  // its bytes as narrow text, less the last
+      {subkey, L"InnerNul", std::wstring(L"B\0A", 3)},
+      {subkey, L"NoData", L""},
+      {subkey, L"OnlyNul", L""},
+      {subkey, L"NoNul", L"ab"},  // a string without its NUL loses a character
+      {subkey, L"Japanese", japanese},
+      {subkey, L"Expand", expand},  // left unexpanded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.key + L" / " + c.name));
+    EXPECT_EQ(reader.GetRegistryValueString(RegRoot::LocalMachine, c.key, c.name), c.expected);
+  }
+  EXPECT_TRUE(sink.reports.empty());
+}
+
+TEST_F(Win32OsRegistry, TheBuildersReadTheApplicationsKeys) {
+  const std::wstring helpFile = L"C:\\Program Files\\Vorlane\\Help\\manual";
+  const std::wstring templates = std::wstring(L"C:\\") + kJapaneseFolder;
+  const wchar_t extension[] = L"kdr";
+  WriteRaw(HKEY_LOCAL_MACHINE, kTestApplicationKey + L"\\TemplatePath", L"", REG_SZ, templates.c_str(),
+           static_cast<DWORD>((templates.size() + 1) * sizeof(wchar_t)));
+  WriteRaw(HKEY_LOCAL_MACHINE, kTestApplicationKey + L"\\Help\\HelpFile", L"", REG_SZ, helpFile.c_str(),
+           static_cast<DWORD>((helpFile.size() + 1) * sizeof(wchar_t)));
+  WriteRaw(HKEY_LOCAL_MACHINE, kTestApplicationKey + L"\\Setup", L"ApplicationExtension", REG_SZ, extension,
+           sizeof extension);
+
+  EXPECT_EQ(reader.GetTemplatePathFromRegistry(kTestApplication), templates);
+  EXPECT_EQ(reader.GetHelpFileNameFromRegistry(kTestApplication), helpFile + L".chm");
+  EXPECT_EQ(reader.GetAppExtensionFromRegistry(kTestApplication), L"kdr");
+  EXPECT_EQ(reader.GetAppExtensionFromRegistry(L"kdrWin32OsTest.Absent"), L"");
+  EXPECT_TRUE(sink.reports.empty());
+}
+
+TEST_F(Win32OsRegistry, NoKeyIsHeldAfterAFailedOpenAndCallsOnNoKeyFail) {
+  settings::RegKey key = 12345;
+  EXPECT_EQ(registry.OpenKey(RegRoot::LocalMachine, kTestApplicationKey + L"\\Nowhere", settings::kKeyReadNoNotify,
+                             key),
+            settings::kErrorFileNotFound);
+  EXPECT_EQ(key, 0u);
+  std::uint32_t type = 0;
+  std::uint32_t size = 0;
+  EXPECT_EQ(registry.QueryValue(0, L"", type, nullptr, size), settings::kErrorInvalidHandle);
+  EXPECT_EQ(registry.SetStringValue(0, L"", L"x"), settings::kErrorInvalidHandle);
+  EXPECT_EQ(registry.CloseKey(0), settings::kErrorInvalidHandle);
+}
+
+TEST_F(Win32OsRegistry, NarrowBytesFollowTheSystemCodePage) {
+  EXPECT_EQ(registry.NarrowToText(""), L"");
+  EXPECT_EQ(registry.NarrowToText(std::string("A\0B", 3)), std::wstring(L"A\0B", 3));
+  if (::GetACP() == 1252) {
+    EXPECT_EQ(registry.NarrowToText("\xe9\x80"), L"\u00e9\u20ac");
+  } else if (::GetACP() == 932) {
+    EXPECT_EQ(registry.NarrowToText("\x93\xfa\x96\x7b"), L"\u65e5\u672c");  // "Japan" in Shift-JIS
+  }
+}
+
+// ---------------------------------------------------------------------------
+// String resources
+
+// The 600 characters of id 1100, as the resource script spells them.
+std::wstring LongString() {
+  std::wstring out;
+  for (int i = 0; i < 60; ++i) {
+    wchar_t unit[16];
+    const wchar_t letter = static_cast<wchar_t>(L'a' + i % 26);
+    std::swprintf(unit, 16, L"%03d:%lc%lc%lc%lc%lc|", i, letter, letter, letter, letter, letter);
+    out += unit;
+  }
+  return out;
+}
+
+class Win32OsStrings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library = strings.LoadLibraryAsData(ExecutableFolder() + L"\\test_strings.dll");
+    ASSERT_NE(library, 0u) << "test_strings.dll belongs beside the test executable";
+  }
+  void TearDown() override { strings.FreeLibrary(library); }
+
+  Win32Registry registry;
+  Win32StringResources strings;
+  RecordingSink sink;
+  settings::MRegistry reader{sink, registry, strings};
+  settings::ModuleHandle library = 0;
+};
+
+TEST_F(Win32OsStrings, TheLibrarysStringsComeBackExactly) {
+  ASSERT_EQ(LongString().size(), 600u);
+  struct Case {
+    std::int32_t id;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {1001, L"Registry Templates"},
+      {1002, L"New"},
+      {1003, L"&Templates:"},
+      {1004, L"OK"},
+      {1005, L"Cancel"},
+      {1006, L"Set as &Default"},
+      {1007, L"&Help"},
+      {1008, L"\u6a19\u6e96\u30c6\u30f3\u30d7\u30ec\u30fc\u30c8"},
+      {1100, LongString().substr(0, 499)},  // cut to what the lookup holds
+      {1099, L""},                          // no such id
+      {1009, L""},                          // only the executable has it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(reader.GetResourceString(library, c.id), c.text);
+  }
+  EXPECT_TRUE(sink.reports.empty());
+}
+
+TEST_F(Win32OsStrings, LoadStringCopiesAtMostTheBufferLessItsNul) {
+  wchar_t buffer[8];
+  std::fill(std::begin(buffer), std::end(buffer), L'#');
+  EXPECT_EQ(strings.LoadString(library, 1005, buffer, 4), 3);
+  EXPECT_EQ(std::wstring(buffer, 5), std::wstring(L"Can\0#", 5));
+
+  // No room at all: nothing written, not even the pointer LoadStringW would store.
+  std::fill(std::begin(buffer), std::end(buffer), L'#');
+  EXPECT_EQ(strings.LoadString(library, 1005, buffer, 0), 0);
+  EXPECT_EQ(std::wstring(buffer, 8), std::wstring(8, L'#'));
+  EXPECT_EQ(strings.LoadString(library, 1005, nullptr, 500), 0);
+}
+
+TEST_F(Win32OsStrings, TheLibraryIsLoadedAsDataOnly) {
+  // A data file is no module of the process: its code never ran.
+  EXPECT_EQ(::GetModuleHandleW(L"test_strings.dll"), nullptr);
+}
+
+TEST_F(Win32OsStrings, ALibraryThatCannotLoadGivesNoHandle) {
+  TempDir dir;
+  const std::wstring notALibrary = dir.File(L"kdrFileNew_0409.dll", "not a library");
+  EXPECT_EQ(strings.LoadLibraryAsData(dir / L"kdrFileNew_0411.dll"), 0u);  // missing
+  EXPECT_EQ(strings.LoadLibraryAsData(notALibrary), 0u);
+  EXPECT_EQ(strings.LoadLibraryAsData(L""), 0u);
+  strings.FreeLibrary(0);  // ignored
+}
+
+TEST_F(Win32OsStrings, ModuleZeroIsTheProcesssExecutable) {
+  // LoadStringW with a null instance looks in the executable that started
+  // the process, as after a failed load of the library.
+  EXPECT_EQ(reader.GetResourceString(0, 1009), L"from the test executable");
+  EXPECT_EQ(reader.GetResourceString(0, 1002), L"");
+  EXPECT_TRUE(sink.reports.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Shortcuts and the folder test
+
+void MakeShortcut(const std::wstring& linkFile, const std::wstring& target) {
+  ComPtr<IShellLinkW> link;
+  ASSERT_HRESULT_SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                              reinterpret_cast<void**>(link.GetAddressOf())));
+  ASSERT_HRESULT_SUCCEEDED(link->SetPath(target.c_str()));
+  ComPtr<IPersistFile> file;
+  ASSERT_HRESULT_SUCCEEDED(link.As(&file));
+  ASSERT_HRESULT_SUCCEEDED(file->Save(linkFile.c_str(), TRUE));
+}
+
+class Win32OsShell : public ::testing::Test {
+ protected:
+  ComApartment com;
+  TempDir dir;
+  Win32ShellFactory shells;
+  RecordingSink sink;
+};
+
+TEST_F(Win32OsShell, ShortcutsGiveTheirStoredTargets) {
+  const std::wstring file = dir.File(L"Targets\\Letter.kdr");
+  const std::wstring folder = dir.Folder(L"Targets\\Office");
+  dir.Folder(L"Links");
+  struct Case {
+    std::wstring link;
+    std::wstring target;
+  };
+  std::vector<Case> cases = {
+      {L"Links\\Letter.kdr.lnk", file},
+      {L"Links\\Office.lnk", folder},
+      {L"Links\\Gone.lnk", dir.File(L"Targets\\Gone.kdr")},  // its target removed below
+  };
+  // Wine keeps a shortcut's target in the system code page only: names
+  // beyond ASCII survive where that page holds them (a Japanese one under
+  // LC_ALL=ja_JP.UTF-8).
+  const std::wstring wider[] = {L"Mod\u00e8les\\Gr\u00f6\u00dfe.kdr",
+                                std::wstring(kJapaneseFolder) + L"\\" + kJapaneseFile};
+  for (const std::wstring& name : wider) {
+    if (FitsCodePage(name)) cases.push_back({L"Links\\" + name.substr(name.find(L'\\') + 1) + L".LNK", dir.File(name)});
+  }
+  for (const Case& c : cases) MakeShortcut(dir / c.link, c.target);
+  ASSERT_TRUE(::DeleteFileW(cases[2].target.c_str()));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.link));
+    EXPECT_EQ(browser::ResolveLink(sink, shells, dir / c.link), c.target);
+  }
+  EXPECT_TRUE(sink.reports.empty());
+}
+
+TEST_F(Win32OsShell, AFileThatOnlyLooksLikeAShortcutGivesNothingAndOneReport) {
+  const std::wstring fake = dir.File(L"x.lnk", "this is no shortcut");
+  EXPECT_EQ(browser::ResolveLink(sink, shells, fake), L"");
+  ASSERT_EQ(sink.Locations(), std::vector<std::wstring>{kResolveLinkLocation});
+  EXPECT_NE(sink.reports[0].failure.number, 0);
+}
+
+TEST_F(Win32OsShell, AMissingFolderOrItemGivesNothingWithoutAReport) {
+  MakeShortcut(dir / L"Real.lnk", dir.File(L"a.kdr"));
+  const std::wstring cases[] = {
+      dir / L"Missing\\Real.lnk",  // no such folder
+      dir / L"Absent.lnk",         // no such item
+      dir.path() + L"\\",          // an empty name part
+      L"Real.lnk",                 // no folder part at all
+  };
+  for (const std::wstring& link : cases) {
+    SCOPED_TRACE(Narrow(link));
+    EXPECT_EQ(browser::ResolveLink(sink, shells, link), L"");
+  }
+  EXPECT_TRUE(sink.reports.empty());
+}
+
+// The folder test through the Scripting Runtime and through its fallback.
+class Win32OsFolders : public ::testing::TestWithParam<bool> {
+ protected:
+  Win32FileSystem MakeFiles() const {
+    // A class nobody registered: the object cannot be created.
+    constexpr CLSID kNobody = {0x6b1d3f2e, 0x0c7a, 0x4e59, {0x9d, 0x41, 0x5e, 0x2a, 0x77, 0x10, 0x3c, 0x88}};
+    return GetParam() ? Win32FileSystem() : Win32FileSystem(kNobody);
+  }
+  ComApartment com;
+  TempDir dir;
+  RecordingSink sink;
+};
+
+TEST_P(Win32OsFolders, OnlyAnExistingFolderPasses) {
+  Win32FileSystem files = MakeFiles();
+  const std::wstring folder = dir.Folder(L"Templates");
+  const std::wstring japanese = dir.Folder(kJapaneseFolder);
+  const std::wstring file = dir.File(L"Templates\\a.kdr");
+  struct Case {
+    std::wstring given;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {folder, folder},
+      {folder + L"\\", folder},
+      {L"  " + folder + L"\\  ", folder},
+      {folder + L"\\\\", folder + L"\\"},  // one backslash only is removed
+      {japanese, japanese},
+      {file, L""},
+      {dir / L"Missing", L""},
+      {L"", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.given));
+    EXPECT_EQ(browser::ValidatePath(sink, files, c.given), c.expected);
+  }
+  EXPECT_TRUE(sink.reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptingRuntimeAndFallback, Win32OsFolders, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "FileSystemObject" : "Attributes";
+                         });
+
+TEST(Win32OsFolderTester, TheScriptingRuntimeIsThere) {
+  // Otherwise the tests above would run the fallback twice.
+  ComApartment com;
+  ComPtr<IDispatch> files;
+  EXPECT_HRESULT_SUCCEEDED(::CoCreateInstance(browser::win32::kFileSystemObjectClsid, nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_IDispatch, reinterpret_cast<void**>(files.GetAddressOf())));
+}
+
+// ---------------------------------------------------------------------------
+// The safe copy
+
+class Win32OsCopy : public ::testing::Test {
+ protected:
+  // 0 when the copy succeeded, else the number it failed with.
+  std::int32_t Copy(const std::wstring& source, const std::wstring& target) {
+    try {
+      files.CopyFile(source, target);
+      return 0;
+    } catch (const Failure& f) {
+      EXPECT_FALSE(f.details().description.empty());
+      return f.details().number;
+    }
+  }
+  ComApartment com;
+  TempDir dir;
+  Win32FileSystem files;
+};
+
+TEST_F(Win32OsCopy, ANewTargetIsMadeAndAnOldOneReplaced) {
+  const std::wstring source = dir.File(L"Branch\\Sub\\Letter.kdr", "the template");
+  const std::wstring target = dir / L"Branch\\normal.kdr";
+  ASSERT_EQ(Copy(source, target), 0);
+  EXPECT_EQ(ReadBytes(target), "the template");
+
+  WriteBytes(source, "the template, changed");
+  ASSERT_EQ(Copy(source, target), 0);
+  EXPECT_EQ(ReadBytes(target), "the template, changed");
+  EXPECT_EQ(ReadBytes(source), "the template, changed");
+  EXPECT_EQ(dir.Names(L"Branch"), (std::vector<std::wstring>{L"Sub", L"normal.kdr"}));  // nothing left over
+}
+
+TEST_F(Win32OsCopy, ACopyOntoItselfIsRefusedAndLeavesTheFile) {
+  const std::wstring source = dir.File(L"Branch\\normal.kdr", "precious");
+  dir.Folder(L"Branch\\Sub");
+  const std::wstring spellings[] = {
+      source,
+      dir / L"BRANCH\\NORMAL.KDR",
+      dir / L"Branch\\Sub\\..\\normal.kdr",
+      dir / L"Branch/normal.kdr",
+  };
+  for (const std::wstring& target : spellings) {
+    SCOPED_TRACE(Narrow(target));
+    EXPECT_EQ(Copy(source, target), err::kPermissionDenied);
+    EXPECT_EQ(ReadBytes(source), "precious");
+  }
+  EXPECT_EQ(dir.Names(L"Branch"), (std::vector<std::wstring>{L"Sub", L"normal.kdr"}));
+}
+
+TEST_F(Win32OsCopy, ACopyOntoAHardLinkOfTheSourceIsRefused) {
+  const std::wstring source = dir.File(L"a.kdr", "precious");
+  const std::wstring link = dir / L"normal.kdr";
+  if (!::CreateHardLinkW(link.c_str(), source.c_str(), nullptr)) GTEST_SKIP() << "no hard links here";
+  EXPECT_EQ(Copy(source, link), err::kPermissionDenied);
+  EXPECT_EQ(ReadBytes(source), "precious");
+}
+
+TEST_F(Win32OsCopy, AFailedCopyLeavesTheTargetWholeAndNothingBehind) {
+  const std::wstring target = dir.File(L"Branch\\normal.kdr", "the old default");
+  const std::wstring readOnlyTarget = dir.File(L"Locked\\normal.kdr", "locked default");
+  const std::wstring source = dir.File(L"Letter.kdr", "the template");
+  ASSERT_TRUE(::SetFileAttributesW(readOnlyTarget.c_str(), FILE_ATTRIBUTE_READONLY));
+  struct Case {
+    std::wstring source;
+    std::wstring target;
+    std::int32_t number;
+  };
+  const Case cases[] = {
+      {dir / L"Missing.kdr", target, err::kFileNotFound},
+      {dir / L"Nowhere\\Missing.kdr", target, err::kFileNotFound},
+      {dir / L"Branch", target, err::kFileNotFound},  // a folder is no file
+      {source, dir / L"Branch", err::kPermissionDenied},  // a folder in the way
+      {source, readOnlyTarget, err::kPermissionDenied},
+      {source, dir / L"Nowhere\\normal.kdr", err::kPathFileAccessError},
+      {source, dir / L"Branch\\", err::kPathFileAccessError},  // no file name
+      {L"", target, err::kFileNotFound},
+      {source, L"", err::kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.source + L" -> " + c.target));
+    EXPECT_EQ(Copy(c.source, c.target), c.number);
+  }
+  EXPECT_EQ(ReadBytes(target), "the old default");
+  EXPECT_EQ(ReadBytes(readOnlyTarget), "locked default");
+  EXPECT_EQ(dir.Names(), (std::vector<std::wstring>{L"Branch", L"Letter.kdr", L"Locked"}));
+  EXPECT_EQ(dir.Names(L"Branch"), std::vector<std::wstring>{L"normal.kdr"});
+  EXPECT_EQ(dir.Names(L"Locked"), std::vector<std::wstring>{L"normal.kdr"});
+}
+
+TEST_F(Win32OsCopy, AReadOnlySourceIsCopiedAndJapaneseNamesKept) {
+  const std::wstring source = dir.File(std::wstring(kJapaneseFolder) + L"\\" + kJapaneseFile, "\x93\xfa");
+  ASSERT_TRUE(::SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::wstring target = dir / (std::wstring(kJapaneseFolder) + L"\\normal.kdr");
+  ASSERT_EQ(Copy(source, target), 0);
+  EXPECT_EQ(ReadBytes(target), "\x93\xfa");
+  EXPECT_EQ(dir.Names(kJapaneseFolder), (std::vector<std::wstring>{L"normal.kdr", kJapaneseFile}));
+}
+
+// ---------------------------------------------------------------------------
+// Fonts and the desktop
+
+class TestWindow {
+ public:
+  TestWindow()
+      : hwnd_(::CreateWindowExW(0, L"STATIC", L"kdr test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr)) {}
+  ~TestWindow() {
+    if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
+  }
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+  HWND get() const { return hwnd_; }
+
+ private:
+  HWND hwnd_;
+};
+
+// The GUI font's face as GDI gives it, read apart from the code under test.
+std::wstring GuiFontFace() {
+  const HDC dc = ::GetDC(nullptr);
+  const HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  wchar_t face[LF_FACESIZE] = {};
+  ::GetTextFaceW(dc, LF_FACESIZE, face);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  return face;
+}
+
+TEST(Win32OsFonts, AWindowTakesTheGuiFontsFaceAndTheLocalesCharset) {
+  TestWindow window;
+  ASSERT_NE(window.get(), nullptr);
+  Win32FontServices fonts;
+  RecordingSink sink;
+  FakeFontContainer form(settings::ContainerKind::Form);
+  form.window = reinterpret_cast<settings::WindowHandle>(window.get());
+  form.dc = reinterpret_cast<settings::DeviceContext>(::GetDC(window.get()));  // released by the code under test
+  FakeFontControl& control = form.AddControl();
+
+  settings::MI18NUtilities(sink, fonts).SetInternationalizeFont(&form);
+
+  EXPECT_TRUE(sink.reports.empty());
+  const std::wstring face = GuiFontFace();  // it depends on the prefix's fonts
+  ASSERT_FALSE(face.empty());
+  EXPECT_EQ(form.font.name, face);
+  EXPECT_EQ(form.font.size, 8);
+  EXPECT_EQ(control.font.name, face);
+  const settings::LocaleFont locale = settings::LocaleFontFor(::GetUserDefaultLCID());
+  EXPECT_EQ(control.font.charset, locale.charset);
+  if (locale.size) {
+    EXPECT_EQ(control.font.size, *locale.size);
+  }
+  // Deleting the stock font was harmless.
+  EXPECT_EQ(::GetObjectType(::GetStockObject(DEFAULT_GUI_FONT)), static_cast<DWORD>(OBJ_FONT));
+}
+
+TEST(Win32OsFonts, TheUserLocaleFollowsTheEnvironment) {
+  // Run with LC_ALL=de_DE.UTF-8 KDR_EXPECT_LCID=1031, for instance.
+  const char* expected = std::getenv("KDR_EXPECT_LCID");
+  if (expected == nullptr) GTEST_SKIP() << "KDR_EXPECT_LCID not set";
+  EXPECT_EQ(Win32FontServices().GetUserDefaultLCID(), static_cast<std::uint32_t>(std::atol(expected)));
+}
+
+TEST(Win32OsFonts, NullHandlesReachTheFontCallsHarmlessly) {
+  Win32FontServices fonts;
+  wchar_t face[8] = {L'#'};
+  EXPECT_EQ(fonts.SelectObject(0, fonts.GetStockGuiFont()), 0u);
+  EXPECT_EQ(fonts.GetTextFace(0, 8, face), 0);
+  EXPECT_EQ(face[0], L'#');
+  fonts.ReleaseDC(0, 0);
+  fonts.DeleteObject(0);
+}
+
+TEST(Win32OsDesktop, SetWindowPosPassesItsValues) {
+  TestWindow window;
+  ASSERT_NE(window.get(), nullptr);
+  dialog::win32::Win32Desktop desktop;
+  const auto handle = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(window.get()));
+
+  desktop.SetWindowPos(handle, 0, 40, 50, 200, 120, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT rect{};
+  ::GetWindowRect(window.get(), &rect);
+  EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}),
+            (std::vector<LONG>{40, 50, 240, 170}));
+
+  // The call the dialog makes over its host: only the order changes.
+  desktop.SetWindowPos(handle, reinterpret_cast<std::uintptr_t>(HWND_TOPMOST), 0, 0, 0, 0,
+                       dialog::kSwpNoSize | dialog::kSwpNoMove | SWP_NOACTIVATE);
+  ::GetWindowRect(window.get(), &rect);
+  EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}),
+            (std::vector<LONG>{40, 50, 240, 170}));
+  EXPECT_NE(::GetWindowLongW(window.get(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+
+  desktop.SetWindowPos(0, 0, 0, 0, 0, 0, 0);  // no window: the failure is ignored
+}
+
+TEST(Win32OsDesktop, HelpOnAMissingFileReturnsAndKeepsTheLibrary) {
+  TempDir dir;
+  dialog::win32::Win32Desktop desktop;
+  TestWindow owner;
+  const bool loadedBefore = ::GetModuleHandleW(L"hhctrl.ocx") != nullptr;
+  desktop.HtmlHelp(reinterpret_cast<std::uintptr_t>(owner.get()), dir / L"missing.chm", dialog::kHhHelpContext,
+                   dialog::kHelpTopic);
+  desktop.HtmlHelp(0, L"", dialog::kHhHelpContext, dialog::kHelpTopic);
+  // Kept for the process once HtmlHelpW has run, window or not.
+  EXPECT_NE(::GetModuleHandleW(L"hhctrl.ocx"), nullptr) << (loadedBefore ? "loaded before the calls" : "");
+}
+
+}  // namespace
+}  // namespace kdr::test
