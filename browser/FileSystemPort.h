@@ -1,6 +1,6 @@
 // The file services the browser and the actions need. Natively the folder
 // paths are Windows paths mapped onto POSIX folders (browser/native/).
-// Windows adapter: browser/win32/FileSystemWin32.cpp.
+// Windows adapter: browser/win32/Win32FileSystem.cpp.
 #pragma once
 
 #include <string>

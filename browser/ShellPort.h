@@ -1,6 +1,6 @@
 // Reading shortcut files through the shell's folder objects. Each step may
 // give none (null) or fail (throw Failure). Windows adapter:
-// browser/win32/ShellWin32.cpp; natively a stand-in format (browser/native/).
+// browser/win32/Win32Shell.cpp; natively a stand-in format (browser/native/).
 #pragma once
 
 #include <memory>

@@ -1,4 +1,4 @@
-// Window order and HTML Help. Windows adapter: dialog/win32/DesktopWin32.cpp
+// Window order and HTML Help. Windows adapter: dialog/win32/Win32Desktop.cpp
 // (SetWindowPos of user32; HtmlHelpW of hhctrl.ocx, loaded at the call).
 #pragma once
 

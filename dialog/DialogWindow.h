@@ -1,5 +1,5 @@
 // The dialog's window as the dialog logic drives it, and the events the
-// window raises. Windows adapter: dialog/win32/DialogWindowWin32.cpp (a real
+// window raises. Windows adapter: dialog/win32/ (Win32Dialog.h) (a real
 // dialog on the common controls).
 #pragma once
 

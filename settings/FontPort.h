@@ -1,7 +1,7 @@
 // What the font internationalisation needs of the platform: the stock GUI font
 // and a device context to read its face, the user's locale, and the fonts of
 // a container and its controls. Windows adapter:
-// settings/win32/FontsWin32.cpp.
+// settings/win32/Win32FontServices.cpp.
 #pragma once
 
 #include <cstdint>

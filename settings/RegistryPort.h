@@ -1,6 +1,6 @@
 // The registry as the settings code sees it: the platform's open, create,
 // query, set and close, with the platform's result codes. Windows adapter:
-// settings/win32/RegistryWin32.cpp (the wide calls, so text stays whole).
+// settings/win32/Win32Registry.cpp (the wide calls, so text stays whole).
 #pragma once
 
 #include <cstddef>

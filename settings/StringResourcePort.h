@@ -1,5 +1,5 @@
 // String resources of a library loaded as data. Windows adapter:
-// settings/win32/StringResourcesWin32.cpp (LoadLibraryExW as data file,
+// settings/win32/Win32StringResources.cpp (LoadLibraryExW as data file,
 // FreeLibrary, LoadStringW).
 #pragma once
 
