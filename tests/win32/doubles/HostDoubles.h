@@ -1,0 +1,138 @@
+// In-process doubles of the host platform's services and the host's own
+// objects, to the host contract: dual interfaces of the HostPlatform type
+// library, members that record what they were given, switches to fail.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "HostPlatform.h"
+#include "tests/win32/doubles/ComDoubles.h"
+
+namespace kdr::test::win32 {
+
+// ---- The host's objects -------------------------------------------------------
+
+// What Documents.Add hands back.
+class HostDocumentDouble final : public DispatchDouble<IHostDocument> {
+ public:
+  HostDocumentDouble() : DispatchDouble(TypeLibrary::HostPlatform, IID_IHostDocument) {}
+};
+
+class HostFollowUpDouble final : public DispatchDouble<IHostFollowUp> {
+ public:
+  HostFollowUpDouble() : DispatchDouble(TypeLibrary::HostPlatform, IID_IHostFollowUp) {}
+  HRESULT STDMETHODCALLTYPE FollowUp() override;
+
+  int followUps = 0;
+};
+
+class HostDocumentsDouble final : public DispatchDouble<IHostDocuments> {
+ public:
+  HostDocumentsDouble();
+  HRESULT STDMETHODCALLTYPE Add(BSTR templatePath, VARIANT options, IDispatch** document) override;
+
+  std::vector<std::wstring> templates;   // what each Add was given
+  std::vector<VariantValue> options;
+  ComPtr<IDispatch> document;            // what Add returns (a fresh document by default)
+};
+
+class HostApplicationDouble final : public DispatchDouble<IHostApplication> {
+ public:
+  HostApplicationDouble();
+  HRESULT STDMETHODCALLTYPE get_DialogDismissed(VARIANT_BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_DialogDismissed(VARIANT_BOOL value) override;
+  HRESULT STDMETHODCALLTYPE get_FollowUpObject(IDispatch** value) override;
+  HRESULT STDMETHODCALLTYPE get_Documents(IDispatch** value) override;
+  HRESULT STDMETHODCALLTYPE get_ApplicationKeyName(BSTR* value) override;
+  HRESULT STDMETHODCALLTYPE get_PrimaryTemplatePath(BSTR* value) override;
+  HRESULT STDMETHODCALLTYPE get_hwnd(LONG* value) override;
+
+  VARIANT_BOOL dialogDismissed = VARIANT_FALSE;
+  std::vector<VARIANT_BOOL> dialogDismissedPuts;
+  std::wstring applicationKeyName = L"Test.Application";
+  std::wstring primaryTemplatePath = L"C:\\Templates";
+  LONG hwnd = 0x00010ABC;
+  ComPtr<IDispatch> documents;   // a HostDocumentsDouble by default; may be any object or none
+  ComPtr<IDispatch> followUp;    // a HostFollowUpDouble by default
+};
+
+class HostCommandDouble final : public DispatchDouble<IHostCommand> {
+ public:
+  HostCommandDouble();
+  HRESULT STDMETHODCALLTYPE get_QORApplication(IDispatch** value) override;
+
+  ComPtr<IDispatch> application;  // a HostApplicationDouble by default; may be any object or none
+};
+
+// ---- The platform's services ------------------------------------------------------
+
+class ErrorReporterDouble final : public DispatchDouble<IErrorReporter> {
+ public:
+  ErrorReporterDouble() : DispatchDouble(TypeLibrary::HostPlatform, IID_IErrorReporter) {}
+  HRESULT STDMETHODCALLTYPE get_LogFile(BSTR* value) override;
+  HRESULT STDMETHODCALLTYPE put_LogFile(BSTR value) override;
+  HRESULT STDMETHODCALLTYPE get_Interactive(VARIANT_BOOL* value) override;
+  HRESULT STDMETHODCALLTYPE put_Interactive(VARIANT_BOOL value) override;
+  HRESULT STDMETHODCALLTYPE ReportError(BSTR source, BSTR description, BSTR* helpFile, LONG* helpContext,
+                                        LONG* number, BSTR* location, LONG* style, LONG* reserved,
+                                        VARIANT_BOOL* modal, LONG* result) override;
+
+  // The nine arguments of one report, in their order.
+  struct Report {
+    std::wstring source;
+    std::wstring description;
+    std::wstring helpFile;
+    LONG helpContext = 0;
+    LONG number = 0;
+    std::wstring location;
+    LONG style = 0;
+    LONG reserved = 0;
+    VARIANT_BOOL modal = VARIANT_TRUE;
+  };
+  std::vector<Report> reports;
+  std::wstring logFile;
+  VARIANT_BOOL interactive = VARIANT_FALSE;
+  LONG result = 1;
+  // Switch: what the service writes back into the by-reference arguments, so
+  // a test can see that nothing is read back.
+  bool scribble = false;
+};
+
+class ResourceLibraryLocatorDouble final : public DispatchDouble<IResourceLibraryLocator> {
+ public:
+  ResourceLibraryLocatorDouble() : DispatchDouble(TypeLibrary::HostPlatform, IID_IResourceLibraryLocator) {}
+  HRESULT STDMETHODCALLTYPE get_BaseName(BSTR* value) override;
+  HRESULT STDMETHODCALLTYPE put_BaseName(BSTR value) override;
+  HRESULT STDMETHODCALLTYPE get_LibraryFileName(BSTR* value) override;
+  HRESULT STDMETHODCALLTYPE get_LibraryFolder(BSTR* value) override;
+  HRESULT STDMETHODCALLTYPE put_LibraryFolder(BSTR value) override;
+
+  std::vector<std::wstring> baseNamePuts;
+  std::vector<std::wstring> libraryFolderPuts;
+  std::wstring baseName;
+  std::wstring libraryFolder;
+  std::wstring libraryFileName;  // what LibraryFileName answers
+};
+
+// One object per process: register it with a factory that hands out the same
+// object each time.
+class ApplicationProviderDouble final : public DispatchDouble<IApplicationProvider> {
+ public:
+  ApplicationProviderDouble() : DispatchDouble(TypeLibrary::HostPlatform, IID_IApplicationProvider) {}
+  HRESULT STDMETHODCALLTYPE RegisterApplication(IHostApplication* application) override;
+  HRESULT STDMETHODCALLTYPE RevokeApplication() override;
+#define KDR_RESERVED(n) \
+  HRESULT STDMETHODCALLTYPE Reserved##n() override { return E_NOTIMPL; }
+  KDR_RESERVED(03) KDR_RESERVED(04) KDR_RESERVED(05) KDR_RESERVED(06) KDR_RESERVED(07) KDR_RESERVED(08)
+  KDR_RESERVED(09) KDR_RESERVED(10) KDR_RESERVED(11) KDR_RESERVED(12) KDR_RESERVED(13) KDR_RESERVED(14)
+  KDR_RESERVED(15) KDR_RESERVED(16) KDR_RESERVED(17) KDR_RESERVED(18) KDR_RESERVED(19) KDR_RESERVED(20)
+  KDR_RESERVED(21) KDR_RESERVED(22) KDR_RESERVED(23) KDR_RESERVED(24) KDR_RESERVED(25)
+#undef KDR_RESERVED
+  HRESULT STDMETHODCALLTYPE CurrentApplication(IHostApplication** application) override;
+
+  ComPtr<IHostApplication> current;  // none at first
+  int currentApplicationCalls = 0;
+};
+
+}  // namespace kdr::test::win32

@@ -1,0 +1,91 @@
+// Registration of the doubles in the test process: an apartment for the test,
+// class factories registered with COM, and programmatic ids written under
+// HKEY_CLASSES_ROOT for the test's duration.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/win32/doubles/ComDoubles.h"
+
+namespace kdr::test::win32 {
+
+// A single-threaded apartment for the scope, as the host's UI thread has.
+class ComApartment {
+ public:
+  ComApartment();
+  ~ComApartment();
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool initialized_ = false;
+};
+
+// HKEY_CLASSES_ROOT\<progId>\CLSID naming clsid for the scope; what was
+// there before is put back afterwards. (Wine looks for classes under
+// HKEY_CLASSES_ROOT only.)
+class ScopedProgId {
+ public:
+  ScopedProgId(std::wstring progId, REFCLSID clsid);
+  ~ScopedProgId();
+  ScopedProgId(const ScopedProgId&) = delete;
+  ScopedProgId& operator=(const ScopedProgId&) = delete;
+
+ private:
+  std::wstring progId_;
+  bool keyExisted_ = false;
+  bool valueExisted_ = false;
+  std::wstring previous_;
+};
+
+// A class factory registered with CoRegisterClassObject for the scope.
+// create makes the object for one CreateInstance.
+class ClassRegistration {
+ public:
+  using Create = std::function<HRESULT(REFIID iid, void** object)>;
+  ClassRegistration(REFCLSID clsid, Create create);
+  ~ClassRegistration();
+  ClassRegistration(const ClassRegistration&) = delete;
+  ClassRegistration& operator=(const ClassRegistration&) = delete;
+
+  int creations = 0;           // CreateInstance calls
+  HRESULT failCreation = S_OK;  // switch: CreateInstance answers this instead
+
+ private:
+  HRESULT CreateInstance(REFIID iid, void** object);
+  class Factory;
+  Create create_;
+  DWORD cookie_ = 0;
+};
+
+// The class of double T, registered (and its programmatic id, if given) for
+// the scope; every object it hands out is kept in created.
+template <class T>
+class RegisteredDouble {
+ public:
+  using Maker = std::function<ComPtr<T>()>;
+  RegisteredDouble(REFCLSID clsid, const wchar_t* progId = nullptr, Maker make = [] { return Make<T>(); })
+      : make_(std::move(make)),
+        progId_(progId ? std::make_unique<ScopedProgId>(progId, clsid) : nullptr),
+        registration_(clsid, [this](REFIID iid, void** object) {
+          ComPtr<T> made = make_();
+          created.push_back(made);
+          return made->QueryInterface(iid, object);
+        }) {}
+
+  // The last object handed out (kept alive by created), or null.
+  T* Last() const { return created.empty() ? nullptr : created.back().Get(); }
+  ClassRegistration& Registration() { return registration_; }
+
+  std::vector<ComPtr<T>> created;
+
+ private:
+  Maker make_;
+  std::unique_ptr<ScopedProgId> progId_;
+  ClassRegistration registration_;
+};
+
+}  // namespace kdr::test::win32
