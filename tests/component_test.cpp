@@ -50,26 +50,26 @@ TEST(Component, OperationsReportUnderTheirLocations) {
 
 TEST(Component, ReleasingFreesOnlyItsOwnLoadsSoOtherObjectsKeepTheirStrings) {
   DialogRig rig;
-  rig.strings.files[L"C:\\Component\\kdrFileNew_ENU.dll"] = 0x500;
+  rig.strings.AddLibrary(kRigLibrary, 0x500);
   auto first = std::make_unique<CFileNew>(rig.module);
   first->Command_Initialize(rig.command);
   rig.host.controls.back()->RaiseInitialize();
-  rig.strings.files[L"C:\\Component\\kdrFileNew_ENU.dll"] = 0x600;  // a second load maps anew
+  rig.strings.AddLibrary(kRigLibrary, 0x600);  // a second load maps anew
   auto second = std::make_unique<CFileNew>(rig.module);
   second->Command_Initialize(rig.command);
   rig.host.controls.back()->RaiseInitialize();
   ASSERT_EQ(rig.module.ResourceLib(), 0x600u);
 
   second.reset();
-  EXPECT_EQ(rig.strings.freed, std::vector<settings::ModuleHandle>{0x600});
+  EXPECT_EQ(rig.strings.frees, std::vector<settings::ModuleHandle>{0x600});
   EXPECT_EQ(rig.module.ResourceLib(), 0x500u);  // the first object's lookups still have a library
   first.reset();
-  EXPECT_EQ(rig.strings.freed, (std::vector<settings::ModuleHandle>{0x600, 0x500}));
+  EXPECT_EQ(rig.strings.frees, (std::vector<settings::ModuleHandle>{0x600, 0x500}));
   EXPECT_EQ(rig.module.ResourceLib(), 0u);
 
   // An object that never loaded frees nothing.
   { CFileNew never(rig.module); }
-  EXPECT_EQ(rig.strings.freed.size(), 2u);
+  EXPECT_EQ(rig.strings.frees.size(), 2u);
   EXPECT_TRUE(rig.reports().empty());
 }
 

@@ -62,7 +62,8 @@ TEST(DialogLifecycle, InitializeTakesTheApplicationLoadsTheLibraryAndSetsCaption
   EXPECT_EQ(rig.form().Application(), rig.app);
   EXPECT_EQ(rig.module.ResourceLib(), kRigLibraryHandle);
   EXPECT_EQ(rig.log.Only({"locator."}),
-            (Steps{"locator.LibraryFolder=C:\\Component", "locator.BaseName=kdrFileNew_", "locator.LibraryFileName"}));
+            (Steps{"locator.LibraryFolder=C:\\Component", "locator.BaseName=kdrFileNew_", "locator.LibraryFileName",
+                   "locator.released"}));
   EXPECT_EQ(rig.window().captionOrder,
             (std::vector<Control>{Control::Form, Control::lblTemplates, Control::cmdOK, Control::cmdCancel,
                                   Control::cmdSetAsDefault, Control::cmdHelp}));
@@ -154,10 +155,11 @@ TEST(DialogLifecycle, ActivateRootsFromBothFolders) {
       if (node.Parent() == nullptr) roots.push_back(node.Text());
     }
     EXPECT_EQ(roots, c.rootTexts) << ToUtf8(c.primary) << " / " << ToUtf8(c.registryPath);
-    const bool looked = std::count(rig.strings.lookups.begin(), rig.strings.lookups.end(), 1001u) != 0;
+    const bool looked = std::any_of(rig.strings.lookups.begin(), rig.strings.lookups.end(),
+                                    [](const auto& lookup) { return lookup.id == 1001u; });
     EXPECT_EQ(looked, c.looks1001Up);
     EXPECT_EQ(rig.window().modalShows, 1);  // shown even with no root
-    EXPECT_TRUE(rig.log.Has("walker.Recursive=True"));
+    EXPECT_TRUE(rig.log.Has("Recursive=True"));
   }
 }
 

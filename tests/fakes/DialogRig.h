@@ -12,33 +12,11 @@
 #include "fakes/EventLog.h"
 #include "fakes/FakeDialog.h"
 #include "fakes/FakeHost.h"
+#include "fakes/FakeLocator.h"
 #include "fakes/FakeRegistry.h"
+#include "fakes/FakeStringResources.h"
 
 namespace kdr::test {
-
-// Strings by module and id; records every lookup. Module 0 (the host's
-// executable) holds nothing.
-class RigStrings : public settings::StringResources {
- public:
-  std::map<std::wstring, settings::ModuleHandle> files;  // loadable file -> handle
-  std::map<std::pair<settings::ModuleHandle, std::uint32_t>, std::wstring> texts;
-  std::vector<std::uint32_t> lookups;
-  std::vector<settings::ModuleHandle> freed;
-  settings::ModuleHandle LoadLibraryAsData(const std::wstring& fileName) override {
-    auto it = files.find(fileName);
-    return it == files.end() ? 0 : it->second;
-  }
-  void FreeLibrary(settings::ModuleHandle module) override { freed.push_back(module); }
-  int LoadString(settings::ModuleHandle module, std::uint32_t id, wchar_t* buffer, int bufferChars) override {
-    lookups.push_back(id);
-    auto it = texts.find({module, id});
-    if (it == texts.end() || bufferChars <= 0) return 0;
-    const auto n = std::min<std::size_t>(it->second.size(), static_cast<std::size_t>(bufferChars - 1));
-    std::copy_n(it->second.begin(), n, buffer);
-    buffer[n] = L'\0';
-    return static_cast<int>(n);
-  }
-};
 
 // GUI font services that always give one face.
 class RigFonts : public settings::FontServices {
@@ -57,37 +35,15 @@ class RigFonts : public settings::FontServices {
   void DeleteObject(settings::GdiObject) override {}
 };
 
-// A locator that composes "<folder>\<base>ENU.dll" and records its calls.
-class RigLocator : public host::ResourceLibraryLocator {
- public:
-  explicit RigLocator(EventLog& log) : log_(log) {}
-  void SetBaseName(const std::wstring& value) override {
-    log_.Add("locator.BaseName=" + ToUtf8(value));
-    base_ = value;
-  }
-  std::wstring LibraryFileName() override {
-    log_.Add("locator.LibraryFileName");
-    return folder_ + L"\\" + base_ + L"ENU.dll";
-  }
-  void SetLibraryFolder(const std::wstring& value) override {
-    log_.Add("locator.LibraryFolder=" + ToUtf8(value));
-    folder_ = value;
-  }
-
- private:
-  EventLog& log_;
-  std::wstring base_, folder_;
-};
-
 inline constexpr const wchar_t* kRigFolder = L"C:\\Templates";
-inline constexpr const wchar_t* kRigLibrary = L"C:\\Component\\kdrFileNew_ENU.dll";
+inline constexpr const wchar_t* kRigLibrary = L"C:\\Component\\kdrFileNew_0409.dll";
 inline constexpr settings::ModuleHandle kRigLibraryHandle = 0x500;
 
 struct DialogRig {
   EventLog log;
   FakeHostPlatform host{log};
   FakeRegistry registry;
-  RigStrings strings;
+  FakeStringResources strings;
   RigFonts fonts;
   FakeFileSystem files{log};
   NoShells shells;
@@ -99,11 +55,9 @@ struct DialogRig {
   std::unique_ptr<CFileNew> fileNew;
 
   DialogRig() {
-    host.makeLocator = [this] { return std::make_unique<RigLocator>(log); };
-    strings.files[kRigLibrary] = kRigLibraryHandle;
-    for (std::uint32_t id = 1001; id <= 1008; ++id) {
-      strings.texts[{kRigLibraryHandle, id}] = L"text" + std::to_wstring(id);
-    }
+    host.makeLocator = [this] { return std::make_unique<FakeLocator>(log); };
+    strings.AddLibrary(kRigLibrary, kRigLibraryHandle);
+    for (std::uint32_t id = 1001; id <= 1008; ++id) strings.SetString(kRigLibraryHandle, id, L"text" + std::to_wstring(id));
     app->primaryTemplatePath = kRigFolder;
     files.AddFolder(kRigFolder);
     AddTemplate(kRigFolder, L"a.kdr");

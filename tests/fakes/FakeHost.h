@@ -14,6 +14,7 @@
 #include "component/Failure.h"
 #include "component/Text.h"
 #include "fakes/EventLog.h"
+#include "fakes/ScriptedWalker.h"
 #include "host/HostPorts.h"
 
 namespace kdr::test {
@@ -148,31 +149,6 @@ class FakeCommandControl : public host::CommandControl, public FailSwitches {
   EventLog& log_;
 };
 
-// Reports, per folder and mode, the items a script gives it.
-class FakeWalker : public host::DirWalker {
- public:
-  struct Item {
-    std::wstring parentPath, folderName, fileName;
-  };
-  FakeWalker(EventLog& log, host::WalkerEvents& sink, std::map<std::pair<std::int32_t, std::wstring>, std::vector<Item>>* script)
-      : log_(log), sink_(sink), script_(script) {}
-  void SetRecursive(bool value) override { log_.Add(std::string("walker.Recursive=") + (value ? "True" : "False")); }
-  void SetWalkLimit(std::int16_t value) override { log_.Add("walker.WalkLimit=" + std::to_string(value)); }
-  void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) override {
-    log_.Add("walker.Walk(" + std::to_string(mode) + "," + ToUtf8(pattern) + "," + ToUtf8(folder) + ")");
-    if (!script_) return;
-    auto it = script_->find({mode, folder});
-    if (it == script_->end()) return;
-    const auto items = it->second;  // the handler may walk again
-    for (const auto& item : items) sink_.DirWalk1_ItemFound(item.parentPath, item.folderName, item.fileName);
-  }
-
- private:
-  EventLog& log_;
-  host::WalkerEvents& sink_;
-  std::map<std::pair<std::int32_t, std::wstring>, std::vector<Item>>* script_;
-};
-
 struct ReportCall {
   std::wstring source, description, helpFile;
   std::int32_t helpContext, number;
@@ -215,7 +191,8 @@ class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
   std::shared_ptr<FakeProvider> provider = std::make_shared<FakeProvider>();
   // Null by default: no locator, so no library is loaded.
   std::function<std::unique_ptr<host::ResourceLibraryLocator>()> makeLocator;
-  std::map<std::pair<std::int32_t, std::wstring>, std::vector<FakeWalker::Item>> walkScript;
+  ScriptedWalker::Script walkScript;
+  bool walkFails = false;
   std::vector<FakeCommandControl*> controls;  // every control made, newest last (owned by the dialog)
   int reporterCreations = 0;
   int providerCreations = 0;
@@ -244,7 +221,7 @@ class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
   }
   std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink) override {
     Check("CreateDirWalker");
-    return std::make_unique<FakeWalker>(log_, sink, &walkScript);
+    return std::make_unique<ScriptedWalker>(log_, sink, walkScript, walkFails);
   }
 
  private:
