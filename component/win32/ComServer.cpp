@@ -10,7 +10,13 @@ std::atomic<long> g_moduleRefs{0};
 }  // namespace
 
 void AddModuleRef() noexcept { ++g_moduleRefs; }
-void ReleaseModuleRef() noexcept { --g_moduleRefs; }
+void ReleaseModuleRef() noexcept {
+  // An unmatched release (LockServer(FALSE) alone) must not keep the DLL
+  // loaded for ever.
+  long refs = g_moduleRefs.load();
+  while (refs > 0 && !g_moduleRefs.compare_exchange_weak(refs, refs - 1)) {
+  }
+}
 long ModuleRefs() noexcept { return g_moduleRefs.load(); }
 
 HMODULE ThisModule() noexcept {

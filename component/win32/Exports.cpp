@@ -66,6 +66,14 @@ LSTATUS WriteKey(const std::wstring& path, const std::wstring& value, const wcha
   return status;
 }
 
+bool TypeLibraryRegistered() {
+  const std::wstring path = std::wstring(L"TypeLib\\") + kLibraryId + L"\\1.0";
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  ::RegCloseKey(key);
+  return true;
+}
+
 HRESULT FromStatus(LSTATUS status) { return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status); }
 
 }  // namespace
@@ -98,7 +106,12 @@ HRESULT __stdcall QORRegisterServer() {
   return ComBoundary([] {
     const std::wstring path = ThisModulePath();
     ComPtr<ITypeLib> library;
-    HRESULT hr = ::LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, library.GetAddressOf());
+    HRESULT hr = ::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.GetAddressOf());
+    if (FAILED(hr)) return hr;
+    // Registered under the path the class names too (REGKIND_REGISTER would
+    // register whatever form of the path the loader used); no help folder,
+    // as the library has no help file.
+    hr = ::RegisterTypeLib(library.Get(), const_cast<OLECHAR*>(path.c_str()), nullptr);
     if (FAILED(hr)) return hr;
     const std::wstring classKey = kClassKey;
     for (const LSTATUS status :
@@ -119,8 +132,11 @@ HRESULT __stdcall QORUnregisterServer() {
       const LSTATUS status = ::RegDeleteTreeW(HKEY_CLASSES_ROOT, key);
       if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) result = FromStatus(status);
     }
-    const HRESULT hr = ::UnRegisterTypeLib(LIBID_kdrFileNew412, 1, 0, LOCALE_NEUTRAL, SYS_WIN32);
-    if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && SUCCEEDED(result)) result = hr;
+    // Nothing registered is nothing to remove (Wine answers E_INVALIDARG for it).
+    if (TypeLibraryRegistered()) {
+      const HRESULT hr = ::UnRegisterTypeLib(LIBID_kdrFileNew412, 1, 0, LOCALE_NEUTRAL, SYS_WIN32);
+      if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && SUCCEEDED(result)) result = hr;
+    }
     return result;
   });
 }
