@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine for CMake and CTest (the cross build's
+# emulator): the build's own prefix, Wine's own messages into a log file, the
+# program's output and exit code passed on.
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/wine-env"
+
+if [ $# -lt 1 ]; then
+  echo "usage: wine-run.sh program.exe [arguments...]" >&2
+  exit 2
+fi
+wine_prefix || exit 1
+if [ -z "${DISPLAY:-}" ]; then
+  # Programs without windows still run; the rest fail for want of a desktop.
+  echo "wine-run.sh: no X display; run CTest inside one: source scripts/wine-env; wine_session ctest ..." >&2
+fi
+
+# The program writes to files, not to our pipes: the first Wine program of a
+# session also starts the wineserver and the desktop, which inherit its
+# handles and outlive it, and would keep a reader of a pipe waiting.
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/kdr-wine-run.XXXXXX") || exit 1
+pid=
+trap 'rm -rf "$tmp"' EXIT
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; cat "$tmp/out" 2>/dev/null; exit 143' TERM INT
+
+log() { { echo "== $(date '+%F %T') $*"; cat "$tmp/err"; } >>"$KDR_WINE_LOG"; }
+
+# A crash inside the program ends it with the exception's code (and a
+# backtrace on stderr). Wine itself (8.0, 32-bit) now and then dies of SIGSEGV
+# while ending a process whose second thread is still starting, such as
+# gtest's watcher of thread-local values: such a run says nothing about the
+# program, so it is run again (twice at most), and the retry is logged.
+attempt=1
+while :; do
+  wine "$@" >"$tmp/out" 2>"$tmp/err" </dev/null &
+  pid=$!
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  if [ "$status" -eq 139 ] && [ "$attempt" -lt 3 ]; then
+    log "$* (attempt $attempt: Wine died of SIGSEGV; running it again)"
+    attempt=$((attempt + 1))
+    continue
+  fi
+  break
+done
+
+cat "$tmp/out"
+# Wine's own messages ("0024:fixme:..." lines, prefix notices) go to the log
+# only; its report of a crash stays with the program's output.
+noise='^([0-9a-f]{4}:(fixme|err|warn|trace):|wine: (created the configuration|configuration in .* has been updated))'
+grep -Ev "$noise" "$tmp/err" >&2
+[ -s "$tmp/err" ] && log "$* (exit $status)"
+exit "$status"
