@@ -282,6 +282,16 @@ TEST_F(Win32OsRegistry, MachineValuesAreReadByTheRules) {
            static_cast<DWORD>((japanese.size() + 1) * sizeof(wchar_t)));
   WriteRaw(HKEY_LOCAL_MACHINE, subkey, L"Expand", REG_EXPAND_SZ, expand, sizeof expand);
 
+  // The data less its last character, as the platform sizes it: Windows
+  // gives the three characters stored, some Wine versions count a NUL they
+  // add, so the reader keeps all three.
+  DWORD noNulSize = 0;
+  HKEY rules = nullptr;
+  ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_QUERY_VALUE, &rules), ERROR_SUCCESS);
+  EXPECT_EQ(::RegQueryValueExW(rules, L"NoNul", nullptr, nullptr, nullptr, &noNulSize), ERROR_SUCCESS);
+  ::RegCloseKey(rules);
+  const std::wstring noNulExpected = noNulSize > sizeof noNul ? L"abc" : L"ab";
+
   struct Case {
     std::wstring key;
     const wchar_t* name;
@@ -294,7 +304,7 @@ TEST_F(Win32OsRegistry, MachineValuesAreReadByTheRules) {
       {subkey, L"InnerNul", std::wstring(L"B\0A", 3)},
       {subkey, L"NoData", L""},
       {subkey, L"OnlyNul", L""},
-      {subkey, L"NoNul", L"ab"},  // a string without its NUL loses a character
+      {subkey, L"NoNul", noNulExpected},  // a string without its NUL loses a character
       {subkey, L"Japanese", japanese},
       {subkey, L"Expand", expand},  // left unexpanded
   };
