@@ -1,0 +1,72 @@
+// The demo host's automatic run: while the File New dialog is up, a timer on
+// the host's thread finds it, saves its picture, clicks the chosen template
+// in the tree and presses OK, as a user would.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "component/win32/WinApi.h"
+#include <commctrl.h>
+
+#include "demo/HostLog.h"
+
+namespace demo {
+
+struct AutoOptions {
+  std::wstring screenshot;  // BMP file, or "" for none
+  std::wstring choose;      // the text of the tree item to click
+};
+
+class AutoPilot {
+ public:
+  AutoPilot(HWND mainWindow, AutoOptions options) : main_(mainWindow), options_(std::move(options)) {}
+
+  // Starts the timer; call before raising Activate.
+  void Start();
+  // The main window's timer message (WM_TIMER with kTimerId).
+  void Step();
+  // Stops the timer; call when Activate has returned.
+  void Stop();
+
+  bool Failed() const { return !problems_.Empty(); }
+  bool Overdue() const;  // past the whole run's time limit
+  // What the run saw of the dialog, and what went wrong, as transcript lines.
+  const std::vector<std::wstring>& Seen() const { return seen_; }
+  const std::vector<std::wstring>& Problems() const { return problems_.Lines(); }
+  void AddProblem(std::wstring problem) { problems_.Add(std::move(problem)); }
+
+  static constexpr UINT_PTR kTimerId = 0x4B44;
+
+ private:
+  enum class Phase { FindDialog, WaitPainted, Choose, Click, WaitSelected, WaitGone, Done };
+
+  void FindDialog();
+  void WaitPainted();
+  void Choose();
+  HTREEITEM FindItem(HTREEITEM first);
+  void Click();
+  void WaitSelected();
+  void WaitGone();
+  // Ends the activation without a document after a problem.
+  void GiveUp(std::wstring problem);
+  void Enter(Phase phase);
+  DWORD InPhase() const { return ::GetTickCount() - phaseStart_; }
+  void CloseMessageBoxes();
+  void DescribeDialog();
+
+  HWND main_;
+  AutoOptions options_;
+  Phase phase_ = Phase::FindDialog;
+  DWORD start_ = 0;
+  DWORD phaseStart_ = 0;
+  int quietTicks_ = 0;
+  HWND dialog_ = nullptr;
+  HWND tree_ = nullptr;
+  HTREEITEM chosen_ = nullptr;
+  std::vector<std::wstring> seen_;
+  HostLog problems_;
+};
+
+}  // namespace demo

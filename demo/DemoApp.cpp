@@ -1,0 +1,428 @@
+// The demo drawing application: window, menu, the host's side of the File
+// New command (Initialize once the control attaches, Activate for each File >
+// New, Terminate at exit) and the automatic run's transcript.
+#include "demo/DemoApp.h"
+
+#include <cstdio>
+
+#include "component/Text.h"
+#include "demo/Capture.h"
+
+namespace demo {
+
+using kdr::Guarded;
+using kdr::win32::Bstr;
+using kdr::win32::ThrowIfFailed;
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VorlaneDemoDraw";
+constexpr wchar_t kTitle[] = L"Vorlane Demo Draw";
+
+constexpr UINT kCommandNew = 40001;
+constexpr UINT kCommandExit = 40002;
+// Posted: the control attached (Initialize goes after the call that attached
+// it has returned); the automatic run starts once the window is up.
+constexpr UINT kControlAttachedMessage = WM_APP + 1;
+constexpr UINT kAutoRunMessage = WM_APP + 2;
+
+const wchar_t* YesNo(bool value) { return value ? L"True" : L"False"; }
+
+std::wstring FileNameOf(const std::wstring& path) {
+  const auto slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+HMENU MakeMenu() {
+  const HMENU file = ::CreatePopupMenu();
+  ::AppendMenuW(file, MF_STRING, kCommandNew, L"&New...\tCtrl+N");
+  ::AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(file, MF_STRING, kCommandExit, L"E&xit");
+  const HMENU bar = ::CreateMenu();
+  ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
+  return bar;
+}
+
+struct Font {
+  HFONT font;
+  explicit Font(HFONT f) : font(f) {}
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+  ~Font() {
+    if (font) ::DeleteObject(font);
+  }
+};
+
+Font GuiFont(int weight, int points, HDC dc) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+  LOGFONTW face = metrics.lfMessageFont;
+  face.lfWeight = weight;
+  face.lfHeight = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+  return Font(::CreateFontIndirectW(&face));
+}
+
+struct Brush {
+  HBRUSH brush;
+  explicit Brush(COLORREF colour) : brush(::CreateSolidBrush(colour)) {}
+  Brush(const Brush&) = delete;
+  Brush& operator=(const Brush&) = delete;
+  ~Brush() {
+    if (brush) ::DeleteObject(brush);
+  }
+};
+
+void Text(HDC dc, HFONT font, COLORREF colour, RECT box, const std::wstring& text, UINT format = 0) {
+  ::SelectObject(dc, font);
+  ::SetTextColor(dc, colour);
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              format | DT_NOPREFIX | DT_SINGLELINE | DT_END_ELLIPSIS | DT_VCENTER);
+}
+
+// A small sheet with a plan on it: what a new drawing looks like here.
+void Sheet(HDC dc, int x, int y, int width, int height) {
+  const Brush paper(RGB(255, 255, 255));
+  const Brush edge(RGB(150, 160, 175));
+  RECT page{x, y, x + width, y + height};
+  ::FillRect(dc, &page, paper.brush);
+  ::FrameRect(dc, &page, edge.brush);
+  const HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(70, 110, 170));
+  const HGDIOBJ before = ::SelectObject(dc, pen);
+  ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+  ::Rectangle(dc, x + width / 6, y + height / 5, x + width * 5 / 6, y + height * 3 / 5);
+  ::MoveToEx(dc, x + width / 2, y + height / 5, nullptr);
+  ::LineTo(dc, x + width / 2, y + height * 3 / 5);
+  ::MoveToEx(dc, x + width / 6, y + height * 3 / 4, nullptr);
+  ::LineTo(dc, x + width * 5 / 6, y + height * 3 / 4);
+  ::SelectObject(dc, before);
+  ::DeleteObject(pen);
+}
+
+}  // namespace
+
+DemoApp::DemoApp(DemoOptions options) : options_(std::move(options)), model_(std::make_shared<HostModel>()) {}
+
+DemoApp::~DemoApp() { StopCommand(); }
+
+int DemoApp::Run(HINSTANCE instance, int show) {
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof(type);
+  type.lpfnWndProc = &DemoApp::WindowProc;
+  type.hInstance = instance;
+  type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  type.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+  type.hbrBackground = nullptr;  // painted whole
+  type.lpszClassName = kWindowClass;
+  if (!::RegisterClassExW(&type)) return 1;
+
+  window_ = ::CreateWindowExW(0, kWindowClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 760, 520,
+                              nullptr, MakeMenu(), instance, this);
+  if (!window_) return 1;
+  ::ShowWindow(window_, show);
+  ::UpdateWindow(window_);
+
+  StartCommand();
+  if (options_.automatic) ::PostMessageW(window_, kAutoRunMessage, 0, 0);
+
+  ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(kCommandNew)}};
+  const HACCEL accelerators = ::CreateAcceleratorTableW(keys, 1);
+  MSG msg{};
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (accelerators && ::TranslateAcceleratorW(window_, accelerators, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  if (accelerators) ::DestroyAcceleratorTable(accelerators);
+  return exitCode_;
+}
+
+// ---- The command -------------------------------------------------------------------
+
+void DemoApp::StartCommand() {
+  model_->applicationKeyName = kApplicationKeyName;
+  model_->primaryTemplatePath = options_.primaryTemplatePath;
+  model_->mainWindow = window_;
+  model_->changed = [this] {
+    if (window_) ::InvalidateRect(window_, nullptr, FALSE);
+  };
+  model_->controlAttached = [this](IzuCommandDriver* control) { OnControlAttached(control); };
+
+  Guarded(log_, L"The host's objects", [&] {
+    application_ = MakeObject<HostApplication>(model_);
+    const auto command = MakeObject<HostCommand>(model_, application_);
+    ThrowIfFailed(command.As(&command_));
+  });
+  if (!command_) return;
+
+  // The platform learns which application is current; nothing is registered
+  // anywhere by the host itself.
+  Guarded(log_, L"HostPlatform.ApplicationProvider", [&] {
+    ThrowIfFailed(::CoCreateInstance(CLSID_ApplicationProvider, nullptr, CLSCTX_ALL, IID_IApplicationProvider,
+                                     reinterpret_cast<void**>(provider_.GetAddressOf())));
+    ThrowIfFailed(provider_->RegisterApplication(application_.Get()));
+    registered_ = true;
+  });
+
+  Guarded(log_, L"kdrFileNew412.CFileNew", [&] {
+    CLSID type{};
+    ThrowIfFailed(::CLSIDFromProgID(L"kdrFileNew412.CFileNew", &type));
+    ThrowIfFailed(::CoCreateInstance(type, nullptr, CLSCTX_INPROC_SERVER, IID__CFileNew,
+                                     reinterpret_cast<void**>(component_.GetAddressOf())));
+    // In and out: the component may hand back another object, which is ours to release.
+    ComPtr<IDispatch> command = command_;
+    ThrowIfFailed(component_->Command_Initialize(command.GetAddressOf()));
+  });
+  if (component_ && !control_) log_.Add(L"The command control did not attach itself to the host's command");
+}
+
+void DemoApp::OnControlAttached(IzuCommandDriver* control) {
+  control_ = control;
+  if (control_ && !initialized_ && window_) ::PostMessageW(window_, kControlAttachedMessage, 0, 0);
+}
+
+void DemoApp::RaiseInitialize() {
+  if (initialized_ || !control_) return;
+  initialized_ = true;
+  const ComPtr<IzuCommandDriver> control = control_;
+  Guarded(log_, L"Initialize", [&] { ThrowIfFailed(control->RaiseInitialize()); });
+}
+
+void DemoApp::FileNew() {
+  if (activating_ || stopped_) return;
+  RaiseInitialize();  // should the attach message still be on its way
+  if (!control_) {
+    log_.Add(L"File New: the command control is not there (is TXQCmCtl.ocx registered?)");
+    ::InvalidateRect(window_, nullptr, FALSE);
+    return;
+  }
+  activating_ = true;
+  model_->dialogDismissed = false;
+  const std::size_t before = model_->addCalls.size();
+  // Kept for the call: the control may detach itself while the dialog is up.
+  const ComPtr<IzuCommandDriver> control = control_;
+  Guarded(log_, L"Activate", [&] { ThrowIfFailed(control->RaiseActivate()); });
+
+  Activation done;
+  done.added.assign(model_->addCalls.begin() + static_cast<std::ptrdiff_t>(before), model_->addCalls.end());
+  done.dialogDismissed = model_->dialogDismissed;
+  Guarded(log_, L"Finished", [&] {
+    VARIANT_BOOL finished = VARIANT_FALSE;
+    ThrowIfFailed(control->get_Finished(&finished));
+    done.finished = finished != VARIANT_FALSE;
+  });
+  last_ = std::move(done);
+  activating_ = false;
+  ::InvalidateRect(window_, nullptr, FALSE);
+}
+
+void DemoApp::StopCommand() {
+  if (stopped_) return;
+  stopped_ = true;
+  if (initialized_ && control_) {
+    const ComPtr<IzuCommandDriver> control = control_;
+    Guarded(log_, L"Terminate", [&] { ThrowIfFailed(control->RaiseTerminate()); });
+  }
+  // The control holds the host's command and the command's site the
+  // control: the host lets go first, then the component goes.
+  control_.Reset();
+  component_.Reset();
+  command_.Reset();
+  if (provider_ && registered_) Guarded(log_, L"RevokeApplication", [&] { ThrowIfFailed(provider_->RevokeApplication()); });
+  provider_.Reset();
+  application_.Reset();
+  model_->changed = nullptr;
+  model_->controlAttached = nullptr;
+}
+
+// ---- The automatic run -----------------------------------------------------------
+
+void DemoApp::AutoRun() {
+  RaiseInitialize();
+  pilot_ = std::make_unique<AutoPilot>(window_, AutoOptions{options_.screenshot, options_.choose});
+  if (control_) {
+    pilot_->Start();
+    FileNew();
+    pilot_->Stop();
+  }
+  if (!options_.windowScreenshot.empty()) {
+    // What the host shows once the command is done: the new document.
+    ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (Guarded(log_, L"window screenshot " + options_.windowScreenshot,
+                [&] { SaveWindowPicture(window_, options_.windowScreenshot); })) {
+      windowPictureSaved_ = true;
+    }
+  }
+  FinishAutoRun();
+  ::PostMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void DemoApp::FinishAutoRun() {
+  std::vector<std::wstring> lines;
+  wchar_t locale[64] = {};
+  std::swprintf(locale, 64, L"locale: user 0x%04X, interface language 0x%04X",
+                static_cast<unsigned>(::GetUserDefaultLCID()), static_cast<unsigned>(::GetUserDefaultUILanguage()));
+  lines.emplace_back(L"Vorlane Demo Draw, automatic File New");
+  lines.emplace_back(locale);
+  lines.push_back(L"primary template folder: " + options_.primaryTemplatePath);
+  if (pilot_) lines.insert(lines.end(), pilot_->Seen().begin(), pilot_->Seen().end());
+  if (windowPictureSaved_) lines.push_back(L"window screenshot: " + options_.windowScreenshot);
+
+  std::vector<std::wstring> problems = log_.Lines();
+  if (pilot_) problems.insert(problems.end(), pilot_->Problems().begin(), pilot_->Problems().end());
+  if (last_) {
+    for (const auto& path : last_->added) lines.push_back(L"Documents.Add: " + path);
+    if (last_->added.empty()) problems.emplace_back(L"Documents.Add was never called");
+    lines.push_back(std::wstring(L"DialogDismissed: ") + YesNo(last_->dialogDismissed));
+    lines.push_back(std::wstring(L"Finished: ") + (last_->finished ? YesNo(*last_->finished) : L"(unknown)"));
+    lines.push_back(L"FollowUp calls: " + std::to_wstring(model_->followUps));
+  } else {
+    problems.emplace_back(L"File New was never activated");
+  }
+  for (const auto& problem : problems) lines.push_back(L"problem: " + problem);
+  lines.emplace_back(problems.empty() ? L"result: ok" : L"result: FAILED");
+  exitCode_ = problems.empty() ? 0 : 1;
+  WriteTranscript(options_.transcript, lines);
+}
+
+// ---- The window ----------------------------------------------------------------------
+
+LRESULT CALLBACK DemoApp::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* app = static_cast<DemoApp*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    app->window_ = window;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app));
+  }
+  auto* app = reinterpret_cast<DemoApp*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!app) return ::DefWindowProcW(window, message, wParam, lParam);
+  return app->OnMessage(message, wParam, lParam);
+}
+
+LRESULT DemoApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kCommandNew) FileNew();
+      if (LOWORD(wParam) == kCommandExit) ::PostMessageW(window_, WM_CLOSE, 0, 0);
+      return 0;
+    case kControlAttachedMessage:
+      RaiseInitialize();
+      return 0;
+    case kAutoRunMessage:
+      AutoRun();
+      return 0;
+    case WM_TIMER:
+      if (wParam == AutoPilot::kTimerId && pilot_) {
+        pilot_->Step();
+        if (pilot_->Overdue()) {
+          // The dialog never let go: say so, and end without waiting for it.
+          pilot_->AddProblem(L"the run took longer than its limit; ended");
+          FinishAutoRun();
+          ::ExitProcess(2);
+        }
+      }
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      const HDC dc = ::BeginPaint(window_, &paint);
+      Paint(dc);
+      ::EndPaint(window_, &paint);
+      return 0;
+    }
+    case WM_CLOSE:
+      if (activating_) return 0;  // the dialog is up: it ends first
+      StopCommand();
+      ::DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      window_ = nullptr;
+      ::PostQuitMessage(exitCode_);
+      return 0;
+    default:
+      return ::DefWindowProcW(window_, message, wParam, lParam);
+  }
+}
+
+void DemoApp::Paint(HDC target) {
+  RECT client{};
+  ::GetClientRect(window_, &client);
+  // Drawn off screen, then copied: no flicker when documents arrive.
+  const HDC dc = ::CreateCompatibleDC(target);
+  const HBITMAP canvas = ::CreateCompatibleBitmap(target, client.right, client.bottom);
+  const HGDIOBJ canvasBefore = ::SelectObject(dc, canvas);
+  const HGDIOBJ fontBefore = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  ::SetBkMode(dc, TRANSPARENT);
+
+  const Brush desk(RGB(228, 232, 238));
+  ::FillRect(dc, &client, desk.brush);
+  const Font heading = GuiFont(FW_BOLD, 11, dc);
+  const Font body = GuiFont(FW_NORMAL, 9, dc);
+  const Font bold = GuiFont(FW_BOLD, 9, dc);
+  const int margin = 16;
+  const int statusHeight = 86;
+
+  Text(dc, heading.font, RGB(30, 40, 60), {margin, 8, client.right - margin, 36},
+       L"Open documents (" + std::to_wstring(model_->documents.size()) + L")");
+
+  int y = 44;
+  if (model_->documents.empty()) {
+    Text(dc, body.font, RGB(100, 110, 125), {margin, y, client.right - margin, y + 24},
+         L"None yet. File > New... starts a drawing from a template.");
+  }
+  for (const auto& document : model_->documents) {
+    if (y + 44 > client.bottom - statusHeight) break;
+    Sheet(dc, margin, y, 30, 38);
+    Text(dc, bold.font, RGB(30, 40, 60), {margin + 42, y, client.right - margin, y + 19},
+         document.name + L"  \x2014  " + FileNameOf(document.templatePath));
+    Text(dc, body.font, RGB(90, 100, 115), {margin + 42, y + 19, client.right - margin, y + 38},
+         L"from " + document.templatePath, DT_PATH_ELLIPSIS);
+    y += 48;
+  }
+
+  // The status panel: what the last File New did, and any problem.
+  RECT panel{0, client.bottom - statusHeight, client.right, client.bottom};
+  const Brush panelBrush(RGB(245, 246, 248));
+  ::FillRect(dc, &panel, panelBrush.brush);
+  int line = panel.top + 8;
+  auto status = [&](HFONT font, COLORREF colour, const std::wstring& text) {
+    Text(dc, font, colour, {margin, line, client.right - margin, line + 18}, text, DT_PATH_ELLIPSIS);
+    line += 18;
+  };
+  if (last_) {
+    std::wstring added;
+    for (const auto& path : last_->added) added += (added.empty() ? L"" : L", ") + path;
+    status(bold.font, RGB(30, 40, 60), L"Last File New:");
+    status(body.font, RGB(30, 40, 60), L"Documents.Add: " + (added.empty() ? L"(not called)" : added));
+    status(body.font, RGB(30, 40, 60),
+           std::wstring(L"DialogDismissed = ") + YesNo(last_->dialogDismissed) + L",  Finished = " +
+               (last_->finished ? YesNo(*last_->finished) : L"(unknown)"));
+  } else {
+    status(body.font, RGB(90, 100, 115), L"File New has not run yet.");
+  }
+  if (!log_.Empty()) status(body.font, RGB(170, 30, 30), log_.Lines().back());
+
+  ::BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+  ::SelectObject(dc, fontBefore);
+  ::SelectObject(dc, canvasBefore);
+  ::DeleteObject(canvas);
+  ::DeleteDC(dc);
+}
+
+// ---- The transcript --------------------------------------------------------------------
+
+void WriteTranscript(const std::wstring& path, const std::vector<std::wstring>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += kdr::ToUtf8(line) + "\n";
+  if (!path.empty()) {
+    if (FILE* file = ::_wfopen(path.c_str(), L"wb")) {
+      std::fwrite(text.data(), 1, text.size(), file);
+      std::fclose(file);
+    }
+  }
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out && out != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  }
+}
+
+}  // namespace demo
