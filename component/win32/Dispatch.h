@@ -21,6 +21,15 @@ void PutObjectProperty(IDispatch* object, DISPID id, IDispatch* value);
 // Method call; arguments in natural order (first argument first).
 void CallMethod(IDispatch* object, DISPID id, std::initializer_list<VARIANT> arguments, VARIANT* result = nullptr);
 
+// An automation Boolean (True is -1), to pass as an argument.
+inline VARIANT BoolVariant(bool value) {
+  VARIANT v;
+  ::VariantInit(&v);
+  v.vt = VT_BOOL;
+  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return v;
+}
+
 // Conversions of a property's result; throw 13 (type mismatch) when the value
 // cannot be converted.
 std::wstring AsText(const VARIANT& value);

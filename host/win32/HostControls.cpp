@@ -38,14 +38,6 @@ constexpr DISPID kWalkLimit = 0x68030001;
 constexpr DISPID kWalk = 0x60030004;
 constexpr DISPID kItemFound = 1;
 
-VARIANT BoolValue(bool value) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_BOOL;
-  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return v;
-}
-
 // ---- Event sinks -------------------------------------------------------------
 
 // The object a control calls with its events. It lives by its own count, not
@@ -230,7 +222,7 @@ class Win32CommandControl final : public CommandControl {
     return WrapHostCommand(AsObject(*value).Get());
   }
 
-  void SetFinished(bool value) override { PutProperty(control_.Get(), kFinished, BoolValue(value)); }
+  void SetFinished(bool value) override { PutProperty(control_.Get(), kFinished, kdr::win32::BoolVariant(value)); }
 
  private:
   ComPtr<IDispatch> control_;
@@ -248,7 +240,7 @@ class Win32DirWalker final : public DirWalker {
         connection_(walker_.Get(), DIID___DirWalk, sink_.Get()) {}
   ~Win32DirWalker() override { sink_->Detach(); }
 
-  void SetRecursive(bool value) override { PutProperty(walker_.Get(), kRecursive, BoolValue(value)); }
+  void SetRecursive(bool value) override { PutProperty(walker_.Get(), kRecursive, kdr::win32::BoolVariant(value)); }
 
   void SetWalkLimit(std::int16_t value) override {
     VARIANT v;

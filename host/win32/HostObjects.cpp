@@ -31,14 +31,6 @@ constexpr DISPID kPrimaryTemplatePath = 117;
 constexpr DISPID kAdd = 4;
 constexpr DISPID kFollowUp = 32;
 
-VARIANT BoolValue(bool value) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_BOOL;
-  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return v;
-}
-
 // The object a property holds; null when it is empty.
 ComPtr<IDispatch> ObjectProperty(IDispatch* object, DISPID id) {
   Variant value;
@@ -87,7 +79,7 @@ class Win32Application final : public HostApplication {
  public:
   explicit Win32Application(ComPtr<IHostApplication> object) : object_(std::move(object)) {}
 
-  void SetDialogDismissed(bool value) override { PutProperty(object_.Get(), kDialogDismissed, BoolValue(value)); }
+  void SetDialogDismissed(bool value) override { PutProperty(object_.Get(), kDialogDismissed, kdr::win32::BoolVariant(value)); }
   std::wstring ApplicationKeyName() override { return TextProperty(object_.Get(), kApplicationKeyName); }
   std::wstring PrimaryTemplatePath() override { return TextProperty(object_.Get(), kPrimaryTemplatePath); }
 
