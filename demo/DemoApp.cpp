@@ -149,8 +149,8 @@ void DemoApp::StartCommand() {
   model_->controlAttached = [this](IzuCommandDriver* control) { OnControlAttached(control); };
 
   Guarded(log_, L"The host's objects", [&] {
-    application_ = MakeObject<HostApplication>(model_);
-    const auto command = MakeObject<HostCommand>(model_, application_);
+    application_ = Make<HostApplication>(model_);
+    const auto command = Make<HostCommand>(model_, application_);
     ThrowIfFailed(command.As(&command_));
   });
   if (!command_) return;

@@ -4,28 +4,14 @@
 
 namespace demo {
 
-using kdr::win32::Bstr;
 using kdr::win32::ComBoundary;
+namespace com = kdr::platform::com;
 
 namespace {
 
-// The embedded type library's path: "<module>\<n>" names its n-th TYPELIB resource.
-std::wstring ModulePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) kdr::win32::ThrowIfFailed(HRESULT_FROM_WIN32(::GetLastError()));
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 HRESULT ReturnText(const std::wstring& text, BSTR* value) {
   if (value == nullptr) return E_POINTER;
-  *value = Bstr(text).Release();
+  *value = com::NewBstr(text);
   return S_OK;
 }
 
@@ -37,25 +23,6 @@ HRESULT ReturnObject(const ComPtr<T>& object, IDispatch** value) {
 }
 
 }  // namespace
-
-ComPtr<ITypeInfo> DualInterfaceInfo(EmbeddedTypeLib library, REFIID iid) {
-  using kdr::win32::ThrowIfFailed;
-  const std::wstring path = ModulePath() + L"\\" + std::to_wstring(static_cast<int>(library));
-  ComPtr<ITypeLib> lib;
-  ThrowIfFailed(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, lib.GetAddressOf()));
-  ComPtr<ITypeInfo> info;
-  ThrowIfFailed(lib->GetTypeInfoOfGuid(iid, info.GetAddressOf()));
-  TYPEATTR* attributes = nullptr;
-  ThrowIfFailed(info->GetTypeAttr(&attributes));
-  const bool dispatchHalf = attributes->typekind == TKIND_DISPATCH && (attributes->wTypeFlags & TYPEFLAG_FDUAL);
-  info->ReleaseTypeAttr(attributes);
-  if (!dispatchHalf) return info;
-  HREFTYPE table = 0;
-  ThrowIfFailed(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &table));
-  ComPtr<ITypeInfo> tableInfo;
-  ThrowIfFailed(info->GetRefTypeInfo(table, tableInfo.GetAddressOf()));
-  return tableInfo;
-}
 
 // ---- Documents and follow-up ---------------------------------------------------------
 
@@ -69,10 +36,10 @@ HRESULT HostDocuments::Add(BSTR templatePath, VARIANT, IDispatch** document) {
   return ComBoundary([&] {
     if (document == nullptr) return E_POINTER;
     *document = nullptr;
-    const std::wstring path = templatePath ? std::wstring(templatePath, ::SysStringLen(templatePath)) : L"";
+    const std::wstring path = com::Text(templatePath);
     model_->addCalls.push_back(path);
     // A real application would open the template; this one only shows that it was asked to.
-    const auto made = MakeObject<HostDocument>();
+    const auto made = Make<HostDocument>();
     model_->documents.push_back({L"Drawing" + std::to_wstring(model_->documents.size() + 1), path});
     model_->Changed();
     return made.CopyTo(document);
@@ -82,14 +49,13 @@ HRESULT HostDocuments::Add(BSTR templatePath, VARIANT, IDispatch** document) {
 // ---- The application ---------------------------------------------------------------------
 
 HostApplication::HostApplication(std::shared_ptr<HostModel> model)
-    : DispatchObject(IID_IHostApplication),
-      model_(std::move(model)),
-      documents_(MakeObject<HostDocuments>(model_)),
-      followUp_(MakeObject<HostFollowUp>(model_)) {}
+    : model_(std::move(model)),
+      documents_(Make<HostDocuments>(model_)),
+      followUp_(Make<HostFollowUp>(model_)) {}
 
 HRESULT HostApplication::get_DialogDismissed(VARIANT_BOOL* value) {
   if (value == nullptr) return E_POINTER;
-  *value = model_->dialogDismissed ? VARIANT_TRUE : VARIANT_FALSE;
+  *value = com::ToVariantBool(model_->dialogDismissed);
   return S_OK;
 }
 

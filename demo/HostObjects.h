@@ -10,10 +10,22 @@
 
 #include "component/win32/WinApi.h"  // first: the settings every Windows header must see
 #include "HostPlatform.h"
-#include "demo/DispatchObject.h"
+#include "platform/common/ComObject.h"
 #include "zuCommandDriver.h"
 
 namespace demo {
+
+using kdr::platform::com::Make;
+using kdr::win32::ComPtr;
+
+// One host object of dual interface I (and of Rest, which Derived answers
+// itself): IUnknown, IDispatch and I are I's, served from the executable's
+// first type library. Apartment threaded: every call comes on the host's thread.
+template <class Derived, class I, class... Rest>
+class HostObject : public kdr::platform::com::Object<Derived, kdr::platform::com::Dual<I>, Rest...> {
+ public:
+  void* Interface(REFIID iid) { return iid == IID_IDispatch || iid == __uuidof(I) ? static_cast<I*>(this) : nullptr; }
+};
 
 struct OpenDocument {
   std::wstring name;          // "Drawing1", ...
@@ -41,32 +53,27 @@ struct HostModel {
   }
 };
 
-class HostDocument final : public DispatchObject<IHostDocument> {
- public:
-  HostDocument() : DispatchObject(IID_IHostDocument) {}
-};
+class HostDocument final : public HostObject<HostDocument, IHostDocument> {};
 
-class HostFollowUp final : public DispatchObject<IHostFollowUp> {
+class HostFollowUp final : public HostObject<HostFollowUp, IHostFollowUp> {
  public:
-  explicit HostFollowUp(std::shared_ptr<HostModel> model)
-      : DispatchObject(IID_IHostFollowUp), model_(std::move(model)) {}
+  explicit HostFollowUp(std::shared_ptr<HostModel> model) : model_(std::move(model)) {}
   HRESULT STDMETHODCALLTYPE FollowUp() override;
 
  private:
   std::shared_ptr<HostModel> model_;
 };
 
-class HostDocuments final : public DispatchObject<IHostDocuments> {
+class HostDocuments final : public HostObject<HostDocuments, IHostDocuments> {
  public:
-  explicit HostDocuments(std::shared_ptr<HostModel> model)
-      : DispatchObject(IID_IHostDocuments), model_(std::move(model)) {}
+  explicit HostDocuments(std::shared_ptr<HostModel> model) : model_(std::move(model)) {}
   HRESULT STDMETHODCALLTYPE Add(BSTR templatePath, VARIANT options, IDispatch** document) override;
 
  private:
   std::shared_ptr<HostModel> model_;
 };
 
-class HostApplication final : public DispatchObject<IHostApplication> {
+class HostApplication final : public HostObject<HostApplication, IHostApplication> {
  public:
   explicit HostApplication(std::shared_ptr<HostModel> model);
   HRESULT STDMETHODCALLTYPE get_DialogDismissed(VARIANT_BOOL* value) override;
@@ -85,25 +92,18 @@ class HostApplication final : public DispatchObject<IHostApplication> {
 
 // The command object that stands for the menu command File > New. The
 // command control it is given attaches itself through IHostCommandSite.
-class HostCommand final : public DispatchObject<IHostCommand>, public IHostCommandSite {
+// One count and one identity for both interfaces.
+class HostCommand final : public HostObject<HostCommand, IHostCommand, IHostCommandSite> {
  public:
   HostCommand(std::shared_ptr<HostModel> model, ComPtr<IHostApplication> application)
-      : DispatchObject(IID_IHostCommand), model_(std::move(model)), application_(std::move(application)) {}
+      : model_(std::move(model)), application_(std::move(application)) {}
 
-  // One count for both interfaces.
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    return DispatchObject::QueryInterface(iid, object);
+  void* Interface(REFIID iid) {
+    return iid == IID_IHostCommandSite ? static_cast<IHostCommandSite*>(this) : HostObject::Interface(iid);
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return DispatchObject::AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override { return DispatchObject::Release(); }
 
   HRESULT STDMETHODCALLTYPE get_QORApplication(IDispatch** application) override;
   HRESULT STDMETHODCALLTYPE AttachControl(IzuCommandDriver* control) override;
-
- protected:
-  void* OtherInterface(REFIID iid) override {
-    return iid == IID_IHostCommandSite ? static_cast<IHostCommandSite*>(this) : nullptr;
-  }
 
  private:
   std::shared_ptr<HostModel> model_;

@@ -122,7 +122,7 @@ class DemoHostObjects : public ::testing::Test {
     model->mainWindow = reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x00012345));
     model->changed = [this] { ++changes; };
     model->controlAttached = [this](IzuCommandDriver* control) { attached.push_back(control); };
-    application = MakeObject<HostApplication>(model);
+    application = Make<HostApplication>(model);
     ASSERT_TRUE(SUCCEEDED(application.As(&applicationDispatch)));
   }
 
@@ -197,7 +197,7 @@ TEST_F(DemoHostObjects, AMemberTheContractLacksFails) {
 }
 
 TEST_F(DemoHostObjects, CommandHandsOutItsApplicationAndPassesOnTheControlThatAttaches) {
-  const auto command = MakeObject<HostCommand>(model, application);
+  const auto command = Make<HostCommand>(model, application);
   ComPtr<IDispatch> dispatch;
   ASSERT_TRUE(SUCCEEDED(command.As(&dispatch)));
   Variant value;
