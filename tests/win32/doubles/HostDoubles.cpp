@@ -41,6 +41,7 @@ HRESULT HostDocumentsDouble::Add(BSTR templatePath, VARIANT givenOptions, IDispa
   *out = nullptr;
   templates.push_back(TextOf(templatePath));
   options.emplace_back(givenOptions);
+  if (onAdd) onAdd();
   KDR_FAIL_IF_SWITCHED(L"Add");
   return GiveObject(document, out);
 }
@@ -97,6 +98,18 @@ HostCommandDouble::HostCommandDouble()
 HRESULT HostCommandDouble::get_QORApplication(IDispatch** value) {
   KDR_FAIL_IF_SWITCHED(L"QORApplication");
   return GiveObject(application, value);
+}
+
+HRESULT HostCommandDouble::Site::AttachControl(IzuCommandDriver* control) {
+  owner_.attached.push_back(control);
+  ComPtr<IzuCommandDriver> previous;
+  previous.Swap(owner_.driver);  // released after the new one is kept: its release may call back
+  owner_.driver = control;
+  return S_OK;
+}
+
+void* HostCommandDouble::OtherInterface(REFIID iid) {
+  return drivesControl && iid == IID_IHostCommandSite ? static_cast<IHostCommandSite*>(&site_) : nullptr;
 }
 
 // ---- The platform's services ------------------------------------------------------

@@ -3,11 +3,13 @@
 // library, members that record what they were given, switches to fail.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "HostPlatform.h"
 #include "tests/win32/doubles/ComDoubles.h"
+#include "zuCommandDriver.h"
 
 namespace kdr::test::win32 {
 
@@ -35,6 +37,7 @@ class HostDocumentsDouble final : public DispatchDouble<IHostDocuments> {
   std::vector<std::wstring> templates;   // what each Add was given
   std::vector<VariantValue> options;
   ComPtr<IDispatch> document;            // what Add returns (a fresh document by default)
+  std::function<void()> onAdd;           // runs inside each Add, after it is recorded
 };
 
 class HostApplicationDouble final : public DispatchDouble<IHostApplication> {
@@ -57,12 +60,39 @@ class HostApplicationDouble final : public DispatchDouble<IHostApplication> {
   ComPtr<IDispatch> followUp;    // a HostFollowUpDouble by default
 };
 
+// Switched to drive its control (drivesControl), it also answers
+// IHostCommandSite and keeps, counted as a host would, the driver of the
+// control it was last attached to. The control holds the command object in
+// turn: the test lets go of the driver to end that cycle.
 class HostCommandDouble final : public DispatchDouble<IHostCommand> {
  public:
   HostCommandDouble();
   HRESULT STDMETHODCALLTYPE get_QORApplication(IDispatch** value) override;
 
   ComPtr<IDispatch> application;  // a HostApplicationDouble by default; may be any object or none
+  bool drivesControl = false;     // switch: answer IHostCommandSite
+  std::vector<IzuCommandDriver*> attached;  // every attach in order; null for a detach
+  ComPtr<IzuCommandDriver> driver;          // the control last attached, or none
+
+ protected:
+  void* OtherInterface(REFIID iid) override;
+
+ private:
+  // The site interface, a part of the double that shares its identity and count.
+  class Site final : public IHostCommandSite {
+   public:
+    explicit Site(HostCommandDouble& owner) : owner_(owner) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+      return owner_.QueryInterface(iid, object);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return owner_.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return owner_.Release(); }
+    HRESULT STDMETHODCALLTYPE AttachControl(IzuCommandDriver* control) override;
+
+   private:
+    HostCommandDouble& owner_;
+  };
+  Site site_{*this};
 };
 
 // ---- The platform's services ------------------------------------------------------

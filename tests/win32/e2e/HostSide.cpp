@@ -1,0 +1,382 @@
+// The host's side of the end-to-end tests.
+#include "tests/win32/e2e/HostSide.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "component/Text.h"
+#include "settings/MRegistry.h"
+
+#include <shlobj.h>
+
+namespace kdr::test::e2e {
+
+using kdr::win32::Bstr;
+using kdr::win32::ThrowIfFailed;
+
+namespace {
+
+std::wstring FullPath(std::wstring path) {
+  for (auto& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  std::wstring full(MAX_PATH, L'\0');
+  full.resize(::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  return full;
+}
+
+void RemoveTree(const std::wstring& path) {
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (::DeleteFileW(path.c_str())) return;
+  WIN32_FIND_DATAW data{};
+  const HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+  }
+  ::RemoveDirectoryW(path.c_str());
+}
+
+// An open registry key, closed on every path.
+class Key {
+ public:
+  Key() = default;
+  ~Key() {
+    if (key_ != nullptr) ::RegCloseKey(key_);
+  }
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  HKEY get() const { return key_; }
+  HKEY* put() { return &key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+void WriteText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& value) {
+  Key key;
+  ASSERT_EQ(::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr),
+            ERROR_SUCCESS)
+      << ToUtf8(path);
+  ASSERT_EQ(::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+}
+
+std::wstring ApplicationKey(const std::wstring& keyName) { return std::wstring(settings::kApplicationsKey) + keyName; }
+
+constexpr wchar_t kPlatformSettingsKey[] = L"Software\\Vorlane\\HostPlatform";
+constexpr wchar_t kErrorLogValue[] = L"ErrorLog";
+
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const auto at = text.find(separator, start);
+    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return parts;
+    start = at + separator.size();
+  }
+}
+
+std::int32_t Number(const std::string& text) { return static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10)); }
+
+}  // namespace
+
+// ---- Places -------------------------------------------------------------------------
+
+std::wstring ExecutableFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return path.substr(0, path.find_last_of(L'\\'));
+}
+
+std::wstring BuildFolder() {
+  if (const char* given = std::getenv("KDR_COMPONENT_DLL"); given != nullptr && *given != '\0') {
+    std::wstring path = FromUtf8(given);
+    if (path.front() == L'/') path = L"Z:" + path;  // a Unix path lies on drive Z: under Wine
+    return FullPath(path.substr(0, path.find_last_of(L"\\/")));
+  }
+  return FullPath(ExecutableFolder() + L"\\..\\..");
+}
+
+// ---- Files ---------------------------------------------------------------------------
+
+TempFolder::TempFolder() {
+  wchar_t base[MAX_PATH + 1] = {};
+  ::GetTempPathW(MAX_PATH + 1, base);
+  GUID unique{};
+  ::CoCreateGuid(&unique);
+  wchar_t name[40] = {};
+  std::swprintf(name, 40, L"kdr-e2e-%08lX", static_cast<unsigned long>(unique.Data1));
+  path_ = std::wstring(base) + name;
+  ::CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder() { RemoveTree(path_); }
+
+std::wstring TempFolder::Folder(const std::wstring& relative) const {
+  const std::wstring p = *this / relative;
+  ::SHCreateDirectoryExW(nullptr, p.c_str(), nullptr);
+  return p;
+}
+
+std::wstring TempFolder::File(const std::wstring& relative, const std::string& content) const {
+  const std::wstring p = *this / relative;
+  ::SHCreateDirectoryExW(nullptr, p.substr(0, p.find_last_of(L'\\')).c_str(), nullptr);
+  const HANDLE file =
+      ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE) << ToUtf8(p);
+  if (file == INVALID_HANDLE_VALUE) return p;
+  DWORD written = 0;
+  ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  ::CloseHandle(file);
+  return p;
+}
+
+void MakeShortcut(const std::wstring& file, const std::wstring& target) {
+  ComPtr<IShellLinkW> link;
+  ThrowIfFailed(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(link.GetAddressOf())));
+  ThrowIfFailed(link->SetPath(target.c_str()));
+  ComPtr<IPersistFile> persist;
+  ThrowIfFailed(link.As(&persist));
+  ThrowIfFailed(persist->Save(file.c_str(), TRUE));
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string content;
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(file, buffer, sizeof(buffer), &n, nullptr) && n > 0) content.append(buffer, n);
+  ::CloseHandle(file);
+  return content;
+}
+
+bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TemplateLibrary::TemplateLibrary(const TempFolder& temp)
+    : primary(temp.Folder(L"Templates")),
+      shared(temp.Folder(L"Shared")),
+      linkedTarget(temp.Folder(L"Linked Target")),
+      memoTarget(temp.File(L"Elsewhere\\Memo.kdr", std::string("KDR\0memo", 8))) {
+  for (const wchar_t* name : {L"Templates\\a.kdr", L"Templates\\B.KDR", L"Templates\\c.txt", L"Templates\\Plan.drw",
+                              L"Templates\\図面.kdr", L"Templates\\Sub\\d.kdr", L"Shared\\Deep\\Deeper\\s.kdr",
+                              L"Shared\\報告書\\議事録.kdr", L"Linked Target\\l.kdr"}) {
+    temp.File(name, std::string("KDR\0", 4) + ToUtf8(name));
+  }
+  MakeShortcut(primary + L"\\Memo.kdr.lnk", memoTarget);
+  MakeShortcut(primary + L"\\Linked.lnk", linkedTarget);
+}
+
+// ---- Registration ----------------------------------------------------------------------
+
+RegisteredServer::RegisteredServer(std::wstring path)
+    : path_(std::move(path)), module_(::LoadLibraryExW(path_.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+  EXPECT_NE(module_, nullptr) << "cannot load " << ToUtf8(path_);
+  EXPECT_EQ(Call("QORRegisterServer", "DllRegisterServer"), S_OK) << "registering " << ToUtf8(path_);
+}
+
+RegisteredServer::~RegisteredServer() {
+  EXPECT_EQ(Call("QORUnregisterServer", "DllUnregisterServer"), S_OK) << "unregistering " << ToUtf8(path_);
+  if (module_ != nullptr) ::FreeLibrary(module_);
+}
+
+HRESULT RegisteredServer::Call(const char* own, const char* standard) const {
+  if (module_ == nullptr) return E_HANDLE;
+  using Entry = HRESULT(__stdcall*)();
+  FARPROC proc = ::GetProcAddress(module_, own);
+  if (proc == nullptr) proc = ::GetProcAddress(module_, standard);
+  if (proc == nullptr) return E_NOTIMPL;
+  return reinterpret_cast<Entry>(reinterpret_cast<void*>(proc))();
+}
+
+RegisteredServers::RegisteredServers(const std::wstring& componentPath) {
+  const std::wstring build = BuildFolder();
+  for (const wchar_t* name : {L"HostPlatform.dll", L"TXQCmCtl.ocx", L"kdrDirWalk412.ocx"}) {
+    servers_.push_back(std::make_unique<RegisteredServer>(build + L"\\" + name));
+  }
+  servers_.push_back(std::make_unique<RegisteredServer>(componentPath));
+}
+
+// ---- Settings -----------------------------------------------------------------------------
+
+MachineSettings::MachineSettings(std::wstring keyName, const std::wstring& templatePath, const std::wstring& helpFile,
+                                 const std::wstring& extension)
+    : keyName_(std::move(keyName)) {
+  Remove();
+  const std::wstring key = ApplicationKey(keyName_);
+  WriteText(HKEY_LOCAL_MACHINE, key + L"\\TemplatePath", nullptr, templatePath);
+  WriteText(HKEY_LOCAL_MACHINE, key + L"\\Help\\HelpFile", nullptr, helpFile);
+  WriteText(HKEY_LOCAL_MACHINE, key + L"\\Setup", L"ApplicationExtension", extension);
+}
+
+MachineSettings::~MachineSettings() { Remove(); }
+
+void MachineSettings::Remove() const {
+  const std::wstring key = ApplicationKey(keyName_);
+  for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    ::RegDeleteTreeW(root, key.c_str());
+    ::RegDeleteKeyW(root, key.c_str());
+  }
+}
+
+MachineSettings::Stored MachineSettings::LastTemplateUsed() const {
+  Stored stored;
+  Key key;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, (ApplicationKey(keyName_) + L"\\LastTemplateUsed").c_str(), 0, KEY_READ,
+                      key.put()) != ERROR_SUCCESS) {
+    return stored;
+  }
+  DWORD size = 0;
+  if (::RegQueryValueExW(key.get(), nullptr, nullptr, &stored.type, nullptr, &size) != ERROR_SUCCESS) return stored;
+  std::vector<BYTE> data(size);
+  if (::RegQueryValueExW(key.get(), nullptr, nullptr, &stored.type, data.data(), &size) != ERROR_SUCCESS) {
+    return stored;
+  }
+  stored.present = true;
+  stored.text.assign(size / sizeof(wchar_t), L'\0');
+  std::memcpy(stored.text.data(), data.data(), stored.text.size() * sizeof(wchar_t));
+  if (!stored.text.empty() && stored.text.back() == L'\0') stored.text.pop_back();
+  return stored;
+}
+
+ErrorLog::ErrorLog() {
+  wchar_t base[MAX_PATH + 1] = {};
+  ::GetTempPathW(MAX_PATH + 1, base);
+  file_ = std::wstring(base) + L"kdr-e2e-errors-" + std::to_wstring(::GetCurrentProcessId()) + L".log";
+  ::DeleteFileW(file_.c_str());
+  Key key;
+  ::RegCreateKeyExW(HKEY_CURRENT_USER, kPlatformSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                    key.put(), nullptr);
+  wchar_t previous[1024] = {};
+  DWORD size = sizeof(previous) - sizeof(wchar_t);
+  had_ = ::RegQueryValueExW(key.get(), kErrorLogValue, nullptr, &type_, reinterpret_cast<BYTE*>(previous), &size) ==
+         ERROR_SUCCESS;
+  if (had_) previous_.assign(previous, size / sizeof(wchar_t));
+  ::RegSetValueExW(key.get(), kErrorLogValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(file_.c_str()),
+                   static_cast<DWORD>((file_.size() + 1) * sizeof(wchar_t)));
+}
+
+ErrorLog::~ErrorLog() {
+  Key key;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, kPlatformSettingsKey, 0, KEY_WRITE, key.put()) == ERROR_SUCCESS) {
+    if (had_) {
+      ::RegSetValueExW(key.get(), kErrorLogValue, 0, type_, reinterpret_cast<const BYTE*>(previous_.data()),
+                       static_cast<DWORD>(previous_.size() * sizeof(wchar_t)));
+    } else {
+      ::RegDeleteValueW(key.get(), kErrorLogValue);
+    }
+  }
+  ::DeleteFileW(file_.c_str());
+}
+
+std::vector<ErrorLog::Entry> ErrorLog::Entries() const {
+  std::vector<Entry> entries;
+  for (const auto& line : Split(ReadBytes(file_), "\r\n")) {
+    if (line.empty()) continue;
+    // time, location, number, source, description, help file, help context,
+    // style, reserved, modal
+    const auto f = Split(line, "\t");
+    if (f.size() != 10) {
+      ADD_FAILURE() << "not a line of the error log: " << line;
+      continue;
+    }
+    entries.push_back(Entry{FromUtf8(f[1]), Number(f[2]), FromUtf8(f[3]), FromUtf8(f[4]), FromUtf8(f[5]),
+                            Number(f[6]), Number(f[7]), Number(f[8]), FromUtf8(f[9])});
+  }
+  return entries;
+}
+
+std::vector<std::wstring> ErrorLog::Locations() const {
+  std::vector<std::wstring> locations;
+  for (const auto& e : Entries()) locations.push_back(e.location);
+  return locations;
+}
+
+std::string ErrorLog::Describe() const {
+  std::string text = "error log " + ToUtf8(file_) + ":\n";
+  for (const auto& e : Entries()) {
+    text += "  " + ToUtf8(e.location) + " | " + std::to_string(e.number) + " | " + ToUtf8(e.source) + " | " +
+            ToUtf8(e.description) + "\n";
+  }
+  return text;
+}
+
+// ---- The host ---------------------------------------------------------------------------
+
+HostWindow::HostWindow()
+    : window_(::CreateWindowExW(0, L"STATIC", L"End-to-end host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 640,
+                                480, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr)) {
+  EXPECT_NE(window_, nullptr);
+}
+
+HostWindow::~HostWindow() {
+  if (window_ != nullptr) ::DestroyWindow(window_);
+}
+
+Host::Host(HWND mainWindow, const std::wstring& keyName, const std::wstring& primaryTemplatePath)
+    : application(win32::Make<HostApplicationDouble>()), command(win32::Make<HostCommandDouble>()) {
+  application->applicationKeyName = keyName;
+  application->primaryTemplatePath = primaryTemplatePath;
+  application->hwnd = static_cast<LONG>(reinterpret_cast<std::intptr_t>(mainWindow));
+  command->application = application;
+  command->drivesControl = true;
+  const HRESULT created = ::CoCreateInstance(CLSID_ApplicationProvider, nullptr, CLSCTX_INPROC_SERVER,
+                                             IID_IApplicationProvider,
+                                             reinterpret_cast<void**>(provider.GetAddressOf()));
+  EXPECT_EQ(created, S_OK) << "the application provider";
+  if (provider) {
+    EXPECT_EQ(provider->RegisterApplication(application.Get()), S_OK);
+  }
+}
+
+Host::~Host() {
+  ReleaseDriver();
+  if (provider) provider->RevokeApplication();
+}
+
+HostDocumentsDouble& Host::documents() const {
+  return *static_cast<HostDocumentsDouble*>(application->documents.Get());
+}
+
+HostFollowUpDouble& Host::followUp() const { return *static_cast<HostFollowUpDouble*>(application->followUp.Get()); }
+
+bool Host::Finished() const {
+  VARIANT_BOOL finished = VARIANT_FALSE;
+  if (driver() == nullptr || FAILED(driver()->get_Finished(&finished))) return false;
+  return finished != VARIANT_FALSE;
+}
+
+// ---- The component ------------------------------------------------------------------------
+
+ComPtr<_CFileNew> CreateFileNew() {
+  CLSID clsid{};
+  EXPECT_EQ(::CLSIDFromProgID(L"kdrFileNew412.CFileNew", &clsid), S_OK);
+  ComPtr<_CFileNew> object;
+  EXPECT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__CFileNew,
+                               reinterpret_cast<void**>(object.GetAddressOf())),
+            S_OK);
+  return object;
+}
+
+HRESULT CommandInitialize(_CFileNew& fileNew, IDispatch* command) {
+  IDispatch* given = command;
+  return fileNew.Command_Initialize(&given);
+}
+
+std::wstring HelpFileName(_CFileNew& fileNew) {
+  Bstr name;
+  EXPECT_EQ(fileNew.get_HelpFileName(name.put()), S_OK);
+  return name.str();
+}
+
+}  // namespace kdr::test::e2e

@@ -1,0 +1,216 @@
+// The host's side of the end-to-end tests: the real servers registered in
+// the prefix, a folder tree of templates with real shortcuts, the host's
+// machine-wide settings, the error log the platform writes, a main window,
+// and the host's own objects (doubles) registered with the real provider.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "component/win32/Com.h"
+#include "kdrFileNew412.h"
+#include "tests/win32/doubles/HostDoubles.h"
+
+namespace kdr::test::e2e {
+
+using kdr::win32::ComPtr;
+using win32::HostApplicationDouble;
+using win32::HostCommandDouble;
+using win32::HostDocumentsDouble;
+using win32::HostFollowUpDouble;
+
+// ---- Places -------------------------------------------------------------------------
+
+// The build's folder, which holds the component, its language libraries and
+// the stand-ins: that of KDR_COMPONENT_DLL (as CTest gives it), else two
+// levels above the test executable.
+std::wstring BuildFolder();
+std::wstring ExecutableFolder();
+
+// ---- Files ---------------------------------------------------------------------------
+
+// A fresh folder under the user's temporary folder, removed with all in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::wstring& path() const { return path_; }
+  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+  // Makes the folder (and those above it); its path.
+  std::wstring Folder(const std::wstring& relative) const;
+  // Writes the file (making its folder); its path.
+  std::wstring File(const std::wstring& relative, const std::string& content) const;
+
+ private:
+  std::wstring path_;
+};
+
+// A shortcut file made with the shell's link object.
+void MakeShortcut(const std::wstring& file, const std::wstring& target);
+std::string ReadBytes(const std::wstring& path);  // "" when it cannot be read
+bool FileExists(const std::wstring& path);
+
+// The templates the tests browse, under one temporary folder:
+//   Templates\            the host's primary folder (root text 1008)
+//     a.kdr  B.KDR  c.txt  Plan.drw  図面.kdr
+//     Memo.kdr.lnk        -> Elsewhere\Memo.kdr   (a template shortcut)
+//     Linked.lnk          -> Linked Target\       (a folder shortcut)
+//     Sub\d.kdr
+//   Shared\               the registry's folder (root text 1001)
+//     Deep\Deeper\s.kdr
+//     報告書\議事録.kdr
+//   Elsewhere\Memo.kdr
+//   Linked Target\l.kdr
+// Every template holds bytes of its own (a NUL among them).
+struct TemplateLibrary {
+  explicit TemplateLibrary(const TempFolder& temp);
+  std::wstring primary;
+  std::wstring shared;
+  std::wstring linkedTarget;
+  std::wstring memoTarget;
+};
+
+// ---- Registration ----------------------------------------------------------------------
+
+// A server DLL loaded for the scope and registered through its own export
+// (QORRegisterServer where it has one, else DllRegisterServer); unregistered
+// and freed afterwards.
+class RegisteredServer {
+ public:
+  explicit RegisteredServer(std::wstring path);
+  ~RegisteredServer();
+  RegisteredServer(const RegisteredServer&) = delete;
+  RegisteredServer& operator=(const RegisteredServer&) = delete;
+  const std::wstring& path() const { return path_; }
+
+ private:
+  HRESULT Call(const char* own, const char* standard) const;
+  std::wstring path_;
+  HMODULE module_;
+};
+
+// The three stand-ins of the build and the component from componentPath.
+class RegisteredServers {
+ public:
+  explicit RegisteredServers(const std::wstring& componentPath);
+
+ private:
+  std::vector<std::unique_ptr<RegisteredServer>> servers_;
+};
+
+// ---- Settings -----------------------------------------------------------------------------
+
+// The host's machine-wide settings under the application's key
+// (HKLM\Software\Vorlane\Applications\<key>): TemplatePath, Help\HelpFile
+// and Setup\ApplicationExtension. The application's keys in both hives go
+// before and after (the last template used lives under HKCU); the keys above
+// them, shared with other tests, stay.
+class MachineSettings {
+ public:
+  MachineSettings(std::wstring keyName, const std::wstring& templatePath, const std::wstring& helpFile,
+                  const std::wstring& extension);
+  ~MachineSettings();
+  MachineSettings(const MachineSettings&) = delete;
+  MachineSettings& operator=(const MachineSettings&) = delete;
+
+  const std::wstring& keyName() const { return keyName_; }
+  // The stored last template used (HKCU): its type and text, or none.
+  struct Stored {
+    bool present = false;
+    DWORD type = 0;
+    std::wstring text;
+  };
+  Stored LastTemplateUsed() const;
+
+ private:
+  void Remove() const;
+  std::wstring keyName_;
+};
+
+// The platform's error log for the scope: HKCU\Software\Vorlane\HostPlatform
+// "ErrorLog" names this process's file (the component keeps its service for
+// the DLL's life, so the file must stay the same for the process); the file
+// is emptied at the start and the end, and the previous setting comes back.
+class ErrorLog {
+ public:
+  ErrorLog();
+  ~ErrorLog();
+  ErrorLog(const ErrorLog&) = delete;
+  ErrorLog& operator=(const ErrorLog&) = delete;
+
+  struct Entry {
+    std::wstring location;
+    std::int32_t number = 0;
+    std::wstring source;
+    std::wstring description;
+    std::wstring helpFile;
+    std::int32_t helpContext = 0;
+    std::int32_t style = 0;
+    std::int32_t reserved = 0;
+    std::wstring modal;
+  };
+  std::vector<Entry> Entries() const;
+  std::vector<std::wstring> Locations() const;
+  std::string Describe() const;  // for a failure message
+  const std::wstring& file() const { return file_; }
+
+ private:
+  std::wstring file_;
+  bool had_ = false;
+  DWORD type_ = REG_SZ;
+  std::wstring previous_;
+};
+
+// ---- The host ---------------------------------------------------------------------------
+
+// The host's main window: a visible top-level window of the test's thread.
+class HostWindow {
+ public:
+  HostWindow();
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+  HWND get() const { return window_; }
+
+ private:
+  HWND window_;
+};
+
+// The host's application, command, documents and follow-up objects. The
+// command object drives its control; the application is registered with the
+// real application provider for the scope.
+class Host {
+ public:
+  Host(HWND mainWindow, const std::wstring& keyName, const std::wstring& primaryTemplatePath);
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  HostDocumentsDouble& documents() const;
+  HostFollowUpDouble& followUp() const;
+  IzuCommandDriver* driver() const { return command->driver.Get(); }
+  // The driver's Finished (false without a driver).
+  bool Finished() const;
+  // Lets go of the command control, as a host does when its command ends;
+  // the control detaches itself when it goes.
+  void ReleaseDriver() const { command->driver.Reset(); }
+
+  ComPtr<HostApplicationDouble> application;
+  ComPtr<HostCommandDouble> command;
+  ComPtr<IApplicationProvider> provider;
+};
+
+// ---- The component ------------------------------------------------------------------------
+
+// A CFileNew created by its programmatic id, as a host makes it.
+ComPtr<_CFileNew> CreateFileNew();
+// Command_Initialize through the interface, with the host's command object.
+HRESULT CommandInitialize(_CFileNew& fileNew, IDispatch* command);
+std::wstring HelpFileName(_CFileNew& fileNew);
+
+}  // namespace kdr::test::e2e

@@ -1,0 +1,779 @@
+// One File New command end to end under Wine: the real component DLL, its
+// real dialog and the real stand-ins of the host platform, registered in the
+// prefix, driven by a host's objects and by a user's clicks and keys inside
+// the dialog's modal loop.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "component/Text.h"
+#include "tests/win32/doubles/Registration.h"
+#include "tests/win32/e2e/HostSide.h"
+#include "tests/win32/e2e/UserSide.h"
+
+namespace kdr::test::e2e {
+namespace {
+
+using kdr::win32::Bstr;
+
+constexpr wchar_t kKeyName[] = L"kdrEndToEnd.Application";
+constexpr wchar_t kExtension[] = L"drw";
+constexpr wchar_t kHelpFile[] = L"C:\\Program Files\\Vorlane\\ヘルプ\\作図.chm";
+constexpr wchar_t kLoadFailureLocation[] =
+    L"kdrFileNew.CFileNew Command_Initialize()--Failed to Load kdrFileNew_<>.dll Resource Lib";
+const std::vector<std::wstring> kDesignCaptions{L"frmFileNew", L"lblTemplates", L"cmdOK",
+                                                L"cmdCancel",  L"cmdSetAsDefault", L"cmdHelp"};
+
+// ---- The texts the user should see -----------------------------------------------
+
+// The strings 1001 to 1008 of the language library that the real locator
+// names for the component's folder, as a user of this locale sees them.
+std::map<int, std::wstring> LanguageTexts() {
+  std::map<int, std::wstring> texts;
+  ComPtr<IResourceLibraryLocator> locator;
+  EXPECT_EQ(::CoCreateInstance(CLSID_ResourceLibraryLocator, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IResourceLibraryLocator, reinterpret_cast<void**>(locator.GetAddressOf())),
+            S_OK);
+  if (!locator) return texts;
+  const Bstr folder(BuildFolder());
+  const Bstr base(L"kdrFileNew_");
+  locator->put_LibraryFolder(folder.get());
+  locator->put_BaseName(base.get());
+  Bstr file;
+  locator->get_LibraryFileName(file.put());
+  const HMODULE library = ::LoadLibraryExW(file.str().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  EXPECT_NE(library, nullptr) << ToUtf8(file.str());
+  for (int id = 1001; id <= 1008; ++id) {
+    wchar_t buffer[500] = {};
+    const int n = library ? ::LoadStringW(library, static_cast<UINT>(id), buffer, 500) : 0;
+    texts[id] = std::wstring(buffer, static_cast<std::size_t>(n > 0 ? n : 0));
+    EXPECT_FALSE(texts[id].empty()) << "string " << id << " of " << ToUtf8(file.str());
+  }
+  if (library) ::FreeLibrary(library);
+  return texts;
+}
+
+// The face of the system's GUI font, as a device context realises it.
+std::wstring GuiFontFace() {
+  const HDC screen = ::GetDC(nullptr);
+  const HGDIOBJ previous = ::SelectObject(screen, ::GetStockObject(DEFAULT_GUI_FONT));
+  wchar_t face[LF_FACESIZE] = {};
+  ::GetTextFaceW(screen, LF_FACESIZE, face);
+  ::SelectObject(screen, previous);
+  ::ReleaseDC(nullptr, screen);
+  return face;
+}
+
+std::string Describe(const std::vector<std::wstring>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += "\n    " + ToUtf8(line);
+  return text;
+}
+
+// ---- The world of one test -------------------------------------------------------------
+
+struct WorldOptions {
+  bool languageLibraries = true;         // false: the component runs from a folder without them
+  bool registryFolderIsPrimary = false;  // the registry names the primary folder, in upper case
+};
+
+// The component from a folder of its own, beside no language library.
+std::wstring ComponentWithoutLanguages(const TempFolder& folder) {
+  const std::wstring copy = folder.path() + L"\\kdrFileNew412.dll";
+  EXPECT_TRUE(::CopyFileW((BuildFolder() + L"\\kdrFileNew412.dll").c_str(), copy.c_str(), FALSE));
+  return copy;
+}
+
+// Everything one test needs, made in this order and gone in the reverse.
+struct World {
+  explicit World(const WorldOptions& options)
+      : library(temp),
+        componentPath(options.languageLibraries ? BuildFolder() + L"\\kdrFileNew412.dll"
+                                                : ComponentWithoutLanguages(componentFolder)),
+        servers(componentPath),
+        settings(kKeyName, options.registryFolderIsPrimary ? UpperCase(library.primary) : library.shared, kHelpFile,
+                 kExtension),
+        host(window.get(), kKeyName, library.primary) {}
+
+  TempFolder componentFolder;     // goes once COM has let go of a component loaded from it
+  win32::ComApartment apartment;  // the host's user-interface thread
+  TempFolder temp;
+  TemplateLibrary library;
+  std::wstring componentPath;
+  RegisteredServers servers;
+  MachineSettings settings;
+  ErrorLog log;
+  HostWindow window;
+  Host host;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { world = std::make_unique<World>(Options()); }
+  void TearDown() override {
+    fileNew.Reset();  // the component goes before the host's side
+    world.reset();
+  }
+  virtual WorldOptions Options() const { return {}; }
+
+  // A new command object given the host's command, its control attached.
+  void StartCommand() {
+    fileNew = CreateFileNew();
+    ASSERT_TRUE(fileNew);
+    ASSERT_EQ(CommandInitialize(*fileNew.Get(), host().command.Get()), S_OK);
+    ASSERT_NE(host().driver(), nullptr) << "the command control did not attach to the host's command object";
+  }
+  // One activation with the user's steps inside it.
+  ScriptResult Activate(std::vector<Step> steps) {
+    IzuCommandDriver* driver = host().driver();
+    if (driver == nullptr) {
+      ADD_FAILURE() << "no command control to activate";
+      return {};
+    }
+    ComPtr<IzuCommandDriver> keep(driver);
+    auto result = RunInsideDialog([&] { return keep->RaiseActivate(); }, std::move(steps),
+                                  [&] { keep->RaiseDeactivate(); });
+    EXPECT_EQ(result.raised, S_OK);
+    return result;
+  }
+
+  Host& host() const { return world->host; }
+  const TemplateLibrary& templates() const { return world->library; }
+  std::wstring Primary(const std::wstring& relative) const { return templates().primary + L"\\" + relative; }
+  std::wstring Shared(const std::wstring& relative) const { return templates().shared + L"\\" + relative; }
+  std::vector<ErrorLog::Entry> Reports() const { return world->log.Entries(); }
+  // Each activation after the first on one dialog meets its roots again:
+  // one report for each (the tree keeps its nodes), and no other.
+  void ExpectOnlyRootsMetAgain(std::size_t reports) const {
+    EXPECT_EQ(world->log.Locations(), std::vector<std::wstring>(reports, L"kdrFileNew.FFileNew PopulateTreeView"))
+        << Log();
+  }
+  std::string Log() const { return world->log.Describe(); }
+
+  std::unique_ptr<World> world;
+  ComPtr<_CFileNew> fileNew;
+};
+
+// How the second argument of each Add was passed: as the host's type library
+// received it (kind as passed, and the error code of an error value).
+struct PassedOption {
+  VARTYPE kind = VT_EMPTY;
+  SCODE code = S_OK;
+  std::size_t arguments = 0;
+  friend bool operator==(const PassedOption&, const PassedOption&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const PassedOption& o) {
+  return out << "{" << o.arguments << " arguments, second of kind " << o.kind << " code 0x" << std::hex << o.code
+             << std::dec << "}";
+}
+std::vector<PassedOption> AddOptions(const HostDocumentsDouble& documents) {
+  std::vector<PassedOption> passed;
+  for (const auto& call : documents.invokes) {
+    if (call.id != 4) continue;
+    PassedOption option{VT_EMPTY, S_OK, call.values.size()};
+    if (call.kinds.size() >= 2) {
+      option.kind = call.kinds[1];
+      if ((call.values[1])->vt == VT_ERROR) option.code = (call.values[1])->scode;
+    }
+    passed.push_back(option);
+  }
+  return passed;
+}
+const PassedOption kNotSupplied{VT_ERROR, DISP_E_PARAMNOTFOUND, 2};
+
+// What the tree shows when the dialog first opens on the templates: the
+// first template in order of addition (l.kdr, reached through the folder
+// shortcut) is highlighted, so its folders are open.
+std::vector<std::wstring> TreeAtFirstOpen(const std::wstring& primaryRoot, const std::wstring& registryRoot) {
+  return {primaryRoot,
+          primaryRoot + L"/Linked",
+          primaryRoot + L"/Linked/l.kdr",
+          primaryRoot + L"/Sub",
+          primaryRoot + L"/a.kdr",
+          primaryRoot + L"/B.KDR",
+          primaryRoot + L"/Memo.kdr",
+          primaryRoot + L"/Plan.drw",
+          primaryRoot + L"/図面.kdr",
+          registryRoot};
+}
+
+// ---------------------------------------------------------------------------------------
+// The road of one File New command, step by step
+
+class EndToEndRoad : public EndToEnd {};
+
+TEST_F(EndToEndRoad, FromCreationThroughOneDocumentToRelease) {
+  const auto texts = LanguageTexts();
+  const std::wstring root = texts.at(1008);
+  Host& h = host();
+
+  // 1. Created: the dialog exists, but neither its window nor its controls.
+  fileNew = CreateFileNew();
+  ASSERT_TRUE(fileNew);
+  EXPECT_EQ(FindDialog(false), nullptr) << "a window before the command object reached its control";
+  EXPECT_EQ(HelpFileName(*fileNew.Get()), kHelpFile) << "through the provider's current application";
+  const ULONG applicationCounts = h.application->References();
+
+  // 2. Command_Initialize: the command object goes to the command control,
+  // which attaches to it; reaching the control built the window, hidden,
+  // with its design captions and the fonts set by its load.
+  ASSERT_EQ(CommandInitialize(*fileNew.Get(), h.command.Get()), S_OK);
+  ASSERT_EQ(h.command->attached.size(), 1u);
+  ASSERT_NE(h.driver(), nullptr);
+  const HWND dialog = FindDialog(false);
+  ASSERT_NE(dialog, nullptr);
+  DialogView view(dialog);
+  EXPECT_FALSE(view.Visible());
+  EXPECT_EQ(view.Captions(), kDesignCaptions);
+  EXPECT_EQ(view.Roots(), std::vector<std::wstring>{});
+  for (const int id : {0, int{kCmdOK}, int{kTreeView1}}) EXPECT_EQ(view.FontFace(id), GuiFontFace()) << id;
+
+  // 3. Initialize: the application from the command object, the captions
+  // from the language library; the extension is read (it shows at 4).
+  ASSERT_EQ(h.driver()->RaiseInitialize(), S_OK);
+  EXPECT_EQ(view.Captions(), (std::vector<std::wstring>{texts.at(1002), texts.at(1003), texts.at(1004),
+                                                        texts.at(1005), texts.at(1006), texts.at(1007)}));
+  EXPECT_FALSE(h.command->namesAsked.empty());
+  for (const auto& name : h.command->namesAsked) EXPECT_EQ(name, L"QORApplication");
+  EXPECT_GT(h.application->References(), applicationCounts) << "the dialog holds the application";
+  EXPECT_FALSE(view.Visible());
+
+  // 4. to 6. Activate: both folders become roots, the walker fills them,
+  // the first template is selected and the dialog shows. The user clicks,
+  // opens and closes folders, chooses a template and presses OK.
+  std::vector<std::wstring> shownAtOpen;
+  std::wstring highlightAtOpen;
+  bool okAtOpen = false;
+  bool hiddenDuringAdd = false;
+  h.documents().onAdd = [&] {
+    hiddenDuringAdd = !::IsWindowVisible(dialog);
+    EXPECT_EQ(h.followUp().followUps, 0) << "the follow-up after the document";
+    EXPECT_TRUE(h.application->dialogDismissedPuts.empty());
+    EXPECT_FALSE(h.Finished());
+  };
+  const auto run = Activate({
+      {"look at the opened dialog",
+       [&](DialogView& v) {
+         shownAtOpen = v.Shown();
+         highlightAtOpen = v.DropHighlight();
+         okAtOpen = v.Enabled(kCmdOK) && v.Enabled(kCmdSetAsDefault);
+       }},
+      {"click the folder Sub", [&](DialogView& v) { v.Click(root + L"/Sub"); }},
+      {"a folder without a dot is no template",
+       [&](DialogView& v) {
+         EXPECT_FALSE(v.Enabled(kCmdOK));
+         EXPECT_FALSE(v.Enabled(kCmdSetAsDefault));
+         EXPECT_EQ(v.DropHighlight(), L"") << "the first press in the tree takes the highlight away";
+         EXPECT_EQ(v.Selected(), root + L"/Sub");
+       }},
+      {"open Sub with the right arrow key", [](DialogView& v) { v.PressKey(VK_RIGHT); }},
+      {"click d.kdr inside it", [&](DialogView& v) { v.Click(root + L"/Sub/d.kdr"); }},
+      {"a template enables OK and Set as Default",
+       [](DialogView& v) {
+         EXPECT_TRUE(v.Enabled(kCmdOK));
+         EXPECT_TRUE(v.Enabled(kCmdSetAsDefault));
+       }},
+      {"close the primary root by its minus sign", [&](DialogView& v) { v.ClickPlusMinus(root); }},
+      {"closing a folder leaves no template",
+       [&](DialogView& v) {
+         EXPECT_FALSE(v.Expanded(root));
+         EXPECT_FALSE(v.Enabled(kCmdOK));
+         EXPECT_FALSE(v.Enabled(kCmdSetAsDefault));
+       }},
+      {"open it again", [&](DialogView& v) { v.ClickPlusMinus(root); }},
+      {"click d.kdr again", [&](DialogView& v) { v.Click(root + L"/Sub/d.kdr"); }},
+      {"press OK", [](DialogView& v) { EXPECT_TRUE(v.ClickControl(kCmdOK)); }},
+  });
+  EXPECT_EQ(run.stepsRun, 11u);
+  EXPECT_EQ(shownAtOpen, TreeAtFirstOpen(root, texts.at(1001))) << Describe(shownAtOpen);
+  EXPECT_EQ(highlightAtOpen, root + L"/Linked/l.kdr");
+  EXPECT_TRUE(okAtOpen);
+  EXPECT_EQ(h.documents().templates, std::vector<std::wstring>{Primary(L"Sub\\d.kdr")});
+  EXPECT_EQ(AddOptions(h.documents()), std::vector<PassedOption>{kNotSupplied});
+  EXPECT_TRUE(hiddenDuringAdd) << "the dialog goes before the document comes";
+  EXPECT_EQ(h.followUp().followUps, 1);
+  EXPECT_EQ(h.application->dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_TRUE(h.Finished());
+  EXPECT_FALSE(view.Visible());
+  const auto stored = world->settings.LastTemplateUsed();
+  EXPECT_TRUE(stored.present);
+  EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(stored.text, Primary(L"Sub\\d.kdr"));
+
+  // 7. Later: Deactivate (the dialog is hidden already), Activate again, in
+  // which the host deactivates, then Terminate and the release.
+  EXPECT_EQ(h.driver()->RaiseDeactivate(), S_OK);
+  std::wstring highlightAgain;
+  Activate({{"look at the dialog again", [&](DialogView& v) { highlightAgain = v.DropHighlight(); }},
+            {"the host deactivates the command", [&](DialogView&) { EXPECT_EQ(h.driver()->RaiseDeactivate(), S_OK); }}});
+  EXPECT_EQ(highlightAgain, root + L"/Sub/d.kdr") << "the last template used is highlighted";
+  EXPECT_FALSE(view.Visible());
+  EXPECT_EQ(h.application->dialogDismissedPuts.size(), 1u) << "Deactivate sets neither host flag";
+  EXPECT_FALSE(h.Finished());
+  EXPECT_EQ(h.documents().templates.size(), 1u);
+  ExpectOnlyRootsMetAgain(2);
+
+  EXPECT_EQ(h.driver()->RaiseTerminate(), S_OK);
+  EXPECT_EQ(h.application->References(), applicationCounts) << "Terminate releases the application";
+  fileNew.Reset();
+  EXPECT_FALSE(::IsWindow(dialog)) << "the dialog is unloaded with the command object";
+  const ULONG commandCounts = h.command->References();
+  h.ReleaseDriver();
+  EXPECT_EQ(h.command->attached.back(), nullptr) << "the control goes once the host lets go: the component holds none";
+  EXPECT_LT(h.command->References(), commandCounts) << "and the control let go of the command object";
+  ExpectOnlyRootsMetAgain(2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Each way an activation ends, with the host's flags
+
+struct EndingCase {
+  const char* name;
+  std::vector<Step> steps;              // after the opened dialog is seen
+  bool dismissed;                       // DialogDismissed set (True) once
+  bool finished;                        // the control's Finished afterwards
+  std::vector<std::wstring> documents;  // relative to the primary folder
+  bool hostDeactivates = false;         // the host's Deactivate ends it, after the steps
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+class EndToEndEndings : public EndToEnd, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EndToEndEndings, FlagsDocumentsAndTheDialogAfterwards) {
+  const EndingCase& c = GetParam();
+  StartCommand();
+  Host& h = host();
+  HWND dialog = nullptr;
+  std::vector<Step> steps{{"find the dialog", [&](DialogView& v) { dialog = v.window(); }}};
+  for (const Step& step : c.steps) steps.push_back(step);
+  if (c.hostDeactivates) {
+    steps.push_back({"the host deactivates", [&](DialogView&) { EXPECT_EQ(h.driver()->RaiseDeactivate(), S_OK); }});
+  }
+  Activate(steps);
+
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(::IsWindowVisible(dialog));
+  EXPECT_EQ(h.application->dialogDismissedPuts,
+            c.dismissed ? std::vector<VARIANT_BOOL>{VARIANT_TRUE} : std::vector<VARIANT_BOOL>{});
+  EXPECT_EQ(h.Finished(), c.finished);
+  std::vector<std::wstring> documents;
+  for (const auto& d : c.documents) documents.push_back(Primary(d));
+  EXPECT_EQ(h.documents().templates, documents);
+  EXPECT_EQ(h.followUp().followUps, static_cast<int>(documents.size()));
+  EXPECT_EQ(world->settings.LastTemplateUsed().text, documents.empty() ? L"" : documents.back());
+  EXPECT_TRUE(Reports().empty()) << Log();
+}
+
+std::vector<Step> Choose(const std::wstring& item) {
+  return {{"click " + ToUtf8(item), [item](DialogView& v) { v.Click(v.Roots().at(0) + L"/" + item); }}};
+}
+
+std::vector<Step> Then(std::vector<Step> first, std::vector<Step> more) {
+  for (auto& step : more) first.push_back(std::move(step));
+  return first;
+}
+
+Step Button(const char* name, int id) {
+  return {std::string("press ") + name, [id](DialogView& v) { EXPECT_TRUE(v.ClickControl(id)); }};
+}
+Step Key(const char* name, UINT vk) {
+  return {std::string("press the key ") + name, [vk](DialogView& v) { v.PressKey(vk); }};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndEndings,
+    ::testing::Values(
+        EndingCase{"CancelButton", Then(Choose(L"a.kdr"), {Button("Cancel", kCmdCancel)}), true, true, {}},
+        EndingCase{"EscapeInTheTree", Then(Choose(L"a.kdr"), {Key("Escape", VK_ESCAPE)}), false, true, {}},
+        EndingCase{"EscapeOnAButton",
+                   Then(Choose(L"a.kdr"), {Key("Tab", VK_TAB),
+                                           {"the focus left the tree",
+                                            [](DialogView& v) { EXPECT_NE(::GetFocus(), v.tree()); }},
+                                           Key("Escape", VK_ESCAPE)}),
+                   false, true, {}},
+        EndingCase{"CloseRequest",
+                   Then(Choose(L"a.kdr"), {{"ask the window to close", [](DialogView& v) { v.RequestClose(); }}}),
+                   true, true, {}},
+        EndingCase{"OkButton", Then(Choose(L"a.kdr"), {Button("OK", kCmdOK)}), true, true, {L"a.kdr"}},
+        EndingCase{"EnterKey", Then(Choose(L"B.KDR"), {Key("Enter", VK_RETURN)}), true, true, {L"B.KDR"}},
+        EndingCase{"DoubleClick",
+                   Then(Choose(L"Plan.drw"), {{"press again: a double click",
+                                               [](DialogView& v) { v.SecondClick(v.Roots().at(0) + L"/Plan.drw"); }}}),
+                   true, true, {L"Plan.drw"}},
+        EndingCase{"HostDeactivates", Choose(L"a.kdr"), false, false, {}, true}),
+    [](const ::testing::TestParamInfo<EndingCase>& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// OK makes the document and the template is remembered
+
+struct OkCase {
+  const char* name;
+  std::vector<std::wstring> open;  // folders opened by their plus signs first
+  std::wstring item;               // the path shown, below the primary root
+  std::wstring key;                // the template path the host is given (see TemplateKey())
+  bool sharedRoot = false;         // item and opened folders lie below the registry's root
+};
+
+void PrintTo(const OkCase& c, std::ostream* out) { *out << c.name; }
+
+class EndToEndOk : public EndToEnd, public ::testing::WithParamInterface<OkCase> {
+ protected:
+  std::wstring TemplateKey() const {
+    const OkCase& c = GetParam();
+    if (c.key == L"<memo>") return templates().memoTarget;
+    if (c.key.rfind(L"<linked>", 0) == 0) return templates().linkedTarget + c.key.substr(8);
+    return c.sharedRoot ? Shared(c.key) : Primary(c.key);
+  }
+};
+
+TEST_P(EndToEndOk, AddGetsTheTemplatePathAndTheNextActivationsHighlightIt) {
+  const OkCase& c = GetParam();
+  const auto texts = LanguageTexts();
+  const std::wstring root = texts.at(c.sharedRoot ? 1001 : 1008);
+  Host& h = host();
+  StartCommand();
+
+  std::vector<Step> choose;
+  for (const auto& folder : c.open) {
+    choose.push_back({"open " + ToUtf8(folder), [=](DialogView& v) { v.ClickPlusMinus(root + folder); }});
+  }
+  choose.push_back({"click " + ToUtf8(c.item), [&](DialogView& v) { v.Click(root + c.item); }});
+  choose.push_back(Button("OK", kCmdOK));
+  Activate(choose);
+  EXPECT_EQ(h.documents().templates, std::vector<std::wstring>{TemplateKey()});
+  EXPECT_EQ(AddOptions(h.documents()), std::vector<PassedOption>{kNotSupplied});
+  EXPECT_EQ(world->settings.LastTemplateUsed().text, TemplateKey());
+
+  // The next activation of the same command object.
+  std::wstring highlighted;
+  bool ok = false;
+  Activate({{"look at the highlight",
+             [&](DialogView& v) {
+               highlighted = v.DropHighlight();
+               ok = v.Enabled(kCmdOK);
+             }},
+            Button("Cancel", kCmdCancel)});
+  EXPECT_EQ(highlighted, root + c.item);
+  EXPECT_TRUE(ok) << "the highlighted template is the current one";
+
+  // A new command object, as the host makes for its next File New: its new
+  // dialog highlights it too, and Enter takes it.
+  fileNew.Reset();
+  StartCommand();
+  highlighted.clear();
+  std::wstring highlightAfterPress = L"?";
+  bool okAfterPress = false;
+  Activate({{"look at the highlight", [&](DialogView& v) { highlighted = v.DropHighlight(); }},
+            {"press the mouse below the items", [](DialogView& v) { v.ClickTreeBelowItems(); }},
+            {"the highlight went, the template stayed",
+             [&](DialogView& v) {
+               highlightAfterPress = v.DropHighlight();
+               okAfterPress = v.Enabled(kCmdOK);
+             }},
+            Key("Enter", VK_RETURN)});
+  EXPECT_EQ(highlighted, root + c.item);
+  EXPECT_EQ(highlightAfterPress, L"");
+  EXPECT_TRUE(okAfterPress);
+  EXPECT_EQ(h.documents().templates, (std::vector<std::wstring>{TemplateKey(), TemplateKey()}));
+  ExpectOnlyRootsMetAgain(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndOk,
+    ::testing::Values(OkCase{"InASubfolder", {L"/Sub"}, L"/Sub/d.kdr", L"Sub\\d.kdr"},
+                      OkCase{"ByTheHostsExtension", {}, L"/Plan.drw", L"Plan.drw"},
+                      OkCase{"TemplateShortcutGivesItsTarget", {}, L"/Memo.kdr", L"<memo>"},
+                      OkCase{"BelowAFolderShortcut", {}, L"/Linked/l.kdr", L"<linked>\\l.kdr"},
+                      OkCase{"TwoFoldersDownTheRegistryFolder", {L"", L"/Deep", L"/Deep/Deeper"},
+                             L"/Deep/Deeper/s.kdr", L"Deep\\Deeper\\s.kdr", true}),
+    [](const ::testing::TestParamInfo<OkCase>& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Set as Default
+
+class EndToEndSetAsDefault : public EndToEnd {};
+
+TEST_F(EndToEndSetAsDefault, CopiesToTheTopOfTheBranchAndLeavesTheDialogOpen) {
+  const auto texts = LanguageTexts();
+  const std::wstring primaryRoot = texts.at(1008);
+  const std::wstring sharedRoot = texts.at(1001);
+  Host& h = host();
+  StartCommand();
+  const std::wstring sharedDefault = Shared(L"normal.kdr");
+  const std::wstring primaryDefault = Primary(L"normal.kdr");
+  std::size_t reportsAfterFailure = 0;
+
+  Activate({
+      {"open the registry's root", [&](DialogView& v) { v.ClickPlusMinus(sharedRoot); }},
+      {"open Deep", [&](DialogView& v) { v.ClickPlusMinus(sharedRoot + L"/Deep"); }},
+      {"open Deeper", [&](DialogView& v) { v.ClickPlusMinus(sharedRoot + L"/Deep/Deeper"); }},
+      {"click s.kdr", [&](DialogView& v) { v.Click(sharedRoot + L"/Deep/Deeper/s.kdr"); }},
+      Button("Set as Default", kCmdSetAsDefault),
+      {"s.kdr is the default of its branch's top folder, the dialog still up",
+       [&](DialogView& v) {
+         EXPECT_EQ(ReadBytes(sharedDefault), ReadBytes(Shared(L"Deep\\Deeper\\s.kdr")));
+         EXPECT_FALSE(FileExists(Shared(L"Deep\\Deeper\\normal.kdr")));
+         EXPECT_FALSE(FileExists(primaryDefault));
+         EXPECT_TRUE(v.Visible());
+         EXPECT_TRUE(v.Enabled(kCmdOK));
+         EXPECT_EQ(v.Selected(), sharedRoot + L"/Deep/Deeper/s.kdr");
+       }},
+      {"click a.kdr in the primary root", [&](DialogView& v) { v.Click(primaryRoot + L"/a.kdr"); }},
+      Button("Set as Default", kCmdSetAsDefault),
+      {"click B.KDR beside it", [&](DialogView& v) { v.Click(primaryRoot + L"/B.KDR"); }},
+      Button("Set as Default", kCmdSetAsDefault),
+      {"the second default replaced the first",
+       [&](DialogView&) { EXPECT_EQ(ReadBytes(primaryDefault), ReadBytes(Primary(L"B.KDR"))); }},
+      {"make the registry folder's default read-only",
+       [&](DialogView&) { ::SetFileAttributesW(sharedDefault.c_str(), FILE_ATTRIBUTE_READONLY); }},
+      {"open 報告書", [&](DialogView& v) { v.ClickPlusMinus(sharedRoot + L"/報告書"); }},
+      {"click 議事録.kdr", [&](DialogView& v) { v.Click(sharedRoot + L"/報告書/議事録.kdr"); }},
+      Button("Set as Default", kCmdSetAsDefault),
+      {"the failed copy is reported and changes nothing",
+       [&](DialogView& v) {
+         reportsAfterFailure = Reports().size();
+         EXPECT_EQ(ReadBytes(sharedDefault), ReadBytes(Shared(L"Deep\\Deeper\\s.kdr")));
+         EXPECT_TRUE(v.Visible());
+         EXPECT_TRUE(v.Enabled(kCmdSetAsDefault));
+       }},
+      Button("Cancel", kCmdCancel),
+  });
+  ::SetFileAttributesW(sharedDefault.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(reportsAfterFailure, 1u) << Log();
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u) << Log();
+  EXPECT_EQ(reports[0].location, L"kdrFileNew.FFileNew cmdSetAsDefault_Click");
+  EXPECT_EQ(reports[0].number, 70) << "permission denied";
+  EXPECT_TRUE(h.documents().templates.empty()) << "Set as Default makes no document";
+  EXPECT_FALSE(world->settings.LastTemplateUsed().present) << "nor remembers a template";
+  EXPECT_TRUE(h.Finished()) << "Cancel ended it";
+}
+
+// ---------------------------------------------------------------------------------------
+// Help (the test's stand-in hhctrl.ocx records the call; run with
+// WINEDLLOVERRIDES naming hhctrl.ocx=n so that Wine loads it)
+
+class EndToEndHelp : public EndToEnd {};
+
+TEST_F(EndToEndHelp, CallsTheHelpFunctionWithTheDialogTheFileAndTheTopicEachTime) {
+  wchar_t overrides[512] = {};
+  ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 512);
+  if (std::wstring(overrides).find(L"hhctrl.ocx=n") == std::wstring::npos) {
+    GTEST_SKIP() << "needs WINEDLLOVERRIDES with hhctrl.ocx=n (CTest sets it), so that Wine loads the stand-in";
+  }
+  const std::wstring record = world->temp / L"htmlhelp.log";
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", record.c_str()));
+  StartCommand();
+  EXPECT_EQ(HelpFileName(*fileNew.Get()), kHelpFile);
+
+  HWND dialog = nullptr;
+  std::string afterFirst;
+  Activate({
+      {"press Help with nothing chosen",
+       [&](DialogView& v) {
+         dialog = v.window();
+         EXPECT_TRUE(v.ClickControl(kCmdHelp));
+       }},
+      {"the dialog stays", [&](DialogView& v) {
+         afterFirst = ReadBytes(record);
+         EXPECT_TRUE(v.Visible());
+       }},
+      Button("Help", kCmdHelp),
+      Button("Cancel", kCmdCancel),
+  });
+  ::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", nullptr);
+  const std::string line = "W\t" + std::to_string(reinterpret_cast<std::uintptr_t>(dialog)) + "\t" +
+                           ToUtf8(kHelpFile) + "\t15\t74696\r\n";
+  EXPECT_EQ(afterFirst, line);
+  EXPECT_EQ(ReadBytes(record), line + line);
+  wchar_t loaded[MAX_PATH] = {};
+  ::GetModuleFileNameW(::GetModuleHandleW(L"hhctrl.ocx"), loaded, MAX_PATH);
+  EXPECT_EQ(LowerCase(loaded), LowerCase(ExecutableFolder() + L"\\hhctrl.ocx")) << "Wine's own was loaded";
+  EXPECT_TRUE(host().documents().templates.empty());
+  EXPECT_TRUE(Reports().empty()) << Log();
+}
+
+// ---------------------------------------------------------------------------------------
+// A second activation on a dialog that keeps its nodes
+
+class EndToEndKeptNodes : public EndToEnd {
+ protected:
+  WorldOptions Options() const override {
+    WorldOptions options;
+    options.registryFolderIsPrimary = true;
+    return options;
+  }
+};
+
+TEST_F(EndToEndKeptNodes, OneRootForOneFolderAndItsSecondAddIsReportedOnce) {
+  const std::wstring root = LanguageTexts().at(1008);
+  StartCommand();
+  std::vector<std::wstring> roots;
+  std::vector<std::wstring> shownAtEnd;
+  Activate({
+      {"look at the roots", [&](DialogView& v) { roots = v.Roots(); }},
+      {"click Sub", [&](DialogView& v) { v.Click(root + L"/Sub"); }},
+      {"open it with the plus key", [](DialogView& v) { v.PressKey(VK_ADD); }},
+      {"note the tree", [&](DialogView& v) { shownAtEnd = v.Shown(); }},
+      Button("Cancel", kCmdCancel),
+  });
+  EXPECT_EQ(roots, std::vector<std::wstring>{root}) << "the registry names the same folder, in other letter case";
+  EXPECT_TRUE(Reports().empty()) << Log();
+
+  std::vector<std::wstring> shownAgain;
+  std::size_t reportsWhenShown = 0;
+  Activate({
+      {"look at the tree", [&](DialogView& v) {
+         shownAgain = v.Shown();
+         reportsWhenShown = Reports().size();
+       }},
+      {"click d.kdr, still there", [&](DialogView& v) { v.Click(root + L"/Sub/d.kdr"); }},
+      Button("OK", kCmdOK),
+  });
+  EXPECT_EQ(shownAgain, shownAtEnd) << "the nodes are kept, none twice:" << Describe(shownAgain);
+  EXPECT_EQ(reportsWhenShown, 1u);
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u) << Log();
+  EXPECT_EQ(reports[0].location, L"kdrFileNew.FFileNew PopulateTreeView");
+  EXPECT_EQ(reports[0].number, 35602);
+  EXPECT_EQ(reports[0].description, L"Key is not unique in collection");
+  EXPECT_EQ(reports[0].style, 48);
+  EXPECT_EQ(host().documents().templates, std::vector<std::wstring>{Primary(L"Sub\\d.kdr")});
+}
+
+// ---------------------------------------------------------------------------------------
+// A dialog closed by the user and reached again
+
+class EndToEndClosedDialog : public EndToEnd {};
+
+TEST_F(EndToEndClosedDialog, IsGoneUntilReachedAgainAndThenBuiltAfresh) {
+  const auto texts = LanguageTexts();
+  const std::wstring root = texts.at(1008);
+  Host& h = host();
+  StartCommand();
+  const ComPtr<IzuCommandDriver> firstControl(h.driver());
+  Activate({
+      {"click Sub", [&](DialogView& v) { v.Click(root + L"/Sub"); }},
+      Key("Right", VK_RIGHT),
+      {"ask the window to close", [](DialogView& v) { v.RequestClose(); }},
+  });
+  EXPECT_EQ(h.application->dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_TRUE(h.Finished());
+  EXPECT_EQ(FindDialog(true), nullptr);
+
+  // The closed dialog's control shows nothing any more.
+  EXPECT_EQ(RaiseExpectingNoDialog([&] { return h.driver()->RaiseActivate(); }), S_OK);
+
+  // Reached again: built afresh, with a control of its own, its design
+  // captions and an empty tree until it is activated.
+  ASSERT_EQ(CommandInitialize(*fileNew.Get(), h.command.Get()), S_OK);
+  ASSERT_NE(h.driver(), nullptr);
+  EXPECT_NE(h.driver(), firstControl.Get()) << "a new command control";
+  const HWND dialog = FindDialog(false);
+  ASSERT_NE(dialog, nullptr);
+  const DialogView view(dialog);
+  EXPECT_FALSE(view.Visible());
+  EXPECT_EQ(view.Captions(), kDesignCaptions);
+  EXPECT_EQ(view.Roots(), std::vector<std::wstring>{});
+  EXPECT_EQ(view.FontFace(kCmdOK), GuiFontFace()) << "its load ran again";
+
+  std::vector<std::wstring> captions;
+  std::vector<std::wstring> shown;
+  Activate({{"look at the new dialog",
+             [&](DialogView& v) {
+               captions = v.Captions();
+               shown = v.Shown();
+             }},
+            Button("Cancel", kCmdCancel)});
+  EXPECT_EQ(captions, (std::vector<std::wstring>{texts.at(1002), texts.at(1003), texts.at(1004), texts.at(1005),
+                                                 texts.at(1006), texts.at(1007)}));
+  EXPECT_EQ(shown, TreeAtFirstOpen(root, texts.at(1001))) << "filled afresh:" << Describe(shown);
+  EXPECT_TRUE(h.documents().templates.empty());
+  EXPECT_TRUE(Reports().empty()) << Log();
+}
+
+// ---------------------------------------------------------------------------------------
+// A missing language library
+
+class EndToEndNoLanguageLibrary : public EndToEnd {
+ protected:
+  WorldOptions Options() const override {
+    WorldOptions options;
+    options.languageLibraries = false;
+    return options;
+  }
+};
+
+TEST_F(EndToEndNoLanguageLibrary, OneReportEmptyTextsAndTheDialogStillWorks) {
+  Host& h = host();
+  StartCommand();
+  EXPECT_NE(::GetModuleHandleW(world->componentPath.c_str()), nullptr) << "the component runs from its own folder";
+  EXPECT_TRUE(Reports().empty()) << Log();
+  ASSERT_EQ(h.driver()->RaiseInitialize(), S_OK);
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u) << Log();
+  EXPECT_EQ(reports[0].location, kLoadFailureLocation);
+  EXPECT_EQ(reports[0].number, 0);
+  EXPECT_EQ(reports[0].source, L"");
+  EXPECT_EQ(reports[0].description, L"");
+  EXPECT_EQ(reports[0].helpFile, L"");
+  EXPECT_EQ(reports[0].helpContext, 0);
+  EXPECT_EQ(reports[0].style, 48);
+  EXPECT_EQ(reports[0].reserved, 0);
+  EXPECT_EQ(reports[0].modal, L"False");
+
+  std::vector<std::wstring> captions;
+  std::vector<std::wstring> roots;
+  Activate({{"look at the dialog",
+             [&](DialogView& v) {
+               captions = v.Captions();
+               roots = v.Roots();
+             }},
+            {"click a.kdr under the first root", [](DialogView& v) { v.Click(L"/a.kdr"); }},
+            Button("OK", kCmdOK)});
+  EXPECT_EQ(captions, std::vector<std::wstring>(6, L""));
+  EXPECT_EQ(roots, (std::vector<std::wstring>{L"", L""})) << "both roots, without texts";
+  EXPECT_EQ(h.documents().templates, std::vector<std::wstring>{Primary(L"a.kdr")});
+  EXPECT_TRUE(h.Finished());
+  EXPECT_EQ(Reports().size(), 1u) << Log();
+}
+
+// ---------------------------------------------------------------------------------------
+// Templates with Japanese names
+
+class EndToEndJapaneseNames : public EndToEnd {};
+
+TEST_F(EndToEndJapaneseNames, ReachTheHostAndTheRegistryWhole) {
+  const auto texts = LanguageTexts();
+  const std::wstring primaryRoot = texts.at(1008);
+  const std::wstring sharedRoot = texts.at(1001);
+  Host& h = host();
+  StartCommand();
+
+  Activate({{"click 図面.kdr", [&](DialogView& v) { v.Click(primaryRoot + L"/図面.kdr"); }},
+            Button("OK", kCmdOK)});
+  const std::wstring drawing = Primary(L"図面.kdr");
+  EXPECT_EQ(h.documents().templates, std::vector<std::wstring>{drawing});
+  EXPECT_EQ(world->settings.LastTemplateUsed().text, drawing);
+
+  std::wstring highlighted;
+  Activate({{"look at the highlight", [&](DialogView& v) { highlighted = v.DropHighlight(); }},
+            {"open the registry's root", [&](DialogView& v) { v.ClickPlusMinus(sharedRoot); }},
+            {"click 報告書", [&](DialogView& v) { v.Click(sharedRoot + L"/報告書"); }},
+            Key("Right", VK_RIGHT),
+            {"click 議事録.kdr", [&](DialogView& v) { v.Click(sharedRoot + L"/報告書/議事録.kdr"); }},
+            {"press again: a double click",
+             [&](DialogView& v) { v.SecondClick(sharedRoot + L"/報告書/議事録.kdr"); }}});
+  EXPECT_EQ(highlighted, primaryRoot + L"/図面.kdr");
+  const std::wstring minutes = Shared(L"報告書\\議事録.kdr");
+  EXPECT_EQ(h.documents().templates, (std::vector<std::wstring>{drawing, minutes}));
+  EXPECT_EQ(world->settings.LastTemplateUsed().text, minutes);
+  ExpectOnlyRootsMetAgain(2);
+}
+
+}  // namespace
+}  // namespace kdr::test::e2e
