@@ -16,12 +16,12 @@ constexpr std::int32_t kInvalidPropertyValue = 380;
 
 }  // namespace
 
-WindowFont::WindowFont(HWND target, Spec spec, int dpiY) : target_(target), dpiY_(dpiY), spec_{} {
-  Apply(spec);
+WindowFont::WindowFont(HWND target, FontSpec font, int dpiY) : target_(target), dpiY_(dpiY), spec_{} {
+  Apply(font);
 }
 
 void WindowFont::SetName(const std::wstring& face) {
-  Spec next = spec_;
+  FontSpec next = spec_;
   // A face name holds at most 31 characters; a longer one names no font.
   next.face = face.substr(0, LF_FACESIZE - 1);
   Apply(next);
@@ -29,19 +29,19 @@ void WindowFont::SetName(const std::wstring& face) {
 
 void WindowFont::SetSize(std::int16_t points) {
   if (points <= 0) InvalidValue();
-  Spec next = spec_;
+  FontSpec next = spec_;
   next.points = points;
   Apply(next);
 }
 
 void WindowFont::SetCharset(std::int16_t charset) {
   if (charset < 0 || charset > 255) InvalidValue();
-  Spec next = spec_;
+  FontSpec next = spec_;
   next.charset = static_cast<BYTE>(charset);
   Apply(next);
 }
 
-void WindowFont::Apply(const Spec& next) {
+void WindowFont::Apply(const FontSpec& next) {
   LOGFONTW lf{};
   lf.lfHeight = -static_cast<LONG>(std::lround(next.points * dpiY_ / 72.0));
   lf.lfWeight = next.weight;
@@ -53,7 +53,7 @@ void WindowFont::Apply(const Spec& next) {
   next.face.copy(lf.lfFaceName, LF_FACESIZE - 1);
   ScopedFont font(::CreateFontIndirectW(&lf));
   if (!font) Raise(err::kOutOfMemory, L"Out of memory");
-  Spec committed = next;  // copied before anything changes, so a throw leaves all as it was
+  FontSpec committed = next;  // copied before anything changes, so a throw leaves all as it was
   if (target_) ::SendMessageW(target_, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
   font_.swap(font);  // the old font goes now that the window no longer uses it
   spec_ = std::move(committed);

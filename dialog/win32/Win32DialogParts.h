@@ -54,28 +54,28 @@ ScopedImageList MakeTemplateImages();
 // font as it was and throws Failure.
 class WindowFont final : public settings::FontObject {
  public:
-  struct Spec {
+  struct FontSpec {
     std::wstring face;
     double points;
     LONG weight;
     BYTE charset;
   };
   // Creates and applies the font at once (throws Failure when it cannot).
-  WindowFont(HWND target, Spec spec, int dpiY);
+  WindowFont(HWND target, FontSpec font, int dpiY);
 
   void SetName(const std::wstring& face) override;
   void SetSize(std::int16_t points) override;
   void SetCharset(std::int16_t charset) override;
 
-  const Spec& spec() const { return spec_; }
+  const FontSpec& fontSpec() const { return spec_; }
   HFONT handle() const { return font_.get(); }
 
  private:
-  void Apply(const Spec& next);
+  void Apply(const FontSpec& next);
 
   HWND target_;
   int dpiY_;
-  Spec spec_;
+  FontSpec spec_;
   ScopedFont font_;
 };
 

@@ -64,8 +64,8 @@ constexpr std::array<ControlSpec, 6> kControls{{
 
 // The design fonts: the tree stores its own; the dialog and the other
 // controls have the face and size of the dialog's.
-WindowFont::Spec DesignFont(bool tree) {
-  return WindowFont::Spec{L"MS Sans Serif", tree ? 8.25 : 8.0, FW_NORMAL, ANSI_CHARSET};
+WindowFont::FontSpec DesignFont(bool tree) {
+  return WindowFont::FontSpec{L"MS Sans Serif", tree ? 8.25 : 8.0, FW_NORMAL, ANSI_CHARSET};
 }
 
 constexpr int kNonVisualControls = 3;  // ImageList1, zuCommand1, DirWalk1
@@ -322,15 +322,15 @@ void DialogWindowWin32::CreateControls() {
   const HWND dlg = dialog();
   formFont_ = std::make_unique<WindowFont>(dlg, DesignFont(false), dpiY_);
   parts_.reserve(kControls.size() + kNonVisualControls);
-  for (const auto& spec : kControls) {
+  for (const auto& layout : kControls) {
     const HWND control = ::CreateWindowExW(
-        spec.exStyle, spec.windowClass, spec.caption, WS_CHILD | WS_VISIBLE | spec.style,
-        ToPixels(spec.twips.left, dpiX_), ToPixels(spec.twips.top, dpiY_), ToPixels(spec.twips.width, dpiX_),
-        ToPixels(spec.twips.height, dpiY_), dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+        layout.exStyle, layout.windowClass, layout.caption, WS_CHILD | WS_VISIBLE | layout.style,
+        ToPixels(layout.twips.left, dpiX_), ToPixels(layout.twips.top, dpiY_), ToPixels(layout.twips.width, dpiX_),
+        ToPixels(layout.twips.height, dpiY_), dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)),
         ThisModule(), nullptr);
     if (!control) Raise(err::kOutOfMemory, L"Out of memory");
-    parts_.emplace_back(std::make_unique<WindowFont>(control, DesignFont(spec.treeFont), dpiY_));
-    if (spec.id == Control::TreeView1) tree_ = control;
+    parts_.emplace_back(std::make_unique<WindowFont>(control, DesignFont(layout.treeFont), dpiY_));
+    if (layout.id == Control::TreeView1) tree_ = control;
   }
   parts_.resize(parts_.size() + kNonVisualControls);
 
@@ -681,9 +681,9 @@ void DialogWindowWin32::FocusFirstControl() {
   if (focus && focus != dlg && ::IsChild(dlg, focus) && ::IsWindowEnabled(focus) && ::IsWindowVisible(focus)) {
     return;  // the dialog manager gave back the control that had the focus
   }
-  for (const auto& spec : kControls) {
-    const HWND control = ::GetDlgItem(dlg, static_cast<int>(spec.id));
-    if ((spec.style & WS_TABSTOP) && control && ::IsWindowEnabled(control)) {
+  for (const auto& layout : kControls) {
+    const HWND control = ::GetDlgItem(dlg, static_cast<int>(layout.id));
+    if ((layout.style & WS_TABSTOP) && control && ::IsWindowEnabled(control)) {
       ::SendMessageW(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
       return;
     }
