@@ -27,6 +27,7 @@
 #include "tests/win32/doubles/ControlDoubles.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
+#include "tests/win32/support/WinTestSupport.h"
 
 namespace kdr::test::win32 {
 namespace {
@@ -147,21 +148,7 @@ std::wstring ModuleOfObject(IUnknown* object) {
 // default value) -> data; REG_SZ data as its text.
 using RegistryTree = std::map<std::wstring, std::map<std::wstring, std::wstring>>;
 
-class Key {
- public:
-  Key(HKEY root, const std::wstring& path) {
-    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~Key() {
-    if (key_ != nullptr) ::RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+using winsupport::Key;
 
 std::vector<std::wstring> SubkeyNames(HKEY key) {
   std::vector<std::wstring> names;

@@ -24,6 +24,7 @@
 #include "settings/MI18NUtilities.h"
 #include "settings/MRegistry.h"
 #include "settings/win32/Win32Settings.h"
+#include "tests/win32/support/WinTestSupport.h"
 
 namespace kdr::test {
 namespace {
@@ -84,72 +85,10 @@ std::optional<std::string> ReadBytes(const std::wstring& path) {
   return out;
 }
 
-void MakeFolders(const std::wstring& path) {
-  for (std::size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
-    ::CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-  }
-  ::CreateDirectoryW(path.c_str(), nullptr);
-}
-
-// The names in a folder, sorted, without "." and "..".
-std::vector<std::wstring> NamesIn(const std::wstring& folder) {
-  std::vector<std::wstring> out;
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return out;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") out.push_back(name);
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-void RemoveTree(const std::wstring& path) {
-  // Read-only files made by a test would stop the removal.
-  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (::DeleteFileW(path.c_str())) return;
-  for (const std::wstring& name : NamesIn(path)) RemoveTree(path + L"\\" + name);
-  ::RemoveDirectoryW(path.c_str());
-}
-
 // A fresh folder under the user's temporary folder, removed with all in it.
-class TempDir {
+class TempDir : public winsupport::TempFolder {
  public:
-  TempDir() {
-    wchar_t base[MAX_PATH + 1];
-    ::GetTempPathW(MAX_PATH + 1, base);
-    GUID unique{};
-    ::CoCreateGuid(&unique);
-    wchar_t name[32];
-    std::swprintf(name, 32, L"kdr-os-%08lX", static_cast<unsigned long>(unique.Data1));
-    path_ = std::wstring(base) + name;
-    ::CreateDirectoryW(path_.c_str(), nullptr);
-  }
-  ~TempDir() { RemoveTree(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::wstring& path() const { return path_; }
-  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
-  std::wstring Folder(const std::wstring& relative) const {
-    const std::wstring p = *this / relative;
-    MakeFolders(p);
-    return p;
-  }
-  std::wstring File(const std::wstring& relative, const std::string& content = "x") const {
-    const std::wstring p = *this / relative;
-    MakeFolders(p.substr(0, p.find_last_of(L'\\')));
-    WriteBytes(p, content);
-    return p;
-  }
-  std::vector<std::wstring> Names(const std::wstring& relative = L"") const {
-    return NamesIn(relative.empty() ? path_ : *this / relative);
-  }
-
- private:
-  std::wstring path_;
+  TempDir() : winsupport::TempFolder(L"kdr-os") {}
 };
 
 // Whether the text survives the system's narrow code page.

@@ -17,6 +17,7 @@
 #include "component/win32/Com.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
+#include "tests/win32/support/WinTestSupport.h"
 
 #include <shlobj.h>
 
@@ -305,59 +306,10 @@ DISPID IdOfName(IDispatch* object, const wchar_t* name) {
 
 // ---- Files and folders made by the tests ---------------------------------------------------
 
-void RemoveTree(const std::wstring& path) {
-  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (::DeleteFileW(path.c_str())) return;
-  WIN32_FIND_DATAW data{};
-  const HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-  }
-  ::RemoveDirectoryW(path.c_str());
-}
-
 // A fresh folder under the user's temporary folder, removed with all in it.
-class TempFolder {
+class TempFolder : public winsupport::TempFolder {
  public:
-  TempFolder() {
-    wchar_t base[MAX_PATH + 1] = {};
-    ::GetTempPathW(MAX_PATH + 1, base);
-    GUID unique{};
-    ::CoCreateGuid(&unique);
-    wchar_t name[40] = {};
-    std::swprintf(name, 40, L"kdr-standins-%08lX", static_cast<unsigned long>(unique.Data1));
-    path_ = std::wstring(base) + name;
-    ::CreateDirectoryW(path_.c_str(), nullptr);
-  }
-  ~TempFolder() { RemoveTree(path_); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::wstring& path() const { return path_; }
-  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
-  std::wstring Folder(const std::wstring& relative) const {
-    const std::wstring p = *this / relative;
-    ::SHCreateDirectoryExW(nullptr, p.c_str(), nullptr);
-    return p;
-  }
-  std::wstring File(const std::wstring& relative, const std::string& content = "x") const {
-    const std::wstring p = *this / relative;
-    ::SHCreateDirectoryExW(nullptr, p.substr(0, p.find_last_of(L'\\')).c_str(), nullptr);
-    const HANDLE file = ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << ToUtf8(p);
-    DWORD written = 0;
-    ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    ::CloseHandle(file);
-    return p;
-  }
-
- private:
-  std::wstring path_;
+  TempFolder() : winsupport::TempFolder(L"kdr-standins") {}
 };
 
 void MakeShortcut(const std::wstring& file, const std::wstring& target) {

@@ -1,27 +1,15 @@
 // Registration of the doubles in the test process.
 #include "tests/win32/doubles/Registration.h"
 
+#include "tests/win32/support/WinTestSupport.h"
+
 namespace kdr::test::win32 {
 
 using kdr::win32::ThrowIfFailed;
 
 namespace {
 
-// An open registry key, closed on every path.
-class Key {
- public:
-  Key() = default;
-  ~Key() {
-    if (key_ != nullptr) ::RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY get() const { return key_; }
-  HKEY* put() { return &key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+using winsupport::Key;
 
 void Check(LSTATUS status) {
   if (status != ERROR_SUCCESS) ThrowIfFailed(HRESULT_FROM_WIN32(static_cast<DWORD>(status)));

@@ -27,36 +27,7 @@ std::wstring FullPath(std::wstring path) {
   return full;
 }
 
-void RemoveTree(const std::wstring& path) {
-  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (::DeleteFileW(path.c_str())) return;
-  WIN32_FIND_DATAW data{};
-  const HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-  }
-  ::RemoveDirectoryW(path.c_str());
-}
-
-// An open registry key, closed on every path.
-class Key {
- public:
-  Key() = default;
-  ~Key() {
-    if (key_ != nullptr) ::RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY get() const { return key_; }
-  HKEY* put() { return &key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+using winsupport::Key;
 
 void WriteText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& value) {
   Key key;
@@ -106,38 +77,6 @@ std::wstring BuildFolder() {
 }
 
 // ---- Files ---------------------------------------------------------------------------
-
-TempFolder::TempFolder() {
-  wchar_t base[MAX_PATH + 1] = {};
-  ::GetTempPathW(MAX_PATH + 1, base);
-  GUID unique{};
-  ::CoCreateGuid(&unique);
-  wchar_t name[40] = {};
-  std::swprintf(name, 40, L"kdr-e2e-%08lX", static_cast<unsigned long>(unique.Data1));
-  path_ = std::wstring(base) + name;
-  ::CreateDirectoryW(path_.c_str(), nullptr);
-}
-
-TempFolder::~TempFolder() { RemoveTree(path_); }
-
-std::wstring TempFolder::Folder(const std::wstring& relative) const {
-  const std::wstring p = *this / relative;
-  ::SHCreateDirectoryExW(nullptr, p.c_str(), nullptr);
-  return p;
-}
-
-std::wstring TempFolder::File(const std::wstring& relative, const std::string& content) const {
-  const std::wstring p = *this / relative;
-  ::SHCreateDirectoryExW(nullptr, p.substr(0, p.find_last_of(L'\\')).c_str(), nullptr);
-  const HANDLE file =
-      ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(file, INVALID_HANDLE_VALUE) << ToUtf8(p);
-  if (file == INVALID_HANDLE_VALUE) return p;
-  DWORD written = 0;
-  ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-  ::CloseHandle(file);
-  return p;
-}
 
 void MakeShortcut(const std::wstring& file, const std::wstring& target) {
   ComPtr<IShellLinkW> link;

@@ -12,6 +12,7 @@
 #include "component/win32/Com.h"
 #include "kdrFileNew412.h"
 #include "tests/win32/doubles/HostDoubles.h"
+#include "tests/win32/support/WinTestSupport.h"
 
 namespace kdr::test::e2e {
 
@@ -32,22 +33,9 @@ std::wstring ExecutableFolder();
 // ---- Files ---------------------------------------------------------------------------
 
 // A fresh folder under the user's temporary folder, removed with all in it.
-class TempFolder {
+class TempFolder : public winsupport::TempFolder {
  public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::wstring& path() const { return path_; }
-  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
-  // Makes the folder (and those above it); its path.
-  std::wstring Folder(const std::wstring& relative) const;
-  // Writes the file (making its folder); its path.
-  std::wstring File(const std::wstring& relative, const std::string& content) const;
-
- private:
-  std::wstring path_;
+  TempFolder() : winsupport::TempFolder(L"kdr-e2e") {}
 };
 
 // A shortcut file made with the shell's link object.

@@ -1,0 +1,74 @@
+// Helpers the Windows tests share.
+#include "tests/win32/support/WinTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "component/Text.h"
+
+#include <shlobj.h>
+
+namespace kdr::test::winsupport {
+
+void RemoveTree(const std::wstring& path) {
+  // Read-only files made by a test would stop the removal.
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (::DeleteFileW(path.c_str())) return;
+  for (const std::wstring& name : NamesIn(path)) RemoveTree(path + L"\\" + name);
+  ::RemoveDirectoryW(path.c_str());
+}
+
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> out;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return out;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") out.push_back(name);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TempFolder::TempFolder(const std::wstring& prefix) {
+  wchar_t base[MAX_PATH + 1] = {};
+  ::GetTempPathW(MAX_PATH + 1, base);
+  GUID unique{};
+  ::CoCreateGuid(&unique);
+  wchar_t suffix[16] = {};
+  std::swprintf(suffix, 16, L"-%08lX", static_cast<unsigned long>(unique.Data1));
+  path_ = std::wstring(base) + prefix + suffix;
+  ::CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder() { RemoveTree(path_); }
+
+std::wstring TempFolder::Folder(const std::wstring& relative) const {
+  const std::wstring p = *this / relative;
+  ::SHCreateDirectoryExW(nullptr, p.c_str(), nullptr);
+  return p;
+}
+
+std::wstring TempFolder::File(const std::wstring& relative, const std::string& content) const {
+  const std::wstring p = *this / relative;
+  ::SHCreateDirectoryExW(nullptr, p.substr(0, p.find_last_of(L'\\')).c_str(), nullptr);
+  const HANDLE file =
+      ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE) << ToUtf8(p);
+  if (file == INVALID_HANDLE_VALUE) return p;
+  DWORD written = 0;
+  ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  ::CloseHandle(file);
+  EXPECT_EQ(written, content.size()) << ToUtf8(p);
+  return p;
+}
+
+std::vector<std::wstring> TempFolder::Names(const std::wstring& relative) const {
+  return NamesIn(relative.empty() ? path_ : *this / relative);
+}
+
+}  // namespace kdr::test::winsupport

@@ -1,0 +1,63 @@
+// Helpers the Windows tests share: folder trees made and removed on disk, and
+// registry keys closed on every path.
+#pragma once
+
+#include "component/win32/WinApi.h"
+
+#include <string>
+#include <vector>
+
+namespace kdr::test::winsupport {
+
+// Deletes the file or the folder with everything in it, read-only files
+// included; whatever cannot go is left.
+void RemoveTree(const std::wstring& path);
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::wstring> NamesIn(const std::wstring& folder);
+
+// A fresh folder under the user's temporary folder, "<prefix>-<8 hex digits>",
+// removed with all in it.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::wstring& prefix);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::wstring& path() const { return path_; }
+  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+  // Makes the folder (and those above it); its path.
+  std::wstring Folder(const std::wstring& relative) const;
+  // Writes the file (making its folder); its path. A file that cannot be
+  // written fails the test.
+  std::wstring File(const std::wstring& relative, const std::string& content = "x") const;
+  // The names in the folder itself or in one below it.
+  std::vector<std::wstring> Names(const std::wstring& relative = L"") const;
+
+ private:
+  std::wstring path_;
+};
+
+// An open registry key (or none), closed on every path.
+class Key {
+ public:
+  Key() = default;
+  // Opens the key for reading; none when it cannot be opened.
+  Key(HKEY root, const std::wstring& path) {
+    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  }
+  ~Key() {
+    if (key_ != nullptr) ::RegCloseKey(key_);
+  }
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  HKEY get() const { return key_; }
+  // For the calls that open or create a key into it; only while it holds none.
+  HKEY* put() { return &key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+}  // namespace kdr::test::winsupport
