@@ -32,6 +32,8 @@ namespace {
 using kdr::win32::Bstr;
 using kdr::win32::ThrowIfFailed;
 using kdr::win32::Variant;
+using winsupport::MakeShortcut;
+using winsupport::ReadBytes;
 
 const HRESULT kBusy = HRESULT_FROM_WIN32(ERROR_BUSY);
 
@@ -311,28 +313,6 @@ class TempFolder : public winsupport::TempFolder {
  public:
   TempFolder() : winsupport::TempFolder(L"kdr-standins") {}
 };
-
-void MakeShortcut(const std::wstring& file, const std::wstring& target) {
-  ComPtr<IShellLinkW> link;
-  ThrowIfFailed(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(link.GetAddressOf())));
-  ThrowIfFailed(link->SetPath(target.c_str()));
-  ComPtr<IPersistFile> persist;
-  ThrowIfFailed(link.As(&persist));
-  ThrowIfFailed(persist->Save(file.c_str(), TRUE));
-}
-
-std::string ReadBytes(const std::wstring& path) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string content;
-  char buffer[4096];
-  DWORD n = 0;
-  while (::ReadFile(file, buffer, sizeof(buffer), &n, nullptr) && n > 0) content.append(buffer, n);
-  ::CloseHandle(file);
-  return content;
-}
 
 std::vector<std::string> Split(const std::string& text, const std::string& separator) {
   std::vector<std::string> parts;

@@ -78,28 +78,6 @@ std::wstring BuildFolder() {
 
 // ---- Files ---------------------------------------------------------------------------
 
-void MakeShortcut(const std::wstring& file, const std::wstring& target) {
-  ComPtr<IShellLinkW> link;
-  ThrowIfFailed(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(link.GetAddressOf())));
-  ThrowIfFailed(link->SetPath(target.c_str()));
-  ComPtr<IPersistFile> persist;
-  ThrowIfFailed(link.As(&persist));
-  ThrowIfFailed(persist->Save(file.c_str(), TRUE));
-}
-
-std::string ReadBytes(const std::wstring& path) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string content;
-  char buffer[4096];
-  DWORD n = 0;
-  while (::ReadFile(file, buffer, sizeof(buffer), &n, nullptr) && n > 0) content.append(buffer, n);
-  ::CloseHandle(file);
-  return content;
-}
-
 bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 TemplateLibrary::TemplateLibrary(const TempFolder& temp)

@@ -38,9 +38,8 @@ class TempFolder : public winsupport::TempFolder {
   TempFolder() : winsupport::TempFolder(L"kdr-e2e") {}
 };
 
-// A shortcut file made with the shell's link object.
-void MakeShortcut(const std::wstring& file, const std::wstring& target);
-std::string ReadBytes(const std::wstring& path);  // "" when it cannot be read
+using winsupport::MakeShortcut;
+using winsupport::ReadBytes;
 bool FileExists(const std::wstring& path);
 
 // The templates the tests browse, under one temporary folder:

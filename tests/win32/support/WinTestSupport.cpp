@@ -7,10 +7,14 @@
 #include <cwchar>
 
 #include "component/Text.h"
+#include "component/win32/Com.h"
 
 #include <shlobj.h>
 
 namespace kdr::test::winsupport {
+
+using kdr::win32::ComPtr;
+using kdr::win32::ThrowIfFailed;
 
 void RemoveTree(const std::wstring& path) {
   // Read-only files made by a test would stop the removal.
@@ -69,6 +73,28 @@ std::wstring TempFolder::File(const std::wstring& relative, const std::string& c
 
 std::vector<std::wstring> TempFolder::Names(const std::wstring& relative) const {
   return NamesIn(relative.empty() ? path_ : *this / relative);
+}
+
+void MakeShortcut(const std::wstring& file, const std::wstring& target) {
+  ComPtr<IShellLinkW> link;
+  ThrowIfFailed(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(link.GetAddressOf())));
+  ThrowIfFailed(link->SetPath(target.c_str()));
+  ComPtr<IPersistFile> persist;
+  ThrowIfFailed(link.As(&persist));
+  ThrowIfFailed(persist->Save(file.c_str(), TRUE));
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string content;
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(file, buffer, sizeof(buffer), &n, nullptr) && n > 0) content.append(buffer, n);
+  ::CloseHandle(file);
+  return content;
 }
 
 }  // namespace kdr::test::winsupport

@@ -18,6 +18,13 @@ std::vector<std::wstring> NamesIn(const std::wstring& folder);
 
 // A fresh folder under the user's temporary folder, "<prefix>-<8 hex digits>",
 // removed with all in it.
+// A shortcut file made with the shell's link object; throws a Failure when
+// it cannot be made.
+void MakeShortcut(const std::wstring& file, const std::wstring& target);
+
+// A file's bytes; "" when it cannot be read.
+std::string ReadBytes(const std::wstring& path);
+
 class TempFolder {
  public:
   explicit TempFolder(const std::wstring& prefix);
