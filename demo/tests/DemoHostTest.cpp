@@ -53,14 +53,6 @@ VARIANT Omitted() {
   return v;
 }
 
-VARIANT Bool(bool value) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_BOOL;
-  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return v;
-}
-
 bool SameObject(IUnknown* a, IUnknown* b) {
   ComPtr<IUnknown> left;
   ComPtr<IUnknown> right;
@@ -156,7 +148,7 @@ TEST_F(DemoHostObjects, ApplicationAnswersTheComponentsReadsByMemberIdAndHwndByN
 }
 
 TEST_F(DemoHostObjects, DialogDismissedIsKeptAsTheComponentPutsIt) {
-  PutProperty(applicationDispatch.Get(), 30, Bool(true));
+  PutProperty(applicationDispatch.Get(), 30, kdr::win32::BoolVariant(true));
   EXPECT_TRUE(model->dialogDismissed);
   EXPECT_GE(changes, 1) << "the window is not told";
   Variant value;

@@ -15,6 +15,7 @@
 
 #include "component/Text.h"
 #include "component/win32/Com.h"
+#include "component/win32/Dispatch.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/support/WinTestSupport.h"
@@ -270,13 +271,6 @@ VARIANT Short(SHORT value) {
   ::VariantInit(&v);
   v.vt = VT_I2;
   v.iVal = value;
-  return v;
-}
-VARIANT Bool(bool value) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_BOOL;
-  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
   return v;
 }
 VARIANT Text(const Bstr& text) {
@@ -1145,9 +1139,9 @@ TEST_F(StandInCommand, FinishedStartsEachActivationFalseAndReadsWhatTheCommandSe
     VARIANT_BOOL now = VARIANT_TRUE;
     driver->get_Finished(&now);
     seenInActivate.push_back(now);
-    Invoke(control.Get(), 3, DISPATCH_PROPERTYPUT, {Bool(true)});  // as the component ends the command
+    Invoke(control.Get(), 3, DISPATCH_PROPERTYPUT, {kdr::win32::BoolVariant(true)});  // as the component ends the command
   };
-  ASSERT_EQ(Invoke(control.Get(), 3, DISPATCH_PROPERTYPUT, {Bool(true)}).hr, S_OK);
+  ASSERT_EQ(Invoke(control.Get(), 3, DISPATCH_PROPERTYPUT, {kdr::win32::BoolVariant(true)}).hr, S_OK);
   ASSERT_EQ(driver->RaiseActivate(), S_OK);
   ASSERT_EQ(driver->get_Finished(&finished), S_OK);
   EXPECT_EQ(finished, VARIANT_TRUE);
@@ -1322,7 +1316,7 @@ class StandInWalker : public StandInTest {
     return result;
   }
   void Set(bool recursive, SHORT limit) {
-    ASSERT_EQ(Invoke(dispatch.Get(), kRecursive, DISPATCH_PROPERTYPUT, {Bool(recursive)}).hr, S_OK);
+    ASSERT_EQ(Invoke(dispatch.Get(), kRecursive, DISPATCH_PROPERTYPUT, {kdr::win32::BoolVariant(recursive)}).hr, S_OK);
     ASSERT_EQ(Invoke(dispatch.Get(), kWalkLimit, DISPATCH_PROPERTYPUT, {Short(limit)}).hr, S_OK);
   }
   static Event Folder(const std::wstring& parent, const std::wstring& name) { return {1, {parent, name, L""}}; }
