@@ -1,7 +1,7 @@
 // Folder check and shortcut resolution for the template tree.
 #include "browser/PathServices.h"
 
-#include "component/Text.h"
+#include "base/Text.h"
 
 namespace kdr::browser {
 

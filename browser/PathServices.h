@@ -5,7 +5,7 @@
 
 #include "browser/FileSystemPort.h"
 #include "browser/ShellPort.h"
-#include "component/Failure.h"
+#include "base/Failure.h"
 
 namespace kdr::browser {
 

@@ -3,7 +3,7 @@
 #include "browser/TemplateBrowser.h"
 
 #include "browser/PathServices.h"
-#include "component/Text.h"
+#include "base/Text.h"
 
 namespace kdr::browser {
 namespace {

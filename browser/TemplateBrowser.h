@@ -10,8 +10,8 @@
 #include "browser/FileSystemPort.h"
 #include "browser/ShellPort.h"
 #include "browser/TreeNodes.h"
-#include "component/ControlIds.h"
-#include "component/Failure.h"
+#include "contract/ControlIds.h"
+#include "base/Failure.h"
 #include "host/HostPorts.h"
 
 namespace kdr::browser {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "component/Failure.h"
-#include "component/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 
 namespace kdr::browser {
 namespace {

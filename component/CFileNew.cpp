@@ -15,12 +15,12 @@ void RequireForm(const dialog::FFileNew* form) {
 
 CFileNew::CFileNew(Module& module) : module_(module) {
   Guarded(module_, L"kdrFileNew.CFileNew Class_Initialize",
-          [&] { m_Form = std::make_unique<dialog::FFileNew>(module_); });
+          [&] { m_Form = std::make_unique<dialog::FFileNew>(module_.DialogContext()); });
 }
 
 CFileNew::~CFileNew() {
   Guarded(module_, L"kdrFileNew.CFileNew Class_Terminate", [&] {
-    module_.FreeResourceLibs(m_Form.get());
+    module_.ResourceLibs().Free(m_Form.get());
     RequireForm(m_Form.get());
     m_Form->Unload();
   });

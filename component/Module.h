@@ -4,20 +4,20 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
-#include "component/Failure.h"
+#include "base/Failure.h"
 #include "component/Platform.h"
-#include "settings/StringResourcePort.h"
+#include "dialog/FFileNew.h"
+#include "settings/ResourceLibrary.h"
 
 namespace kdr {
 
 class Module final : public FailureSink {
  public:
-  explicit Module(Platform platform) : platform_(std::move(platform)) {}
+  explicit Module(Platform platform) : platform_(std::move(platform)), resourceLibs_(platform_.strings) {}
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
-  ~Module() override;
+  ~Module() override = default;
 
   Platform& platform() { return platform_; }
 
@@ -29,24 +29,18 @@ class Module final : public FailureSink {
   // provider cannot be created or fails.
   std::shared_ptr<host::HostApplication> CurrentApplication();
 
-  // g_hResourceLib: the handle lookups use. Each load is owned by the dialog
-  // that made it and freed once, by that owner; the shared handle then falls
-  // back to another owner's load, so no object's lookups run on a freed
-  // library.
-  settings::ModuleHandle ResourceLib() const { return g_hResourceLib; }
-  void AdoptResourceLib(const void* owner, settings::ModuleHandle handle);
-  void FreeResourceLibs(const void* owner);
+  // g_hResourceLib and the loads behind it.
+  settings::ModuleHandle ResourceLib() const { return resourceLibs_.ResourceLib(); }
+  settings::ResourceLibs& ResourceLibs() { return resourceLibs_; }
+
+  // What a dialog of this module reaches.
+  dialog::DialogContext DialogContext();
 
  private:
-  struct Load {
-    const void* owner;
-    settings::ModuleHandle handle;
-  };
   Platform platform_;
+  settings::ResourceLibs resourceLibs_;
   std::shared_ptr<host::ErrorReporter> reporter_;
   std::shared_ptr<host::ApplicationProvider> provider_;
-  settings::ModuleHandle g_hResourceLib = 0;
-  std::vector<Load> loads_;
 };
 
 }  // namespace kdr

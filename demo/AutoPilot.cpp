@@ -6,8 +6,8 @@
 #include <cstring>
 #include <functional>
 
-#include "component/ControlIds.h"
-#include "component/Failure.h"
+#include "contract/ControlIds.h"
+#include "base/Failure.h"
 #include "demo/Capture.h"
 
 namespace demo {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 #include <commctrl.h>
 
 #include "demo/HostLog.h"

@@ -8,7 +8,7 @@
 
 #include <shlobj.h>
 
-#include "component/win32/Com.h"
+#include "base/win32/Com.h"
 
 namespace demo {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 namespace demo {
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "component/Text.h"
+#include "base/Text.h"
 #include "demo/Capture.h"
 
 namespace demo {

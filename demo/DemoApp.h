@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "component/win32/WinApi.h"  // first: the settings every Windows header must see
+#include "base/win32/WinApi.h"  // first: the settings every Windows header must see
 #include "HostPlatform.h"
 #include "demo/AutoPilot.h"
 #include "demo/HostLog.h"
-#include "demo/HostObjects.h"
+#include "demo/DemoHostObjects.h"
 #include "kdrFileNew412.h"
 #include "zuCommandDriver.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "component/Failure.h"
+#include "base/Failure.h"
 
 namespace demo {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "component/Text.h"
-#include "component/win32/WinApi.h"
+#include "base/Text.h"
+#include "base/win32/WinApi.h"
 #include <commctrl.h>
 #include <shellapi.h>
 

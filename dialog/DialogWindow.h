@@ -9,7 +9,7 @@
 
 #include "browser/TemplateBrowser.h"
 #include "browser/TreeNodes.h"
-#include "component/ControlIds.h"
+#include "contract/ControlIds.h"
 #include "settings/FontPort.h"
 
 namespace kdr::dialog {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "browser/PathServices.h"
-#include "component/Text.h"
+#include "base/Text.h"
 #include "settings/MI18NUtilities.h"
 #include "settings/ResourceLibrary.h"
 
@@ -43,7 +43,7 @@ T& Require(T* object) {
 
 }  // namespace
 
-FFileNew::FFileNew(Module& module) : module_(module) {}
+FFileNew::FFileNew(DialogContext context) : ctx_(std::move(context)) {}
 
 FFileNew::~FFileNew() = default;
 
@@ -56,12 +56,12 @@ host::CommandControl& FFileNew::zuCommand1() {
 
 void FFileNew::Build() {
   closed_ = Parts{};
-  auto& p = module_.platform();
+  auto& p = ctx_;
   Parts parts;
   parts.window = p.dialogs.CreateDialogWindow(*this);
   parts.command = p.host.CreateCommandControl(*this);
   parts.browser = std::make_unique<browser::TemplateBrowser>(browser::BrowserContext{
-      module_, p.host, p.files, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
+      ctx_.sink, p.host, p.files, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
       [this] { cmdOK_Click(); }});
   window_ = std::move(parts.window);
   command_ = std::move(parts.command);
@@ -95,8 +95,7 @@ void FFileNew::Form_CloseRequested() {
 host::HostApplication& FFileNew::App() { return Require(m_Application.get()); }
 
 settings::MRegistry FFileNew::Registry() {
-  auto& p = module_.platform();
-  return settings::MRegistry(module_, p.registry, p.strings);
+  return settings::MRegistry(ctx_.sink, ctx_.registry, ctx_.strings);
 }
 
 std::wstring FFileNew::ApplicationKeyName() { return App().ApplicationKeyName(); }
@@ -107,17 +106,17 @@ browser::Node& FFileNew::Current() { return Require(Require(browser_.get()).Curr
 
 void FFileNew::zuCommand1_Initialize() {
   if (!Live()) return;
-  Guarded(module_, L"kdrFileNew.FFileNew zuCommand1_Initialize", [&] {
-    auto& p = module_.platform();
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew zuCommand1_Initialize", [&] {
+    auto& p = ctx_;
     const auto command = command_->Command();
     m_Application = Require(command.get()).QORApplication();
-    if (auto loaded = settings::LoadResourceLibrary(module_, p.host, p.strings, p.componentFolder,
+    if (auto loaded = settings::LoadResourceLibrary(ctx_.sink, p.host, p.strings, p.componentFolder,
                                                     m_Application != nullptr)) {
-      module_.AdoptResourceLib(this, *loaded);
+      ctx_.resourceLibs.Adopt(this, *loaded);
     }
     auto registry = Registry();
     for (const auto& caption : kCaptions) {
-      window_->SetCaption(caption.control, registry.GetResourceString(module_.ResourceLib(), caption.id));
+      window_->SetCaption(caption.control, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), caption.id));
     }
     m_AppExtension = registry.GetAppExtensionFromRegistry(ApplicationKeyName());
   });
@@ -125,21 +124,21 @@ void FFileNew::zuCommand1_Initialize() {
 
 void FFileNew::zuCommand1_Activate() {
   if (!Live()) return;
-  Guarded(module_, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
-    auto& p = module_.platform();
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
+    auto& p = ctx_;
     auto registry = Registry();
     auto& tree = *browser_;
     tree.DirWalk1().SetRecursive(true);
 
     std::wstring primary;
-    if (auto path = browser::ValidatePath(module_, p.files, App().PrimaryTemplatePath()); !path.empty()) {
-      tree.PopulateTreeView(path, registry.GetResourceString(module_.ResourceLib(), kPrimaryRootText));
+    if (auto path = browser::ValidatePath(ctx_.sink, p.files, App().PrimaryTemplatePath()); !path.empty()) {
+      tree.PopulateTreeView(path, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), kPrimaryRootText));
       primary = std::move(path);
     }
     const auto second =
-        browser::ValidatePath(module_, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
+        browser::ValidatePath(ctx_.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
     if (!second.empty() && LowerCase(second) != LowerCase(primary)) {
-      tree.PopulateTreeView(second, registry.GetResourceString(module_.ResourceLib(), kRegistryRootText));
+      tree.PopulateTreeView(second, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), kRegistryRootText));
     }
 
     tree.SelectNode(GetLastTemplateUsed());
@@ -150,31 +149,31 @@ void FFileNew::zuCommand1_Activate() {
 
 void FFileNew::zuCommand1_Deactivate() {
   if (!Live()) return;
-  Guarded(module_, L"kdrFileNew.FFileNew zuCommand1_Deactivate", [&] { HideTheForm(); });
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew zuCommand1_Deactivate", [&] { HideTheForm(); });
 }
 
 void FFileNew::zuCommand1_Terminate() {
-  Guarded(module_, L"kdrFileNew.FFileNew zuCommand1_Terminate", [&] { m_Application.reset(); });
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew zuCommand1_Terminate", [&] { m_Application.reset(); });
 }
 
 // ---- Dismissals -------------------------------------------------------------------
 
 void FFileNew::HideTheForm() {
-  Guarded(module_, L"kdrFileNew.FFileNew HideTheForm", [&] {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew HideTheForm", [&] {
     auto& window = Require(window_.get());
     const auto command = Require(command_.get()).Command();
     const auto application = Require(command.get()).QORApplication();
     const std::int32_t host = Require(application.get()).Hwnd();
     // The host window goes directly below the dialog and is activated, so it
     // is the next window once the dialog hides.
-    module_.platform().desktop.SetWindowPos(host, window.hWnd(), 0, 0, 0, 0, kSwpNoSize | kSwpNoMove);
+    ctx_.desktop.SetWindowPos(host, window.hWnd(), 0, 0, 0, 0, kSwpNoSize | kSwpNoMove);
     window.Hide();
   });
 }
 
 void FFileNew::cmdCancel_Click() {
   if (!Live()) return;
-  Guarded(module_, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
     App().SetDialogDismissed(true);
     HideTheForm();
     command_->SetFinished(true);
@@ -183,7 +182,7 @@ void FFileNew::cmdCancel_Click() {
 
 void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
   if (!Live()) return;
-  Guarded(module_, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
     if (keyCode != kEscape) return;
     window_->Hide();
     command_->SetFinished(true);
@@ -191,7 +190,7 @@ void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
 }
 
 void FFileNew::Form_QueryUnload(std::int16_t& /*cancel*/, std::int16_t unloadMode) {
-  Guarded(module_, L"kdrFileNew.FFileNew Form_QueryUnload", [&] {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew Form_QueryUnload", [&] {
     if (unloadMode != kCloseByUser) return;
     App().SetDialogDismissed(true);
     Require(command_.get()).SetFinished(true);
@@ -200,7 +199,7 @@ void FFileNew::Form_QueryUnload(std::int16_t& /*cancel*/, std::int16_t unloadMod
 
 void FFileNew::Form_Load() {
   IgnoringFailure([&] {
-    settings::MI18NUtilities(module_, module_.platform().fonts)
+    settings::MI18NUtilities(ctx_.sink, ctx_.fonts)
         .SetInternationalizeFont(&Require(window_.get()).FontContainer());
   });
 }
@@ -209,7 +208,7 @@ void FFileNew::Form_Load() {
 
 void FFileNew::cmdOK_Click() {
   if (!Live()) return;
-  Guarded(module_, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
     HideTheForm();  // the dialog goes before the document comes
     const auto documents = App().Documents();
     Require(documents.get()).Add(Current().Key());
@@ -226,20 +225,20 @@ void FFileNew::cmdOK_Click() {
 
 void FFileNew::cmdSetAsDefault_Click() {
   if (!Live()) return;
-  Guarded(module_, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
     auto& current = Current();
     const browser::Node& root = GetRootNode(current);
     const std::wstring source = current.Key();
     const std::wstring target = root.Key() + std::wstring(kNormalTemplate);
-    module_.platform().files.CopyFile(source, target);
+    ctx_.files.CopyFile(source, target);
   });
 }
 
 void FFileNew::cmdHelp_Click() {
   if (!Live()) return;
-  Guarded(module_, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
     const auto helpFile = Registry().GetHelpFileNameFromRegistry(ApplicationKeyName());
-    module_.platform().desktop.HtmlHelp(window_->hWnd(), helpFile, kHhHelpContext, kHelpTopic);
+    ctx_.desktop.HtmlHelp(window_->hWnd(), helpFile, kHhHelpContext, kHelpTopic);
   });
 }
 
@@ -277,8 +276,8 @@ void FFileNew::TreeView1_MouseDown(std::int16_t button, std::int16_t shift, floa
 // ---- Last template used --------------------------------------------------------
 
 void FFileNew::SetLastTempateUsed(const std::wstring& path) {
-  Guarded(module_, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
-    auto& registry = module_.platform().registry;
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
+    auto& registry = ctx_.registry;
     const auto keyPath = std::wstring(settings::kApplicationsKey) + ApplicationKeyName() +
                          std::wstring(kLastTemplateSuffix);
     settings::ScopedRegKey key(registry);
@@ -293,8 +292,8 @@ void FFileNew::SetLastTempateUsed(const std::wstring& path) {
 
 std::wstring FFileNew::GetLastTemplateUsed() {
   std::wstring result;
-  Guarded(module_, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
-    auto& registry = module_.platform().registry;
+  Guarded(ctx_.sink, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
+    auto& registry = ctx_.registry;
     const auto keyPath = std::wstring(settings::kApplicationsKey) + ApplicationKeyName() +
                          std::wstring(kLastTemplateSuffix);
     settings::ScopedRegKey key(registry);

@@ -6,16 +6,38 @@
 #include <string>
 
 #include "browser/TemplateBrowser.h"
-#include "component/Module.h"
+#include "base/Failure.h"
+#include "browser/FileSystemPort.h"
+#include "browser/ShellPort.h"
+#include "dialog/DesktopPort.h"
 #include "dialog/DialogWindow.h"
 #include "host/HostPorts.h"
+#include "settings/FontPort.h"
 #include "settings/MRegistry.h"
+#include "settings/RegistryPort.h"
+#include "settings/ResourceLibrary.h"
+#include "settings/StringResourcePort.h"
 
 namespace kdr::dialog {
 
+// What the dialog reaches outside itself, handed in by its command object.
+struct DialogContext {
+  FailureSink& sink;
+  host::HostPlatform& host;
+  settings::Registry& registry;
+  settings::StringResources& strings;
+  settings::FontServices& fonts;
+  browser::FileSystem& files;
+  browser::ShellFactory& shells;
+  Desktop& desktop;
+  DialogFactory& dialogs;
+  settings::ResourceLibs& resourceLibs;  // g_hResourceLib
+  std::wstring componentFolder;          // the folder that holds the component's file
+};
+
 class FFileNew final : public DialogEvents, public host::CommandEvents {
  public:
-  explicit FFileNew(Module& module);  // created, not built
+  explicit FFileNew(DialogContext context);  // created, not built
   ~FFileNew() override;
   FFileNew(const FFileNew&) = delete;
   FFileNew& operator=(const FFileNew&) = delete;
@@ -78,7 +100,7 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   std::wstring ApplicationKeyName();
   browser::Node& Current();
 
-  Module& module_;
+  DialogContext ctx_;
   State state_ = State::Created;
   // Built parts; a closed dialog's parts wait in closed_ until the dialog is
   // built again or destroyed, because the close may come from inside one of

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "component/Failure.h"
+#include "base/Failure.h"
 #include "settings/FontPort.h"
 
 namespace kdr::settings {

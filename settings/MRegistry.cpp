@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "component/Text.h"
+#include "base/Text.h"
 
 namespace kdr::settings {
 namespace {

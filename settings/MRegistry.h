@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "component/Failure.h"
+#include "base/Failure.h"
 #include "settings/RegistryPort.h"
 #include "settings/StringResourcePort.h"
 

@@ -1,6 +1,8 @@
 // Loading the language resource library through the host's locator.
 #include "settings/ResourceLibrary.h"
 
+#include <algorithm>
+
 namespace kdr::settings {
 
 std::optional<ModuleHandle> LoadResourceLibrary(FailureSink& sink, host::HostPlatform& host,
@@ -18,6 +20,30 @@ std::optional<ModuleHandle> LoadResourceLibrary(FailureSink& sink, host::HostPla
     sink.Report(FailureDetails{}, kLoadFailureLocation);
   }
   return handle;
+}
+
+ResourceLibs::~ResourceLibs() {
+  // Loads left by objects that never terminated go with the module.
+  for (const auto& load : loads_) {
+    if (load.handle != 0) strings_.FreeLibrary(load.handle);
+  }
+}
+
+void ResourceLibs::Adopt(const void* owner, ModuleHandle handle) {
+  loads_.push_back({owner, handle});
+  g_hResourceLib = handle;
+}
+
+void ResourceLibs::Free(const void* owner) {
+  bool sharedFreed = false;
+  for (const auto& load : loads_) {
+    if (load.owner != owner) continue;
+    if (load.handle == g_hResourceLib) sharedFreed = true;
+    if (load.handle != 0) strings_.FreeLibrary(load.handle);
+  }
+  std::erase_if(loads_, [owner](const Load& load) { return load.owner == owner; });
+  // Lookups of the objects still alive go on in a library that is loaded.
+  if (sharedFreed) g_hResourceLib = loads_.empty() ? 0 : loads_.back().handle;
 }
 
 }  // namespace kdr::settings

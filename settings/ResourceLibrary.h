@@ -3,8 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "component/Failure.h"
+#include "base/Failure.h"
 #include "host/HostPorts.h"
 #include "settings/StringResourcePort.h"
 
@@ -23,5 +24,30 @@ inline constexpr std::wstring_view kLoadFailureLocation =
 std::optional<ModuleHandle> LoadResourceLibrary(FailureSink& sink, host::HostPlatform& host,
                                                 StringResources& strings, const std::wstring& componentFolder,
                                                 bool haveApplication);
+
+// g_hResourceLib, module-wide: the handle lookups use. Each load is owned by
+// the dialog that made it and freed once, by that owner; the shared handle
+// then falls back to another owner's load, so no object's lookups run on a
+// freed library. Loads still held when the table goes are freed with it.
+class ResourceLibs {
+ public:
+  explicit ResourceLibs(StringResources& strings) : strings_(strings) {}
+  ResourceLibs(const ResourceLibs&) = delete;
+  ResourceLibs& operator=(const ResourceLibs&) = delete;
+  ~ResourceLibs();
+
+  ModuleHandle ResourceLib() const { return g_hResourceLib; }
+  void Adopt(const void* owner, ModuleHandle handle);
+  void Free(const void* owner);
+
+ private:
+  struct Load {
+    const void* owner;
+    ModuleHandle handle;
+  };
+  StringResources& strings_;
+  ModuleHandle g_hResourceLib = 0;
+  std::vector<Load> loads_;
+};
 
 }  // namespace kdr::settings

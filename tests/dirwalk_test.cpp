@@ -7,17 +7,18 @@
 #include <map>
 #include <set>
 
-#include "component/Failure.h"
-#include "component/Text.h"
-#include "platform/dirwalk/DirWalk.h"
+#include "base/Failure.h"
+#include "base/Text.h"
+#include "standins/dirwalk/DirWalk.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>
 
-#include "browser/native/NativePathMap.h"
+#include "base/native/NativePathMap.h"
+#include "base/native/StandInShortcut.h"
 #include "browser/native/NativeShell.h"
 #include "fakes/TempFolder.h"
-#include "platform/dirwalk/native/NativeFolderLister.h"
+#include "standins/dirwalk/native/NativeFolderLister.h"
 #endif
 
 namespace kdr::test {
@@ -62,12 +63,12 @@ class MemoryLister : public platform::FolderLister {
 };
 
 // Records each report as "parent|folder|file"; onItem runs after recording.
-class Recorder : public host::WalkerEvents {
+class Recorder : public platform::ItemSink {
  public:
   std::vector<std::string> items;
   std::function<void(const std::wstring&, const std::wstring&, const std::wstring&)> onItem;
-  void DirWalk1_ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
-                          const std::wstring& fileName) override {
+  void ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
+                 const std::wstring& fileName) override {
     items.push_back(ToUtf8(parentPath) + "|" + ToUtf8(folderName) + "|" + ToUtf8(fileName));
     if (onItem) onItem(parentPath, folderName, fileName);
   }
@@ -244,9 +245,8 @@ namespace fs = std::filesystem;
 // D: is a temporary folder; the walker lists it through the native lister.
 struct NativeWalkRig {
   TempFolder temp;
-  browser::native::NativePathMap paths;
-  browser::native::NativeShellFactory shells{paths};
-  platform::NativeFolderLister lister{paths, shells};
+  native::NativePathMap paths;
+  platform::NativeFolderLister lister{paths};
   Recorder sink;
   DirWalk walker{lister, sink};
   NativeWalkRig() {
@@ -274,9 +274,9 @@ TEST(DirWalkNative, ShortcutsToFoldersAreFolderNamesAndOthersFileNames) {
   rig.temp.Folder("Target/Inner");
   rig.temp.File("R/a.kdr");
   rig.temp.File("R/plain.lnk", "not a shortcut");
-  browser::native::WriteStandInShortcut(rig.temp.path() / "R/Folder.LNK", L"D:\\Target");
-  browser::native::WriteStandInShortcut(rig.temp.path() / "R/File.lnk", L"D:\\R\\a.kdr");
-  browser::native::WriteStandInShortcut(rig.temp.path() / "R/Gone.lnk", L"D:\\Missing");
+  native::WriteStandInShortcut(rig.temp.path() / "R/Folder.LNK", L"D:\\Target");
+  native::WriteStandInShortcut(rig.temp.path() / "R/File.lnk", L"D:\\R\\a.kdr");
+  native::WriteStandInShortcut(rig.temp.path() / "R/Gone.lnk", L"D:\\Missing");
   fs::create_symlink(rig.temp.path() / "nowhere", rig.temp.path() / "R/dangling");
   Walk(rig.walker, DirWalk::kModeFolders, L"D:\\R");
   Walk(rig.walker, DirWalk::kModeFiles, L"D:\\R");

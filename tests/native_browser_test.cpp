@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "browser/native/NativeFileSystem.h"
-#include "browser/native/NativePathMap.h"
+#include "base/native/NativePathMap.h"
+#include "base/native/StandInShortcut.h"
 #include "browser/native/NativeShell.h"
+#include "fakes/StandInWalker.h"
 #include "fakes/TempFolder.h"
 #include "fakes/TemplateBrowserRig.h"
-#include "platform/dirwalk/DirWalk.h"
-#include "platform/dirwalk/native/NativeFolderLister.h"
+#include "standins/dirwalk/native/NativeFolderLister.h"
 
 namespace kdr::test {
 namespace {
@@ -21,20 +22,20 @@ const std::wstring kResolve = L"kdrFileNew.FFileNew ResolveLink";
 // walker.
 struct FolderRig : TemplateBrowserRig {
   TempFolder temp;
-  browser::native::NativePathMap paths;
+  native::NativePathMap paths;
   browser::native::NativeFileSystem files{paths};
   browser::native::NativeShellFactory shells{paths};
-  platform::NativeFolderLister lister{paths, shells};
+  platform::NativeFolderLister lister{paths};
 
   FolderRig() {
     paths.MapDrive(L'D', temp.Folder("d"));
     paths.MapDrive(L'E', temp.Folder("e"));
     host.makeWalker = [this](host::WalkerEvents& events) {
-      return std::make_unique<platform::DirWalk>(lister, events);
+      return std::make_unique<StandInWalker>(lister, events);
     };
   }
   void Shortcut(const std::string& file, const std::wstring& target) {
-    browser::native::WriteStandInShortcut(temp.path() / file, target);
+    native::WriteStandInShortcut(temp.path() / file, target);
   }
   // As Activate does: recursion on, then the root filled.
   browser::TemplateBrowser& Fill(const std::wstring& root = L"D:\\T") {

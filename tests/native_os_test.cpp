@@ -9,7 +9,8 @@
 
 #include "browser/PathServices.h"
 #include "browser/native/NativeFileSystem.h"
-#include "browser/native/NativePathMap.h"
+#include "base/native/NativePathMap.h"
+#include "base/native/StandInShortcut.h"
 #include "browser/native/NativeShell.h"
 #include "fakes/RecordingSink.h"
 #include "fakes/TempFolder.h"
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using browser::native::NativeFileSystem;
-using browser::native::NativePathMap;
+using native::NativePathMap;
 using browser::native::NativeShellFactory;
 
 struct NativeRig {
@@ -157,8 +158,8 @@ TEST(NativeOs, ACopyIntoAFolderWithoutWritePermissionIsRefused) {
 TEST(NativeOs, StandInShortcutsResolveThroughThePathService) {
   NativeRig rig;
   rig.temp.Folder("drive/T");
-  browser::native::WriteStandInShortcut(rig.drive() / "T/Report.kdr.lnk", L"E:\\Gr\u00f6\u00dfe\\Report.kdr");
-  browser::native::WriteStandInShortcut(rig.drive() / "T/Shared.lnk", L"E:\\Shared");
+  native::WriteStandInShortcut(rig.drive() / "T/Report.kdr.lnk", L"E:\\Gr\u00f6\u00dfe\\Report.kdr");
+  native::WriteStandInShortcut(rig.drive() / "T/Shared.lnk", L"E:\\Shared");
   rig.temp.File("drive/T/fake.lnk", "KDRLINX\nD:\\T");
   rig.temp.File("drive/T/empty.lnk", "");
   rig.temp.Folder("drive/T/Folder.lnk");
@@ -184,7 +185,7 @@ TEST(NativeOs, StandInShortcutsResolveThroughThePathService) {
     EXPECT_EQ(browser::ResolveLink(sink, rig.shells, c.link), c.target);
     EXPECT_EQ(sink.reports.size(), c.reported ? 1u : 0u);
     if (c.reported) {
-      EXPECT_EQ(sink.reports[0].failure.number, browser::native::kShellLinkUnreadable);
+      EXPECT_EQ(sink.reports[0].failure.number, native::kShellLinkUnreadable);
     }
   }
 }

@@ -4,8 +4,8 @@
 #include <random>
 #include <system_error>
 
-#include "component/Failure.h"
-#include "component/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 
 namespace kdr::browser::native {
 namespace fs = std::filesystem;

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "browser/FileSystemPort.h"
-#include "browser/native/NativePathMap.h"
+#include "base/native/NativePathMap.h"
 
 namespace kdr::browser::native {
+
+using kdr::native::NativePathMap;
 
 class NativeFileSystem final : public FileSystem {
  public:

@@ -1,20 +1,15 @@
-// The stand-in shortcut format's reader and writer.
+// The shell objects of native runs, over the stand-in shortcut files.
 #include "browser/native/NativeShell.h"
 
-#include <fstream>
-#include <string_view>
 #include <system_error>
 
-#include "component/Failure.h"
-#include "component/Text.h"
+#include "base/Failure.h"
+#include "base/native/StandInShortcut.h"
 
 namespace kdr::browser::native {
 namespace {
 
-constexpr std::string_view kMagic = "KDRLINK\n";
-constexpr std::size_t kMaxShortcutBytes = 32 * 1024;  // a path is far shorter
-
-[[noreturn]] void NoShortcut() { Raise(kShellLinkUnreadable, L"Unspecified error"); }
+[[noreturn]] void NoShortcut() { Raise(kdr::native::kShellLinkUnreadable, L"Unspecified error"); }
 
 class NativeLink final : public ShellLink {
  public:
@@ -30,16 +25,9 @@ class NativeItem final : public ShellItem {
   explicit NativeItem(std::filesystem::path file) : file_(std::move(file)) {}
 
   std::unique_ptr<ShellLink> GetLink() override {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file_, ec)) NoShortcut();
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) NoShortcut();
-    std::string content(kMaxShortcutBytes, '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<std::size_t>(in.gcount()));
-    if (content.compare(0, kMagic.size(), kMagic) != 0) NoShortcut();
-    const auto body = std::string_view(content).substr(kMagic.size());
-    return std::make_unique<NativeLink>(FromUtf8(body.substr(0, body.find_first_of("\r\n"))));
+    auto target = kdr::native::ReadStandInShortcut(file_);
+    if (!target) NoShortcut();
+    return std::make_unique<NativeLink>(std::move(*target));
   }
 
  private:
@@ -85,12 +73,5 @@ class NativeShellObject final : public Shell {
 }  // namespace
 
 std::unique_ptr<Shell> NativeShellFactory::CreateShell() { return std::make_unique<NativeShellObject>(paths_); }
-
-void WriteStandInShortcut(const std::filesystem::path& file, const std::wstring& target) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << kMagic << ToUtf8(target) << '\n';
-  out.close();
-  if (!out) Raise(err::kPathFileAccessError, L"Path/File access error");
-}
 
 }  // namespace kdr::browser::native

@@ -8,7 +8,7 @@
 
 #include "browser/FileSystemPort.h"
 #include "browser/ShellPort.h"
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 namespace kdr::browser::win32 {
 

@@ -4,9 +4,9 @@
 #include <cwchar>
 #include <utility>
 
-#include "component/Failure.h"
-#include "component/win32/Com.h"
-#include "component/win32/Dispatch.h"
+#include "base/Failure.h"
+#include "base/win32/Com.h"
+#include "base/win32/Dispatch.h"
 
 namespace kdr::browser::win32 {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "component/CFileNew.h"
-#include "component/win32/Com.h"
-#include "component/win32/ComServer.h"
+#include "base/win32/Com.h"
+#include "base/win32/ComServer.h"
 #include "component/win32/Win32Platform.h"
 #include "host/win32/Win32Host.h"
 #include "kdrFileNew412.h"

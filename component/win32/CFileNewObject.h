@@ -2,7 +2,7 @@
 // interface _CFileNew, whose IDispatch is served from the type library.
 #pragma once
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 namespace kdr::win32 {
 

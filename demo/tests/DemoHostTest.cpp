@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "component/Text.h"
-#include "component/win32/Dispatch.h"
+#include "base/Text.h"
+#include "base/win32/Dispatch.h"
 #include "demo/Capture.h"
 #include "demo/HostLog.h"
-#include "demo/HostObjects.h"
+#include "demo/DemoHostObjects.h"
 
 #include <shlobj.h>
 

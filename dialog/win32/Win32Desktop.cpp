@@ -1,7 +1,7 @@
 // The desktop port on Windows: SetWindowPos and HtmlHelpW of hhctrl.ocx.
 #include "dialog/win32/Win32Desktop.h"
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 namespace kdr::dialog::win32 {
 namespace {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <string>
 
-#include "component/Failure.h"
+#include "base/Failure.h"
 #include "dialog/win32/Win32DialogParts.h"
 
 namespace kdr::dialog::win32 {

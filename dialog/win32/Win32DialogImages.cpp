@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "browser/TreeNodes.h"
-#include "component/Failure.h"
+#include "base/Failure.h"
 #include "dialog/win32/Win32DialogParts.h"
 
 namespace kdr::dialog::win32 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 #include <commctrl.h>
 
 #include "settings/FontPort.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "component/Failure.h"
+#include "base/Failure.h"
 #include "dialog/win32/Win32Dialog.h"
 #include "dialog/win32/Win32DialogParts.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "component/win32/Com.h"
+#include "base/win32/Com.h"
 #include "host/HostPorts.h"
 
 namespace kdr::host::win32 {

@@ -1,7 +1,7 @@
 // The font port on Windows: the stock GUI font, its face and the user locale.
 #include "settings/win32/Win32Settings.h"
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 namespace kdr::settings::win32 {
 namespace {

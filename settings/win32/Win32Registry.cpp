@@ -1,12 +1,12 @@
 // The registry port on Windows: the wide registry calls, so text stays whole.
 #include "settings/win32/Win32Settings.h"
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 #include <limits>
 
-#include "component/Failure.h"
-#include "component/win32/Com.h"
+#include "base/Failure.h"
+#include "base/win32/Com.h"
 
 namespace kdr::settings::win32 {
 namespace {

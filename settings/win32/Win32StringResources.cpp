@@ -1,7 +1,7 @@
 // The string-resource port on Windows: a library loaded as data, LoadStringW.
 #include "settings/win32/Win32Settings.h"
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 namespace kdr::settings::win32 {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "browser/FileSystemPort.h"
-#include "component/Failure.h"
-#include "component/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 #include "fakes/EventLog.h"
 #include "fakes/ScriptedWalker.h"
 #include "host/HostPorts.h"

@@ -12,7 +12,7 @@
 
 #include "browser/FileSystemPort.h"
 #include "browser/ShellPort.h"
-#include "component/Text.h"
+#include "base/Text.h"
 #include "dialog/DesktopPort.h"
 #include "dialog/DialogWindow.h"
 #include "fakes/EventLog.h"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "component/Failure.h"
-#include "component/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 #include "settings/FontPort.h"
 
 namespace kdr::test {

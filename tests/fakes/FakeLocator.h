@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "component/Failure.h"
-#include "component/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 #include "fakes/EventLog.h"
 #include "host/HostPorts.h"
 

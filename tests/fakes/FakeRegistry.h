@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "component/Text.h"
+#include "base/Text.h"
 #include "settings/RegistryPort.h"
 
 namespace kdr::test {

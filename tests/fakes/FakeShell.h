@@ -9,8 +9,8 @@
 #include <string>
 
 #include "browser/ShellPort.h"
-#include "component/Failure.h"
-#include "component/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 #include "fakes/EventLog.h"
 
 namespace kdr::test {

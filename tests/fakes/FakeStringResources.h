@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "component/Failure.h"
-#include "component/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 #include "fakes/EventLog.h"
 #include "settings/StringResourcePort.h"
 

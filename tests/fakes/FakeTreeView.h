@@ -10,9 +10,9 @@
 
 #include "browser/TemplateBrowser.h"
 #include "browser/TreeNodes.h"
-#include "component/ControlIds.h"
-#include "component/Failure.h"
-#include "component/Text.h"
+#include "contract/ControlIds.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 #include "fakes/EventLog.h"
 
 namespace kdr::test {

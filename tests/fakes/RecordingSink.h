@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "component/Failure.h"
+#include "base/Failure.h"
 
 namespace kdr::test {
 

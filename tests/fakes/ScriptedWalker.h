@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "component/Failure.h"
-#include "component/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 #include "fakes/EventLog.h"
 #include "host/HostPorts.h"
 

@@ -1,7 +1,7 @@
 // The component DLL's outside identity, read back and driven as a host would.
 #include <gtest/gtest.h>
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 #include <tlhelp32.h>
 
@@ -19,8 +19,8 @@
 
 #include "HostPlatform.h"
 #include "TXQComndLib.h"
-#include "component/Text.h"
-#include "component/win32/Com.h"
+#include "base/Text.h"
+#include "base/win32/Com.h"
 #include "kdrDirWalk412.h"
 #include "kdrFileNew412.h"
 #include "settings/MRegistry.h"

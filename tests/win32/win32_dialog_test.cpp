@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 #include <commctrl.h>
 
 #include "browser/TreeNodes.h"
-#include "component/Failure.h"
+#include "base/Failure.h"
 #include "dialog/win32/Win32Dialog.h"
 #include "fakes/EventLog.h"
 #include "fakes/RecordingDialogEvents.h"

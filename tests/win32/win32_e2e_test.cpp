@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "component/Text.h"
+#include "base/Text.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/e2e/HostSide.h"
 #include "tests/win32/e2e/UserSide.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "component/Failure.h"
-#include "component/Text.h"
+#include "base/Failure.h"
+#include "base/Text.h"
 #include "host/win32/Win32Host.h"
 #include "tests/win32/doubles/ControlDoubles.h"
 #include "tests/win32/doubles/HostDoubles.h"

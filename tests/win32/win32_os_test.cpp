@@ -3,7 +3,7 @@
 // GUI font and the desktop calls, each through the core code that uses them.
 #include <gtest/gtest.h>
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -16,8 +16,8 @@
 
 #include "browser/PathServices.h"
 #include "browser/win32/Win32Browser.h"
-#include "component/Text.h"
-#include "component/win32/Com.h"
+#include "base/Text.h"
+#include "base/win32/Com.h"
 #include "dialog/win32/Win32Desktop.h"
 #include "fakes/FakeFonts.h"
 #include "fakes/RecordingSink.h"

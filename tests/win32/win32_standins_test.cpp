@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "component/Text.h"
-#include "component/win32/Com.h"
-#include "component/win32/Dispatch.h"
+#include "base/Text.h"
+#include "base/win32/Com.h"
+#include "base/win32/Dispatch.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/support/WinTestSupport.h"

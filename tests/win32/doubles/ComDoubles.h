@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "component/win32/Com.h"
+#include "base/win32/Com.h"
 
 namespace kdr::test::win32 {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "component/Text.h"
+#include "base/Text.h"
 #include "settings/MRegistry.h"
 
 #include <shlobj.h>

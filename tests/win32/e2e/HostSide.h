@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "component/win32/Com.h"
+#include "base/win32/Com.h"
 #include "kdrFileNew412.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/support/WinTestSupport.h"

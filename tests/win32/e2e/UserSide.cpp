@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "component/Text.h"
+#include "base/Text.h"
 
 namespace kdr::test::e2e {
 

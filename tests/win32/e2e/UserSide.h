@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 #include <commctrl.h>
 

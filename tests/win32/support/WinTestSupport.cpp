@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "component/Text.h"
-#include "component/win32/Com.h"
+#include "base/Text.h"
+#include "base/win32/Com.h"
 
 #include <shlobj.h>
 

@@ -2,7 +2,7 @@
 // registry keys closed on every path.
 #pragma once
 
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // environment variable KDR_HTMLHELP_LOG names, and open no window. Without
 // the variable they do nothing. Each line, UTF-8, tab-separated, CR LF:
 //   W|A <owner window, decimal> <file> <command, decimal> <data, decimal>
-#include "component/win32/WinApi.h"
+#include "base/win32/WinApi.h"
 
 #include <cstdio>
 #include <string>

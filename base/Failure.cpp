@@ -1,0 +1,48 @@
+// The failure model's exception and the translation of anything caught.
+#include "base/Failure.h"
+
+#include <new>
+
+#include "base/Text.h"
+
+namespace kdr {
+
+Failure::Failure(FailureDetails details) : details_(std::move(details)) {
+  what_ = ToUtf8(details_.description) + " (" + std::to_string(details_.number) + ")";
+}
+
+void Raise(std::int32_t number, std::wstring description, std::wstring_view source) {
+  throw Failure(FailureDetails{number, std::wstring(source), std::move(description), {}, 0});
+}
+
+namespace {
+
+FailureDetails Described(std::int32_t number, const wchar_t* description) noexcept {
+  try {
+    return FailureDetails{number, std::wstring(kComponentSource), description, {}, 0};
+  } catch (...) {
+    return FailureDetails{number, {}, {}, {}, 0};  // no memory left for the texts
+  }
+}
+
+}  // namespace
+
+FailureDetails CurrentFailureDetails() noexcept {
+  try {
+    throw;
+  } catch (const Failure& failure) {
+    try {
+      return failure.details();
+    } catch (...) {
+      return Described(err::kOutOfMemory, L"Out of memory");
+    }
+  } catch (const std::bad_alloc&) {
+    return Described(err::kOutOfMemory, L"Out of memory");
+  } catch (const std::exception&) {
+    return Described(err::kInternalError, L"Internal error");
+  } catch (...) {
+    return Described(err::kInternalError, L"Internal error");
+  }
+}
+
+}  // namespace kdr

@@ -1,0 +1,28 @@
+// The in-process server's housekeeping: the count of live objects and locks
+// that answers DllCanUnloadNow, and where the DLL itself lives.
+#pragma once
+
+#include <string>
+
+#include "base/win32/WinApi.h"
+
+namespace kdr::win32 {
+
+// Every COM object of the DLL and every LockServer(TRUE) holds one.
+void AddModuleRef() noexcept;
+void ReleaseModuleRef() noexcept;
+long ModuleRefs() noexcept;
+
+class ModuleRef {
+ public:
+  ModuleRef() noexcept { AddModuleRef(); }
+  ~ModuleRef() { ReleaseModuleRef(); }
+  ModuleRef(const ModuleRef&) noexcept { AddModuleRef(); }
+  ModuleRef& operator=(const ModuleRef&) = default;
+};
+
+HMODULE ThisModule() noexcept;
+std::wstring ThisModulePath();    // the DLL's full path
+std::wstring ThisModuleFolder();  // without the file name and its backslash
+
+}  // namespace kdr::win32

@@ -1,0 +1,159 @@
+// Connection points, their enumeration and the class information.
+#include "base/win32/ConnectionPoint.h"
+
+#include <algorithm>
+
+namespace kdr::platform::com {
+
+HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
+    *object = static_cast<IConnectionPoint*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) {
+  if (iid == nullptr) return E_POINTER;
+  *iid = events_;
+  return S_OK;
+}
+
+HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container) {
+  if (container == nullptr) return E_POINTER;
+  container_.AddRef();
+  *container = &container_;
+  return S_OK;
+}
+
+HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
+  if (cookie == nullptr) return E_POINTER;
+  *cookie = 0;
+  if (sink == nullptr) return E_POINTER;
+  ComPtr<IDispatch> events;
+  if (FAILED(sink->QueryInterface(events_, reinterpret_cast<void**>(events.GetAddressOf()))) || !events) {
+    return CONNECT_E_CANNOTCONNECT;
+  }
+  *cookie = nextCookie_++;
+  sinks_.emplace(*cookie, std::move(events));
+  return S_OK;
+}
+
+HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
+  const auto found = sinks_.find(cookie);
+  if (found == sinks_.end()) return CONNECT_E_NOCONNECTION;
+  // The sink goes after the map has forgotten it: its release may call back.
+  const ComPtr<IDispatch> leaving(std::move(found->second));
+  sinks_.erase(found);
+  return S_OK;
+}
+
+HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {
+  if (connections != nullptr) *connections = nullptr;
+  return E_NOTIMPL;
+}
+
+void ConnectionPoint::Raise(DISPID id, std::vector<VARIANT> arguments) {
+  std::reverse(arguments.begin(), arguments.end());  // IDispatch takes them last first
+  std::vector<std::pair<DWORD, ComPtr<IDispatch>>> sinks(sinks_.begin(), sinks_.end());
+  for (const auto& [cookie, sink] : sinks) {
+    if (sinks_.count(cookie) == 0) continue;  // unadvised by an earlier handler of this event
+    DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()),
+                      0};
+    kdr::win32::Variant result;
+    EXCEPINFO exception{};
+    UINT argError = 0;
+    sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.get(), &exception, &argError);
+    ::SysFreeString(exception.bstrSource);
+    ::SysFreeString(exception.bstrDescription);
+    ::SysFreeString(exception.bstrHelpFile);
+  }
+}
+
+// ---- Enumeration of the points -------------------------------------------------
+
+namespace {
+
+class PointEnumerator final : public Object<PointEnumerator, IEnumConnectionPoints> {
+ public:
+  PointEnumerator(std::vector<ComPtr<IConnectionPoint>> points, std::size_t next)
+      : points_(std::move(points)), next_(next) {}
+
+  void* Interface(REFIID iid) {
+    return iid == IID_IEnumConnectionPoints ? static_cast<IEnumConnectionPoints*>(this) : nullptr;
+  }
+
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, IConnectionPoint** out, ULONG* fetched) override {
+    if (out == nullptr || (count > 1 && fetched == nullptr)) return E_POINTER;
+    ULONG n = 0;
+    for (; n < count && next_ < points_.size(); ++n, ++next_) points_[next_].CopyTo(&out[n]);
+    if (fetched != nullptr) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+    const std::size_t left = points_.size() - next_;
+    next_ += std::min<std::size_t>(count, left);
+    return count <= left ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IEnumConnectionPoints** copy) override {
+    if (copy == nullptr) return E_POINTER;
+    *copy = nullptr;
+    return kdr::win32::ComBoundary([&] { return Make<PointEnumerator>(points_, next_).CopyTo(copy); });
+  }
+
+ private:
+  friend Object;
+  ~PointEnumerator() = default;
+
+  std::vector<ComPtr<IConnectionPoint>> points_;
+  std::size_t next_;
+};
+
+}  // namespace
+
+HRESULT FindPoint(std::initializer_list<ConnectionPoint*> points, REFIID iid, IConnectionPoint** point) {
+  if (point == nullptr) return E_POINTER;
+  *point = nullptr;
+  for (ConnectionPoint* candidate : points) {
+    if (candidate->Events() == iid) {
+      candidate->AddRef();
+      *point = candidate;
+      return S_OK;
+    }
+  }
+  return CONNECT_E_NOCONNECTION;
+}
+
+HRESULT EnumPoints(std::initializer_list<ConnectionPoint*> points, IEnumConnectionPoints** result) {
+  if (result == nullptr) return E_POINTER;
+  *result = nullptr;
+  return kdr::win32::ComBoundary([&] {
+    std::vector<ComPtr<IConnectionPoint>> held(points.begin(), points.end());
+    return Make<PointEnumerator>(std::move(held), 0).CopyTo(result);
+  });
+}
+
+// ---- Class information -----------------------------------------------------------
+
+HRESULT ProvideClassInfo(int resource, REFCLSID clsid, ITypeInfo** info) {
+  if (info == nullptr) return E_POINTER;
+  *info = nullptr;
+  return kdr::win32::ComBoundary([&] { return EmbeddedTypeLib(resource)->GetTypeInfoOfGuid(clsid, info); });
+}
+
+HRESULT ProvideSourceGuid(REFIID defaultSource, DWORD kind, GUID* guid) {
+  if (guid == nullptr) return E_POINTER;
+  *guid = GUID_NULL;
+  if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
+  *guid = defaultSource;
+  return S_OK;
+}
+
+}  // namespace kdr::platform::com

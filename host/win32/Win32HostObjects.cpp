@@ -1,0 +1,140 @@
+// The host's own objects (command, application, documents, follow-up),
+// reached late-bound through their dispatch interfaces.
+#include "host/win32/Win32Host.h"
+
+#include "base/win32/Com.h"
+#include "base/win32/Dispatch.h"
+#include "HostPlatform.h"
+
+namespace kdr::host::win32 {
+
+using kdr::win32::AsLong;
+using kdr::win32::AsObject;
+using kdr::win32::AsText;
+using kdr::win32::Bstr;
+using kdr::win32::CallMethod;
+using kdr::win32::ComPtr;
+using kdr::win32::GetProperty;
+using kdr::win32::IdOfName;
+using kdr::win32::PutProperty;
+using kdr::win32::Require;
+using kdr::win32::Variant;
+
+namespace {
+
+// Member ids of the host contract.
+constexpr DISPID kDialogDismissed = 30;
+constexpr DISPID kFollowUpObject = 40;
+constexpr DISPID kDocuments = 43;
+constexpr DISPID kApplicationKeyName = 104;
+constexpr DISPID kPrimaryTemplatePath = 117;
+constexpr DISPID kAdd = 4;
+constexpr DISPID kFollowUp = 32;
+
+// The object a property holds; null when it is empty.
+ComPtr<IDispatch> ObjectProperty(IDispatch* object, DISPID id) {
+  Variant value;
+  GetProperty(object, id, value.get());
+  return AsObject(*value);
+}
+
+std::wstring TextProperty(IDispatch* object, DISPID id) {
+  Variant value;
+  GetProperty(object, id, value.get());
+  return AsText(*value);
+}
+
+class Win32FollowUp final : public HostFollowUp {
+ public:
+  explicit Win32FollowUp(ComPtr<IHostFollowUp> object) : object_(std::move(object)) {}
+  void FollowUp() override { CallMethod(object_.Get(), kFollowUp, {}); }
+
+ private:
+  ComPtr<IHostFollowUp> object_;
+};
+
+class Win32Documents final : public HostDocuments {
+ public:
+  explicit Win32Documents(ComPtr<IHostDocuments> object) : object_(std::move(object)) {}
+
+  void Add(const std::wstring& templatePath) override {
+    Bstr path(templatePath);
+    VARIANT first;
+    ::VariantInit(&first);
+    first.vt = VT_BSTR;
+    first.bstrVal = path.get();
+    VARIANT omitted;  // the automation form of an argument not supplied
+    ::VariantInit(&omitted);
+    omitted.vt = VT_ERROR;
+    omitted.scode = DISP_E_PARAMNOTFOUND;
+    Variant document;  // dropped: released on the way out
+    CallMethod(object_.Get(), kAdd, {first, omitted}, document.get());
+  }
+
+ private:
+  ComPtr<IHostDocuments> object_;
+};
+
+class Win32Application final : public HostApplication {
+ public:
+  explicit Win32Application(ComPtr<IHostApplication> object) : object_(std::move(object)) {}
+
+  void SetDialogDismissed(bool value) override { PutProperty(object_.Get(), kDialogDismissed, kdr::win32::BoolVariant(value)); }
+  std::wstring ApplicationKeyName() override { return TextProperty(object_.Get(), kApplicationKeyName); }
+  std::wstring PrimaryTemplatePath() override { return TextProperty(object_.Get(), kPrimaryTemplatePath); }
+
+  std::shared_ptr<HostDocuments> Documents() override {
+    const auto object = ObjectProperty(object_.Get(), kDocuments);
+    return std::make_shared<Win32Documents>(Require<IHostDocuments>(object.Get(), IID_IHostDocuments));
+  }
+
+  std::shared_ptr<HostFollowUp> FollowUpObject() override {
+    const auto object = ObjectProperty(object_.Get(), kFollowUpObject);
+    return std::make_shared<Win32FollowUp>(Require<IHostFollowUp>(object.Get(), IID_IHostFollowUp));
+  }
+
+  std::int32_t Hwnd() override {
+    Variant value;
+    GetProperty(object_.Get(), IdOfName(object_.Get(), L"hwnd"), value.get());
+    return static_cast<std::int32_t>(AsLong(*value));
+  }
+
+ private:
+  ComPtr<IHostApplication> object_;
+};
+
+class Win32Command final : public HostCommand {
+ public:
+  explicit Win32Command(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+
+  std::shared_ptr<HostApplication> QORApplication() override {
+    const auto command = Require<IHostCommand>(object_.Get(), IID_IHostCommand);
+    Variant value;
+    GetProperty(command.Get(), IdOfName(command.Get(), L"QORApplication"), value.get());
+    return WrapHostApplication(AsObject(*value).Get());
+  }
+
+  IDispatch* Dispatch() const noexcept { return object_.Get(); }
+
+ private:
+  ComPtr<IDispatch> object_;  // as the host handed it, passed on unchanged
+};
+
+}  // namespace
+
+std::shared_ptr<HostCommand> WrapHostCommand(IDispatch* command) {
+  if (command == nullptr) return nullptr;
+  return std::make_shared<Win32Command>(ComPtr<IDispatch>(command));
+}
+
+std::shared_ptr<HostApplication> WrapHostApplication(IDispatch* application) {
+  if (application == nullptr) return nullptr;
+  return std::make_shared<Win32Application>(Require<IHostApplication>(application, IID_IHostApplication));
+}
+
+IDispatch* CommandDispatch(const HostCommand& command) noexcept {
+  const auto* ours = dynamic_cast<const Win32Command*>(&command);
+  return ours != nullptr ? ours->Dispatch() : nullptr;
+}
+
+}  // namespace kdr::host::win32

@@ -1,0 +1,69 @@
+// The directory walker of the host platform (a stand-in for its control):
+// walks one folder and raises ItemFound for what it finds, synchronously.
+//
+// Walk(mode, pattern, folder):
+// - mode 2 reports every subfolder (links to folders included) and every
+//   shortcut to a folder as FolderName; mode 0 reports every other file as
+//   FileName. Any other mode is an invalid call (failure 5).
+// - The pattern is matched against each name with "*" and "?", without regard
+//   to case; a name also matches when it does with a "." appended, so that
+//   "*." and "*.*" match every name. An empty pattern matches every name.
+// - With Recursive, the walk goes depth first into every subfolder (not into
+//   shortcuts), each folder reported before its contents; items of one folder
+//   come in name order, without regard to case.
+// - ParentPath is exactly the folder string given for items directly in it and
+//   ParentPath & "\" & FolderName below, never normalised.
+// - WalkLimit is the number of folder levels below the walked folder that a
+//   recursive walk enters: 1 reports the walked folder's items and those of
+//   its subfolders, and so on; the folders at the last level are reported but
+//   not entered. 0 or less: no limit. A walk takes Recursive and WalkLimit as
+//   they are when it starts.
+// - A folder that is already being walked higher up (a link leading back up)
+//   is reported but not entered again, so no walk loops forever; a folder that
+//   cannot be read is passed over.
+// - ItemFound may start further walks on the same walker, to any depth; the
+//   outer walk then goes on where it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "standins/dirwalk/FolderLister.h"
+
+namespace kdr::platform {
+
+// Where a walk's reports go: the control's ItemFound event.
+class ItemSink {
+ public:
+  virtual ~ItemSink() = default;
+  virtual void ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
+                         const std::wstring& fileName) = 0;
+};
+
+class DirWalk final {
+ public:
+  static constexpr std::int32_t kModeFiles = 0;
+  static constexpr std::int32_t kModeFolders = 2;
+
+  DirWalk(FolderLister& lister, ItemSink& sink) : lister_(lister), sink_(sink) {}
+  DirWalk(const DirWalk&) = delete;
+  DirWalk& operator=(const DirWalk&) = delete;
+
+  void SetRecursive(bool value) { recursive_ = value; }
+  void SetWalkLimit(std::int16_t value) { walkLimit_ = value; }
+  void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder);
+
+  bool Recursive() const { return recursive_; }
+  std::int16_t WalkLimit() const { return walkLimit_; }
+
+  // The name-matching rule of Walk.
+  static bool Matches(const std::wstring& pattern, const std::wstring& name);
+
+ private:
+  FolderLister& lister_;
+  ItemSink& sink_;
+  bool recursive_ = false;
+  std::int16_t walkLimit_ = 0;
+};
+
+}  // namespace kdr::platform

@@ -1,0 +1,122 @@
+// The directory walker DirWalk as a COM object: the portable walker over the
+// Windows folder listing, its reports raised as ItemFound on the __DirWalk
+// connection point, synchronously and from inside Walk. A handler may walk
+// again on the same object; the outer walk then goes on where it was.
+#include "standins/dirwalk/win32/DirWalkControl.h"
+
+#include "base/win32/ComObject.h"
+#include "base/win32/ConnectionPoint.h"
+#include "base/win32/ServerModule.h"
+#include "standins/dirwalk/DirWalk.h"
+#include "standins/dirwalk/win32/Win32FolderLister.h"
+
+#include "kdrDirWalk412.h"
+
+namespace kdr::platform::win32 {
+namespace {
+
+using com::Boundary;
+using com::ComPtr;
+using com::ConnectionPoint;
+using com::Dual;
+using com::Object;
+using kdr::win32::Bstr;
+
+constexpr wchar_t kSource[] = L"kdrDirWalk412.DirWalk";
+constexpr DISPID kItemFound = 1;
+
+// The walker's reports, raised on the connection point. A sink's failure is
+// its own: the walk goes on.
+class ItemFoundEvents final : public ItemSink {
+ public:
+  explicit ItemFoundEvents(ConnectionPoint& point) : point_(point) {}
+  void ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
+                 const std::wstring& fileName) override {
+    const Bstr parent(parentPath), folder(folderName), file(fileName);
+    point_.Raise(kItemFound, {Text(parent), Text(folder), Text(file)});
+  }
+
+ private:
+  static VARIANT Text(const Bstr& text) {
+    VARIANT v;
+    ::VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = text.get();
+    return v;
+  }
+  ConnectionPoint& point_;
+};
+
+class DirWalkControl final : public Object<DirWalkControl, Dual<_DirWalk>, IConnectionPointContainer,
+                                           IProvideClassInfo2, ISupportErrorInfo> {
+ public:
+  DirWalkControl() : events_(*this, DIID___DirWalk), reports_(events_), walk_(lister_, reports_) {}
+
+  void* Interface(REFIID iid) {
+    if (iid == IID_IDispatch || iid == IID__DirWalk) return static_cast<_DirWalk*>(this);
+    if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer*>(this);
+    if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) return static_cast<IProvideClassInfo2*>(this);
+    if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo*>(this);
+    return nullptr;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Recursive(VARIANT_BOOL* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = com::ToVariantBool(walk_.Recursive());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Recursive(VARIANT_BOOL value) override {
+    walk_.SetRecursive(value != VARIANT_FALSE);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WalkLimit(SHORT* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = walk_.WalkLimit();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_WalkLimit(SHORT value) override {
+    walk_.SetWalkLimit(value);
+    return S_OK;
+  }
+  // Folder is left as it was given.
+  HRESULT STDMETHODCALLTYPE Walk(LONG mode, BSTR pattern, BSTR* folder) override {
+    if (folder == nullptr) return E_POINTER;
+    ComPtr<IUnknown> keepAlive(static_cast<_DirWalk*>(this));  // a handler may drop the caller's last count
+    return Boundary(IID__DirWalk, kSource, [&] {
+      std::wstring path = com::Text(*folder);
+      walk_.Walk(mode, com::Text(pattern), path);
+      return S_OK;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override {
+    return com::EnumPoints({&events_}, points);
+  }
+  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
+    return com::FindPoint({&events_}, iid, point);
+  }
+  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
+    return com::ProvideClassInfo(1, CLSID_DirWalk, info);
+  }
+  HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override {
+    return com::ProvideSourceGuid(DIID___DirWalk, kind, guid);
+  }
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
+    return iid == IID__DirWalk ? S_OK : S_FALSE;
+  }
+
+ private:
+  friend Object;
+  ~DirWalkControl() = default;
+
+  ConnectionPoint events_;  // __DirWalk
+  ItemFoundEvents reports_;
+  Win32FolderLister lister_;
+  DirWalk walk_;
+};
+
+}  // namespace
+
+HRESULT CreateDirWalkControl(REFIID iid, void** object) noexcept { return com::Create<DirWalkControl>(iid, object); }
+
+}  // namespace kdr::platform::win32

@@ -1,0 +1,113 @@
+// The application provider: one object per process through which the host
+// makes its application current and the component finds it.
+#include <mutex>
+
+#include "base/win32/ComObject.h"
+#include "standins/hostplatform/Services.h"
+
+#include "HostPlatform.h"
+
+namespace kdr::platform::hostplatform {
+namespace {
+
+using com::ComPtr;
+using com::Dual;
+
+// Never deleted: every creation hands out this one object. Its counts hold
+// the DLL, and so does a registered application, so that the registration
+// outlives every client's release of the provider.
+class ApplicationProvider final : public Dual<IApplicationProvider>, public ISupportErrorInfo {
+ public:
+  ApplicationProvider() = default;
+  ApplicationProvider(const ApplicationProvider&) = delete;
+  ApplicationProvider& operator=(const ApplicationProvider&) = delete;
+  // Only at the DLL's unload or the process's end. At the end of the process
+  // the host's application may be gone already, so a registration still
+  // standing then is left, not released.
+  ~ApplicationProvider() { static_cast<void>(application_.Detach()); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IApplicationProvider) {
+      *object = static_cast<IApplicationProvider*>(this);
+    } else if (iid == IID_ISupportErrorInfo) {
+      *object = static_cast<ISupportErrorInfo*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    const ULONG now = ++references_;
+    if (now == 1) kdr::win32::AddModuleRef();
+    return now;
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) kdr::win32::ReleaseModuleRef();
+    return left;
+  }
+
+  // The application replaces any other; null is refused (RevokeApplication
+  // is the way to have none).
+  HRESULT STDMETHODCALLTYPE RegisterApplication(IHostApplication* application) override {
+    if (application == nullptr) return E_POINTER;
+    ComPtr<IHostApplication> previous;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!application_) kdr::win32::AddModuleRef();
+      previous.Swap(application_);  // not a move: mingw's ComPtr copies on move assignment
+      application_ = application;
+    }
+    return S_OK;  // previous goes here, outside the lock: its release may call back
+  }
+  HRESULT STDMETHODCALLTYPE RevokeApplication() override {
+    ComPtr<IHostApplication> previous;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (application_) kdr::win32::ReleaseModuleRef();
+      previous.Swap(application_);
+    }
+    return S_OK;
+  }
+
+#define KDR_RESERVED(n) \
+  HRESULT STDMETHODCALLTYPE Reserved##n() override { return E_NOTIMPL; }
+  KDR_RESERVED(03) KDR_RESERVED(04) KDR_RESERVED(05) KDR_RESERVED(06) KDR_RESERVED(07) KDR_RESERVED(08)
+  KDR_RESERVED(09) KDR_RESERVED(10) KDR_RESERVED(11) KDR_RESERVED(12) KDR_RESERVED(13) KDR_RESERVED(14)
+  KDR_RESERVED(15) KDR_RESERVED(16) KDR_RESERVED(17) KDR_RESERVED(18) KDR_RESERVED(19) KDR_RESERVED(20)
+  KDR_RESERVED(21) KDR_RESERVED(22) KDR_RESERVED(23) KDR_RESERVED(24) KDR_RESERVED(25)
+#undef KDR_RESERVED
+
+  // None current is no failure: null and S_OK.
+  HRESULT STDMETHODCALLTYPE CurrentApplication(IHostApplication** application) override {
+    if (application == nullptr) return E_POINTER;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    *application = nullptr;
+    return application_ ? application_.CopyTo(application) : S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
+    return iid == IID_IApplicationProvider ? S_OK : S_FALSE;
+  }
+
+ private:
+  std::atomic<ULONG> references_{0};
+  std::mutex mutex_;
+  ComPtr<IHostApplication> application_;
+};
+
+}  // namespace
+
+HRESULT CreateApplicationProvider(REFIID iid, void** object) noexcept {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  return kdr::win32::ComBoundary([&] {
+    static ApplicationProvider provider;  // the one of the process, made at the first creation
+    return provider.QueryInterface(iid, object);
+  });
+}
+
+}  // namespace kdr::platform::hostplatform
