@@ -7,7 +7,7 @@
 
 #include "base/Text.h"
 #include "base/win32/ComObject.h"
-#include "base/win32/Handles.h"
+#include "base/win32/Handle.h"
 #include "base/win32/ServerModule.h"
 #include "standins/hostplatform/Services.h"
 
@@ -143,7 +143,7 @@ void Append(const std::wstring& file, const std::string& line) {
       ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);  // when it fails, so does the open below
     }
   }
-  com::FileHandle handle(::CreateFileW(file.c_str(), FILE_APPEND_DATA,
+  kdr::win32::UniqueFile handle(::CreateFileW(file.c_str(), FILE_APPEND_DATA,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) ThrowLastError();

@@ -4,7 +4,7 @@
 #include "base/Failure.h"
 #include "base/Text.h"
 #include "base/win32/Com.h"
-#include "base/win32/Handles.h"
+#include "base/win32/Handle.h"
 
 #include <shlobj.h>
 
@@ -24,7 +24,7 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
 
 // The folder's identity, or none when the path is no folder that can be opened.
 std::optional<FolderIdentity> IdentityOf(const std::wstring& folder) {
-  const com::FileHandle handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+  const kdr::win32::UniqueFile handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return std::nullopt;
@@ -66,7 +66,7 @@ std::optional<FolderListing> Win32FolderLister::List(const std::wstring& folder)
     if (!identity) return;
     FolderListing found{*identity, {}};
     WIN32_FIND_DATAW data{};
-    const com::FindHandle find(::FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic, &data,
+    const kdr::win32::UniqueFind find(::FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic, &data,
                                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find) {
       if (::GetLastError() == ERROR_FILE_NOT_FOUND) listing = std::move(found);  // an empty folder
