@@ -11,15 +11,17 @@ Failure::Failure(FailureDetails details) : details_(std::move(details)) {
   what_ = ToUtf8(details_.description) + " (" + std::to_string(details_.number) + ")";
 }
 
+void Raise(std::int32_t number) { Raise(number, std::wstring(err::Text(number))); }
+
 void Raise(std::int32_t number, std::wstring description, std::wstring_view source) {
   throw Failure(FailureDetails{number, std::wstring(source), std::move(description), {}, 0});
 }
 
 namespace {
 
-FailureDetails Described(std::int32_t number, const wchar_t* description) noexcept {
+FailureDetails Described(std::int32_t number) noexcept {
   try {
-    return FailureDetails{number, std::wstring(kComponentSource), description, {}, 0};
+    return FailureDetails{number, std::wstring(kComponentSource), std::wstring(err::Text(number)), {}, 0};
   } catch (...) {
     return FailureDetails{number, {}, {}, {}, 0};  // no memory left for the texts
   }
@@ -34,14 +36,14 @@ FailureDetails CurrentFailureDetails() noexcept {
     try {
       return failure.details();
     } catch (...) {
-      return Described(err::kOutOfMemory, L"Out of memory");
+      return Described(err::kOutOfMemory);
     }
   } catch (const std::bad_alloc&) {
-    return Described(err::kOutOfMemory, L"Out of memory");
+    return Described(err::kOutOfMemory);
   } catch (const std::exception&) {
-    return Described(err::kInternalError, L"Internal error");
+    return Described(err::kInternalError);
   } catch (...) {
-    return Described(err::kInternalError, L"Internal error");
+    return Described(err::kInternalError);
   }
 }
 

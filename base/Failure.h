@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/Errors.h"
+
 namespace kdr {
 
 // What every report passes about a failure.
@@ -21,23 +23,6 @@ struct FailureDetails {
 
   friend bool operator==(const FailureDetails&, const FailureDetails&) = default;
 };
-
-// Failure numbers the component raises itself (the automation run-time's).
-namespace err {
-inline constexpr std::int32_t kInvalidProcedureCall = 5;
-inline constexpr std::int32_t kOutOfMemory = 7;
-inline constexpr std::int32_t kSubscriptOutOfRange = 9;
-inline constexpr std::int32_t kTypeMismatch = 13;
-inline constexpr std::int32_t kInternalError = 51;
-inline constexpr std::int32_t kFileNotFound = 53;
-inline constexpr std::int32_t kPermissionDenied = 70;
-inline constexpr std::int32_t kPathFileAccessError = 75;
-inline constexpr std::int32_t kObjectNotSet = 91;
-inline constexpr std::int32_t kCannotCreateObject = 429;
-inline constexpr std::int32_t kNotSupported = 438;
-inline constexpr std::int32_t kElementNotFound = 35601;   // tree: relative names no node
-inline constexpr std::int32_t kKeyNotUnique = 35602;      // tree: key already present
-}  // namespace err
 
 // The source that the component's own failures carry.
 inline constexpr std::wstring_view kComponentSource = L"kdrFileNew412";
@@ -55,6 +40,10 @@ class Failure : public std::exception {
   std::string what_;
 };
 
+// Raises one of the catalogue's failures, with its text.
+[[noreturn]] void Raise(std::int32_t number);
+// Raises a failure whose text is not the catalogue's: a stand-in's own
+// reason, or a test's.
 [[noreturn]] void Raise(std::int32_t number, std::wstring description,
                         std::wstring_view source = kComponentSource);
 

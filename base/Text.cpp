@@ -171,7 +171,7 @@ std::wstring RightChars(std::wstring_view text, std::size_t n) {
 }
 
 std::wstring DropLastChars(std::wstring_view text, std::size_t n) {
-  if (text.size() < n) Raise(err::kInvalidProcedureCall, L"Invalid procedure call or argument");
+  if (text.size() < n) Raise(err::kInvalidProcedureCall);
   return std::wstring(text.substr(0, text.size() - n));
 }
 

@@ -30,7 +30,7 @@ std::wstring ResolveLink(FailureSink& sink, ShellFactory& shells, const std::wst
     std::unique_ptr<ShellFolder> folder;
     std::unique_ptr<ShellItem> item;
     std::unique_ptr<ShellLink> link;
-    if (!shell) Raise(err::kCannotCreateObject, L"ActiveX component can't create object");
+    if (!shell) Raise(err::kCannotCreateObject);
 
     folder = shell->NameSpace(folderPart);
     if (!folder) return;

@@ -21,7 +21,7 @@ bool EndsWithUpper(const std::wstring& name, const std::wstring& upper) {
 
 TemplateBrowser::TemplateBrowser(BrowserContext context)
     : ctx_(std::move(context)), nodes_(ctx_.view, this), walker_(ctx_.host.CreateDirWalker(*this)) {
-  if (!walker_) Raise(err::kCannotCreateObject, L"ActiveX component can't create object");
+  if (!walker_) Raise(err::kCannotCreateObject);
 }
 
 TemplateBrowser::~TemplateBrowser() = default;

@@ -10,10 +10,9 @@ namespace kdr::browser {
 namespace {
 
 // The tree control's own failure numbers and texts, which callers may show.
-constexpr std::int32_t kIndexOutOfBounds = 35600;
 
-[[noreturn]] void KeyNotUnique() { Raise(err::kKeyNotUnique, L"Key is not unique in collection"); }
-[[noreturn]] void ElementNotFound() { Raise(err::kElementNotFound, L"Element not found"); }
+[[noreturn]] void KeyNotUnique() { Raise(err::kKeyNotUnique); }
+[[noreturn]] void ElementNotFound() { Raise(err::kElementNotFound); }
 
 }  // namespace
 
@@ -62,7 +61,7 @@ Node& Nodes::Add(const std::wstring& key, const std::wstring& text, std::int16_t
 Node& Nodes::Add(const std::wstring& relative, Relationship relationship, const std::wstring& key,
                  const std::wstring& text, std::int16_t image) {
   if (relationship != Relationship::Child) {
-    Raise(err::kInvalidProcedureCall, L"Invalid procedure call or argument");
+    Raise(err::kInvalidProcedureCall);
   }
   Node* parent = Find(relative);
   if (!parent) ElementNotFound();
@@ -76,7 +75,7 @@ Node* Nodes::Find(const std::wstring& key) {
 }
 
 Node& Nodes::Item(std::size_t index) {
-  if (index < 1 || index > nodes_.size()) Raise(kIndexOutOfBounds, L"Index out of bounds");
+  if (index < 1 || index > nodes_.size()) Raise(err::kIndexOutOfBounds);
   return nodes_[index - 1];
 }
 

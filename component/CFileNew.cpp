@@ -9,7 +9,7 @@ namespace kdr {
 
 namespace {
 void RequireForm(const dialog::FFileNew* form) {
-  if (form == nullptr) Raise(err::kObjectNotSet, L"Object variable or With block variable not set");
+  if (form == nullptr) Raise(err::kObjectNotSet);
 }
 }  // namespace
 

@@ -22,7 +22,7 @@ void Module::Report(const FailureDetails& failure, std::wstring_view location) n
 
 std::shared_ptr<host::HostApplication> Module::CurrentApplication() {
   if (!provider_) provider_ = platform_.host.CreateApplicationProvider();
-  if (!provider_) Raise(err::kCannotCreateObject, L"ActiveX component can't create object");
+  if (!provider_) Raise(err::kCannotCreateObject);
   return provider_->CurrentApplication();
 }
 

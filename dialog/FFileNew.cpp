@@ -33,7 +33,7 @@ constexpr std::array<CaptionId, 6> kCaptions{{{Control::Form, 1002},
 constexpr std::int32_t kPrimaryRootText = 1008;
 constexpr std::int32_t kRegistryRootText = 1001;
 
-[[noreturn]] void ObjectNotSet() { Raise(err::kObjectNotSet, L"Object variable or With block variable not set"); }
+[[noreturn]] void ObjectNotSet() { Raise(err::kObjectNotSet); }
 
 template <class T>
 T& Require(T* object) {

@@ -85,7 +85,7 @@ void MI18NUtilities::SetInternationalizeFont(FontContainer* container) {
     buffer.fill(L' ');
     fonts_.GetTextFace(dc, kFaceBufferChars, buffer.data());
     const auto end = std::find(buffer.begin(), buffer.end(), L'\0');
-    if (end == buffer.end()) Raise(err::kInvalidProcedureCall, L"Invalid procedure call or argument");
+    if (end == buffer.end()) Raise(err::kInvalidProcedureCall);
     const std::wstring face(buffer.begin(), end);
 
     if (hasControls) {
@@ -100,7 +100,7 @@ void MI18NUtilities::SetInternationalizeFont(FontContainer* container) {
       FontObject* font = nullptr;
       // A control without a font, or whose font refuses the face, is left as it is.
       const bool named = IgnoringFailure([&] {
-        if (control == nullptr) Raise(err::kObjectNotSet, L"Object variable not set");
+        if (control == nullptr) Raise(err::kObjectNotSet);
         font = &control->Font();
         font->SetName(face);
       });

@@ -185,7 +185,7 @@ TEST(NativeOs, StandInShortcutsResolveThroughThePathService) {
     EXPECT_EQ(browser::ResolveLink(sink, rig.shells, c.link), c.target);
     EXPECT_EQ(sink.reports.size(), c.reported ? 1u : 0u);
     if (c.reported) {
-      EXPECT_EQ(sink.reports[0].failure.number, native::kShellLinkUnreadable);
+      EXPECT_EQ(sink.reports[0].failure.number, err::kUnspecified);
     }
   }
 }

@@ -140,10 +140,10 @@ class FailingRegistry : public FakeRegistry {
   bool throwOnData = false;
   long QueryValue(settings::RegKey key, const std::wstring& name, std::uint32_t& type, std::byte* data,
                   std::uint32_t& size) override {
-    if (data != nullptr && throwOnData) Raise(err::kOutOfMemory, L"Out of memory");
+    if (data != nullptr && throwOnData) Raise(err::kOutOfMemory);
     return FakeRegistry::QueryValue(key, name, type, data, size);
   }
-  std::wstring NarrowToText(std::string_view) override { Raise(err::kOutOfMemory, L"Out of memory"); }
+  std::wstring NarrowToText(std::string_view) override { Raise(err::kOutOfMemory); }
 };
 
 TEST(SettingsRegistryFailure, ReportsOnceClosesTheKeyAndGivesEmpty) {

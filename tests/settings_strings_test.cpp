@@ -119,7 +119,7 @@ class LocatorHost : public host::HostPlatform {
 
   std::unique_ptr<host::ResourceLibraryLocator> CreateResourceLibraryLocator() override {
     log_.Add("host.CreateResourceLibraryLocator");
-    if (failCreation) Raise(err::kCannotCreateObject, L"ActiveX component can't create object");
+    if (failCreation) Raise(err::kCannotCreateObject);
     if (!giveLocator) return nullptr;
     auto locator = std::make_unique<FakeLocator>(log_);
     locator->failing = locatorFailing;

@@ -31,7 +31,7 @@ void WriteStandInShortcut(const std::filesystem::path& file, const std::wstring&
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << kMagic << ToUtf8(target) << '\n';
   out.close();
-  if (!out) Raise(err::kPathFileAccessError, L"Path/File access error");
+  if (!out) Raise(err::kPathFileAccessError);
 }
 
 }  // namespace kdr::native

@@ -4,15 +4,11 @@
 // on Windows both go to the platform's one shell.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace kdr::native {
-
-// The failure the platform gives when an item is no shortcut (E_FAIL).
-inline constexpr std::int32_t kShellLinkUnreadable = static_cast<std::int32_t>(0x80004005u);
 
 // The target stored in the shortcut file at file (a native path), or none
 // when the file is missing, unreadable or no stand-in shortcut. Never throws

@@ -9,7 +9,7 @@ namespace kdr::win32 {
 namespace {
 
 void Invoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result) {
-  if (object == nullptr) Raise(err::kObjectNotSet, L"Object variable or With block variable not set");
+  if (object == nullptr) Raise(err::kObjectNotSet);
   EXCEPINFO info{};
   UINT argError = 0;
   Variant ignored;
@@ -17,7 +17,7 @@ void Invoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS& params, VARIAN
                                     result != nullptr ? result : ignored.get(), &info, &argError);
   if (hr == DISP_E_EXCEPTION) ThrowIfFailed(hr, &info);
   if (hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_UNKNOWNNAME) {
-    Raise(err::kNotSupported, L"Object doesn't support this property or method");
+    Raise(err::kNotSupported);
   }
   ThrowIfFailed(hr);
 }
@@ -25,11 +25,11 @@ void Invoke(IDispatch* object, DISPID id, WORD flags, DISPPARAMS& params, VARIAN
 }  // namespace
 
 DISPID IdOfName(IDispatch* object, const wchar_t* name) {
-  if (object == nullptr) Raise(err::kObjectNotSet, L"Object variable or With block variable not set");
+  if (object == nullptr) Raise(err::kObjectNotSet);
   DISPID id = DISPID_UNKNOWN;
   auto* names = const_cast<LPOLESTR>(name);
   if (FAILED(object->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id))) {
-    Raise(err::kNotSupported, L"Object doesn't support this property or method");
+    Raise(err::kNotSupported);
   }
   return id;
 }
@@ -70,19 +70,19 @@ void CallMethod(IDispatch* object, DISPID id, std::initializer_list<VARIANT> arg
 std::wstring AsText(const VARIANT& value) {
   if (value.vt == VT_BSTR) return value.bstrVal ? std::wstring(value.bstrVal, ::SysStringLen(value.bstrVal)) : L"";
   Variant converted;
-  if (FAILED(::VariantChangeType(converted.get(), const_cast<VARIANT*>(&value), 0, VT_BSTR))) Raise(err::kTypeMismatch, L"Type mismatch");
+  if (FAILED(::VariantChangeType(converted.get(), const_cast<VARIANT*>(&value), 0, VT_BSTR))) Raise(err::kTypeMismatch);
   return AsText(*converted);
 }
 
 LONG AsLong(const VARIANT& value) {
   Variant converted;
-  if (FAILED(::VariantChangeType(converted.get(), const_cast<VARIANT*>(&value), 0, VT_I4))) Raise(err::kTypeMismatch, L"Type mismatch");
+  if (FAILED(::VariantChangeType(converted.get(), const_cast<VARIANT*>(&value), 0, VT_I4))) Raise(err::kTypeMismatch);
   return (*converted).lVal;
 }
 
 bool AsBool(const VARIANT& value) {
   Variant converted;
-  if (FAILED(::VariantChangeType(converted.get(), const_cast<VARIANT*>(&value), 0, VT_BOOL))) Raise(err::kTypeMismatch, L"Type mismatch");
+  if (FAILED(::VariantChangeType(converted.get(), const_cast<VARIANT*>(&value), 0, VT_BOOL))) Raise(err::kTypeMismatch);
   return (*converted).boolVal != VARIANT_FALSE;
 }
 
@@ -95,11 +95,11 @@ ComPtr<IDispatch> AsObject(const VARIANT& value) {
   }
   if (value.vt == VT_UNKNOWN && value.punkVal) {
     if (FAILED(value.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out.GetAddressOf())))) {
-      Raise(err::kTypeMismatch, L"Type mismatch");
+      Raise(err::kTypeMismatch);
     }
     return out;
   }
-  Raise(err::kTypeMismatch, L"Type mismatch");
+  Raise(err::kTypeMismatch);
 }
 
 }  // namespace kdr::win32

@@ -42,9 +42,9 @@ ComPtr<IDispatch> AsObject(const VARIANT& value);
 template <class T>
 ComPtr<T> Require(IDispatch* object, REFIID iid) {
   ComPtr<T> out;
-  if (object == nullptr) Raise(err::kObjectNotSet, L"Object variable or With block variable not set");
+  if (object == nullptr) Raise(err::kObjectNotSet);
   if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(out.GetAddressOf()))) || !out) {
-    Raise(err::kTypeMismatch, L"Type mismatch");
+    Raise(err::kTypeMismatch);
   }
   return out;
 }

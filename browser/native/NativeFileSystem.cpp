@@ -11,9 +11,9 @@ namespace kdr::browser::native {
 namespace fs = std::filesystem;
 namespace {
 
-[[noreturn]] void FileNotFound() { Raise(err::kFileNotFound, L"File not found"); }
-[[noreturn]] void PermissionDenied() { Raise(err::kPermissionDenied, L"Permission denied"); }
-[[noreturn]] void AccessError() { Raise(err::kPathFileAccessError, L"Path/File access error"); }
+[[noreturn]] void FileNotFound() { Raise(err::kFileNotFound); }
+[[noreturn]] void PermissionDenied() { Raise(err::kPermissionDenied); }
+[[noreturn]] void AccessError() { Raise(err::kPathFileAccessError); }
 
 bool IsAbsence(const std::error_code& ec) {
   return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory ||

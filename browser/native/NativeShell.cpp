@@ -9,7 +9,7 @@
 namespace kdr::browser::native {
 namespace {
 
-[[noreturn]] void NoShortcut() { Raise(kdr::native::kShellLinkUnreadable, L"Unspecified error"); }
+[[noreturn]] void NoShortcut() { Raise(err::kUnspecified); }
 
 class NativeLink final : public ShellLink {
  public:

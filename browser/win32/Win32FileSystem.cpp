@@ -15,9 +15,9 @@ using kdr::win32::Bstr;
 using kdr::win32::ComPtr;
 using kdr::win32::Variant;
 
-[[noreturn]] void FileNotFound() { Raise(err::kFileNotFound, L"File not found"); }
-[[noreturn]] void PermissionDenied() { Raise(err::kPermissionDenied, L"Permission denied"); }
-[[noreturn]] void AccessError() { Raise(err::kPathFileAccessError, L"Path/File access error"); }
+[[noreturn]] void FileNotFound() { Raise(err::kFileNotFound); }
+[[noreturn]] void PermissionDenied() { Raise(err::kPermissionDenied); }
+[[noreturn]] void AccessError() { Raise(err::kPathFileAccessError); }
 
 bool IsAbsence(DWORD error) {
   switch (error) {

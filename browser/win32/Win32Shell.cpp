@@ -90,7 +90,7 @@ std::unique_ptr<Shell> Win32ShellFactory::CreateShell() {
   ComPtr<IShellDispatch> shell;
   const HRESULT hr = ::CoCreateInstance(kShellClsid, nullptr, CLSCTX_INPROC_SERVER, kShellDispatchIid,
                                         reinterpret_cast<void**>(shell.GetAddressOf()));
-  if (FAILED(hr) || !shell) Raise(err::kCannotCreateObject, L"ActiveX component can't create object");
+  if (FAILED(hr) || !shell) Raise(err::kCannotCreateObject);
   return std::make_unique<Win32Shell>(std::move(shell));
 }
 

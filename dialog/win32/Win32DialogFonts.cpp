@@ -10,9 +10,8 @@ namespace kdr::dialog::win32 {
 namespace {
 
 // The automation run-time's number for a value a property does not take.
-constexpr std::int32_t kInvalidPropertyValue = 380;
 
-[[noreturn]] void InvalidValue() { Raise(kInvalidPropertyValue, L"Invalid property value"); }
+[[noreturn]] void InvalidValue() { Raise(err::kInvalidPropertyValue); }
 
 }  // namespace
 
@@ -52,7 +51,7 @@ void WindowFont::Apply(const FontSpec& next) {
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
   next.face.copy(lf.lfFaceName, LF_FACESIZE - 1);
   ScopedFont font(::CreateFontIndirectW(&lf));
-  if (!font) Raise(err::kOutOfMemory, L"Out of memory");
+  if (!font) Raise(err::kOutOfMemory);
   FontSpec committed = next;  // copied before anything changes, so a throw leaves all as it was
   if (target_) ::SendMessageW(target_, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
   font_.swap(font);  // the old font goes now that the window no longer uses it

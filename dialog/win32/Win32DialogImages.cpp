@@ -125,7 +125,7 @@ ScopedBitmap DrawPicture(const PixelMap& map) {
   ScreenDC screen;
   ScopedBitmap bitmap(::CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
                                          &bits, nullptr, 0));
-  if (!bitmap || !bits) Raise(err::kOutOfMemory, L"Out of memory");
+  if (!bitmap || !bits) Raise(err::kOutOfMemory);
   constexpr int kStride = ((kSide * 4 + 31) / 32) * 4;  // rows are padded to whole DWORDs
   auto* rows = static_cast<std::uint8_t*>(bits);
   for (int y = 0; y < kSide; ++y) {
@@ -142,14 +142,14 @@ ScopedBitmap DrawPicture(const PixelMap& map) {
 
 ScopedImageList MakeTemplateImages() {
   ScopedImageList list(::ImageList_Create(kSide, kSide, ILC_COLOR4 | ILC_MASK, 3, 0));
-  if (!list) Raise(err::kOutOfMemory, L"Out of memory");
+  if (!list) Raise(err::kOutOfMemory);
   // In the order of the node image numbers: 1 closed folder, 2 open, 3 template.
   static_assert(browser::kImageClosedFolder == 1 && browser::kImageOpenFolder == 2 &&
                 browser::kImageTemplate == 3);
   for (const PixelMap* map : {&kClosedFolder, &kOpenFolder, &kDocument}) {
     const ScopedBitmap picture = DrawPicture(*map);
     if (::ImageList_AddMasked(list.get(), picture.get(), RGB(255, 255, 255)) < 0) {
-      Raise(err::kOutOfMemory, L"Out of memory");
+      Raise(err::kOutOfMemory);
     }
   }
   return list;

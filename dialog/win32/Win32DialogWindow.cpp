@@ -121,7 +121,7 @@ class Programmatic {
   int& depth_;
 };
 
-[[noreturn]] void NotSupported() { Raise(err::kNotSupported, L"Object doesn't support this property or method"); }
+[[noreturn]] void NotSupported() { Raise(err::kNotSupported); }
 
 bool InThisProcess(HWND window) {
   DWORD process = 0;
@@ -283,7 +283,7 @@ void DialogWindowWin32::Build() {
     // never shown does not.
     hiddenOwner_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                          ThisModule(), nullptr));
-    if (!hiddenOwner_) Raise(err::kOutOfMemory, L"Out of memory");
+    if (!hiddenOwner_) Raise(err::kOutOfMemory);
     owner_ = hiddenOwner_.get();
   }
   const auto layout = DialogTemplate();
@@ -291,7 +291,7 @@ void DialogWindowWin32::Build() {
   const HWND made = ::CreateDialogIndirectParamW(ThisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(layout.data()),
                                                  owner_, &DialogWindowWin32::DialogProc,
                                                  reinterpret_cast<LPARAM>(this));
-  if (!made || !dialog_) Raise(err::kOutOfMemory, L"Out of memory");
+  if (!made || !dialog_) Raise(err::kOutOfMemory);
   SizeClientArea();
   CreateControls();
   ::SendMessageW(dialog(), DM_SETDEFID, static_cast<WPARAM>(Control::cmdOK), 0);
@@ -328,7 +328,7 @@ void DialogWindowWin32::CreateControls() {
         ToPixels(layout.twips.left, dpiX_), ToPixels(layout.twips.top, dpiY_), ToPixels(layout.twips.width, dpiX_),
         ToPixels(layout.twips.height, dpiY_), dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)),
         ThisModule(), nullptr);
-    if (!control) Raise(err::kOutOfMemory, L"Out of memory");
+    if (!control) Raise(err::kOutOfMemory);
     parts_.emplace_back(std::make_unique<WindowFont>(control, DesignFont(layout.treeFont), dpiY_));
     if (layout.id == Control::TreeView1) tree_ = control;
   }
@@ -349,7 +349,7 @@ HWND DialogWindowWin32::ControlWindow(Control control) {
   const HWND dlg = dialog();
   if (control == Control::Form || !dlg) return dlg;
   const HWND window = ::GetDlgItem(dlg, static_cast<int>(control));
-  if (!window) Raise(err::kInvalidProcedureCall, L"Invalid procedure call or argument");
+  if (!window) Raise(err::kInvalidProcedureCall);
   return window;
 }
 
@@ -706,7 +706,7 @@ void DialogWindowWin32::DropPendingClicks() {
 
 DialogWindowWin32::Entry& DialogWindowWin32::EntryOf(const browser::Node& node) {
   const auto it = entries_.find(&node);
-  if (it == entries_.end()) Raise(err::kElementNotFound, L"Element not found");
+  if (it == entries_.end()) Raise(err::kElementNotFound);
   return it->second;
 }
 
@@ -741,7 +741,7 @@ HTREEITEM DialogWindowWin32::Show(const browser::Node& node, Entry& entry, HTREE
   insert.item.cChildren = entry.waiting.empty() ? 0 : 1;  // a plus sign for children still waiting
   const auto item =
       reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
-  if (!item) Raise(err::kOutOfMemory, L"Out of memory");
+  if (!item) Raise(err::kOutOfMemory);
   // The model's nodes are its own, changeable objects; it shows them to its
   // view as const, and the tree's events hand them back changeable.
   nodeOf_.emplace(item, const_cast<browser::Node*>(&node));

@@ -211,7 +211,7 @@ class Win32CommandControl final : public CommandControl {
     IDispatch* object = nullptr;
     if (command) {
       object = CommandDispatch(*command);
-      if (object == nullptr) Raise(err::kTypeMismatch, L"Type mismatch");
+      if (object == nullptr) Raise(err::kTypeMismatch);
     }
     PutObjectProperty(control_.Get(), IdOfName(control_.Get(), L"Command"), object);
   }

@@ -25,7 +25,7 @@ bool IsNotInstalled(HRESULT hr) {
 }
 
 void ThrowCreationFailure(HRESULT hr) {
-  if (IsNotInstalled(hr)) Raise(err::kCannotCreateObject, L"ActiveX component can't create object");
+  if (IsNotInstalled(hr)) Raise(err::kCannotCreateObject);
   ThrowIfFailed(hr);
 }
 

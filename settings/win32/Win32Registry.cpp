@@ -67,7 +67,7 @@ long Win32Registry::CloseKey(RegKey key) {
 std::wstring Win32Registry::NarrowToText(std::string_view bytes) {
   if (bytes.empty()) return {};
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    Raise(err::kOutOfMemory, L"Out of memory");
+    Raise(err::kOutOfMemory);
   }
   const int length = static_cast<int>(bytes.size());
   const int chars = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);

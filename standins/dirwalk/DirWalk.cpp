@@ -63,7 +63,7 @@ bool DirWalk::Matches(const std::wstring& pattern, const std::wstring& name) {
 
 void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) {
   if (mode != kModeFiles && mode != kModeFolders) {
-    Raise(err::kInvalidProcedureCall, L"Invalid procedure call or argument");
+    Raise(err::kInvalidProcedureCall);
   }
   const bool folders = mode == kModeFolders;
   const bool recursive = recursive_;

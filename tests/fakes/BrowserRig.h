@@ -32,7 +32,7 @@ class WalkerHost : public host::HostPlatform {
   int walkersCreated = 0;
 
   std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink) override {
-    if (failCreateWalker) Raise(err::kCannotCreateObject, L"ActiveX component can't create object");
+    if (failCreateWalker) Raise(err::kCannotCreateObject);
     ++walkersCreated;
     if (makeWalker) return makeWalker(sink);
     return std::make_unique<ScriptedWalker>(log_, sink, script, failWalk);

@@ -58,7 +58,7 @@ class FakeStringResources : public settings::StringResources {
   }
   int LoadString(settings::ModuleHandle module, std::uint32_t id, wchar_t* buffer, int bufferChars) override {
     lookups.push_back({module, id, bufferChars});
-    if (throwLookup) Raise(err::kOutOfMemory, L"Out of memory");
+    if (throwLookup) Raise(err::kOutOfMemory);
     if (bufferChars <= 0) return 0;
     auto m = modules.find(module);
     if (m == modules.end()) return 0;

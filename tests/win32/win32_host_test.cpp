@@ -872,7 +872,7 @@ TEST_F(Win32HostDirWalker, AHandlersFailureStaysOnOurSideAndTheWalkGoesOn) {
   const auto walker = platform.CreateDirWalker(events);
   Double().items[L"C:\\T"] = {{L"C:\\T", L"", L"bad.kdr"}, {L"C:\\T", L"", L"good.kdr"}};
   events.during = [](const Found& item) {
-    if (item[2] == L"bad.kdr") Raise(err::kFileNotFound, L"File not found");
+    if (item[2] == L"bad.kdr") Raise(err::kFileNotFound);
   };
   std::wstring folder = L"C:\\T";
   walker->Walk(1, L"*", folder);
