@@ -57,6 +57,23 @@ struct ImageListTraits {  // ImageList_Create
   static void Close(Type list) { ::ImageList_Destroy(list); }
 };
 
+struct DialogTraits {  // CreateDialogIndirectParamW with a procedure whose data is in DWLP_USER
+  using Type = HWND;
+  static Type Invalid() { return nullptr; }
+  // Let go of before it is destroyed, so that none of its last messages
+  // reach the object that is going away.
+  static void Close(Type dialog) {
+    ::SetWindowLongPtrW(dialog, DWLP_USER, 0);
+    ::DestroyWindow(dialog);
+  }
+};
+
+struct MemoryDcTraits {  // CreateCompatibleDC
+  using Type = HDC;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type dc) { ::DeleteDC(dc); }
+};
+
 struct WindowDcTraits {  // GetDC: released to the window it came from
   using Type = HDC;
   using Context = HWND;
@@ -77,11 +94,13 @@ using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueKey = UniqueHandle<RegKeyTraits>;
 using UniqueLibrary = UniqueHandle<ModuleTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
+using UniqueDialog = UniqueHandle<DialogTraits>;
 template <class Gdi>
 using UniqueGdi = UniqueHandle<GdiObjectTraits<Gdi>>;
 using UniqueFont = UniqueGdi<HFONT>;
 using UniqueBitmap = UniqueGdi<HBITMAP>;
 using UniqueImageList = UniqueHandle<ImageListTraits>;
+using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
 using UniqueWindowDc = UniqueHandle<WindowDcTraits>;
 using UniqueSelection = UniqueHandle<SelectedObjectTraits>;
 
