@@ -1,9 +1,11 @@
 // The fonts that the dialog and its controls expose to the font settings.
+#include "dialog/win32/Win32DialogFonts.h"
+
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/Failure.h"
-#include "dialog/win32/Win32DialogParts.h"
 
 namespace kdr::dialog::win32 {
 
@@ -14,6 +16,8 @@ namespace {
 [[noreturn]] void InvalidValue() { Raise(err::kInvalidPropertyValue); }
 
 }  // namespace
+
+// ---- A window's font -------------------------------------------------------------
 
 WindowFont::WindowFont(HWND target, FontSpec font, int dpiY) : target_(target), dpiY_(dpiY), spec_{} {
   Apply(font);
@@ -50,12 +54,34 @@ void WindowFont::Apply(const FontSpec& next) {
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
   next.face.copy(lf.lfFaceName, LF_FACESIZE - 1);
-  ScopedFont font(::CreateFontIndirectW(&lf));
+  kdr::win32::UniqueFont font(::CreateFontIndirectW(&lf));
   if (!font) Raise(err::kOutOfMemory);
   FontSpec committed = next;  // copied before anything changes, so a throw leaves all as it was
   if (target_) ::SendMessageW(target_, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-  font_.swap(font);  // the old font goes now that the window no longer uses it
+  font_ = std::move(font);  // the old font goes now that the window no longer uses it
   spec_ = std::move(committed);
 }
+
+// ---- The dialog's collection -------------------------------------------------------
+
+settings::FontObject& FontedPart::Font() {
+  if (!font_) Raise(err::kNotSupported);
+  return *font_;
+}
+
+void DialogFonts::AddControl(std::unique_ptr<WindowFont> font) { parts_.emplace_back(std::move(font)); }
+
+std::vector<settings::FontedControl*> DialogFonts::Controls() {
+  std::vector<settings::FontedControl*> controls;
+  controls.reserve(parts_.size());
+  for (auto& part : parts_) controls.push_back(&part);
+  return controls;
+}
+
+settings::DeviceContext DialogFonts::hDC() {
+  return reinterpret_cast<settings::DeviceContext>(::GetDC(dialog_.get()));
+}
+
+settings::WindowHandle DialogFonts::hWnd() { return reinterpret_cast<settings::WindowHandle>(dialog_.get()); }
 
 }  // namespace kdr::dialog::win32

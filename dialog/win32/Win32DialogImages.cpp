@@ -1,15 +1,19 @@
 // The tree's three pictures, drawn from pixel maps into a 16-colour image list.
+#include "dialog/win32/Win32DialogImages.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "browser/TreeNodes.h"
 #include "base/Failure.h"
-#include "dialog/win32/Win32DialogParts.h"
 
 namespace kdr::dialog::win32 {
 
 namespace {
+
+using kdr::win32::UniqueBitmap;
+using kdr::win32::UniqueImageList;
 
 constexpr int kSide = 16;
 using PixelMap = std::array<std::string_view, kSide>;
@@ -110,7 +114,7 @@ struct Bitmap4 {
   RGBQUAD colours[16];
 };
 
-ScopedBitmap DrawPicture(const PixelMap& map) {
+UniqueBitmap DrawPicture(const PixelMap& map) {
   Bitmap4 info{};
   info.header.biSize = sizeof(BITMAPINFOHEADER);
   info.header.biWidth = kSide;
@@ -122,8 +126,8 @@ ScopedBitmap DrawPicture(const PixelMap& map) {
   for (std::size_t i = 0; i < kPalette.size(); ++i) info.colours[i] = kPalette[i];
 
   void* bits = nullptr;
-  ScreenDC screen;
-  ScopedBitmap bitmap(::CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+  const auto screen = kdr::win32::GetWindowDc(nullptr);
+  UniqueBitmap bitmap(::CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
                                          &bits, nullptr, 0));
   if (!bitmap || !bits) Raise(err::kOutOfMemory);
   constexpr int kStride = ((kSide * 4 + 31) / 32) * 4;  // rows are padded to whole DWORDs
@@ -140,14 +144,14 @@ ScopedBitmap DrawPicture(const PixelMap& map) {
 
 }  // namespace
 
-ScopedImageList MakeTemplateImages() {
-  ScopedImageList list(::ImageList_Create(kSide, kSide, ILC_COLOR4 | ILC_MASK, 3, 0));
+UniqueImageList MakeTemplateImages() {
+  UniqueImageList list(::ImageList_Create(kSide, kSide, ILC_COLOR4 | ILC_MASK, 3, 0));
   if (!list) Raise(err::kOutOfMemory);
   // In the order of the node image numbers: 1 closed folder, 2 open, 3 template.
   static_assert(browser::kImageClosedFolder == 1 && browser::kImageOpenFolder == 2 &&
                 browser::kImageTemplate == 3);
   for (const PixelMap* map : {&kClosedFolder, &kOpenFolder, &kDocument}) {
-    const ScopedBitmap picture = DrawPicture(*map);
+    const UniqueBitmap picture = DrawPicture(*map);
     if (::ImageList_AddMasked(list.get(), picture.get(), RGB(255, 255, 255)) < 0) {
       Raise(err::kOutOfMemory);
     }

@@ -1,0 +1,86 @@
+// The fonts that the dialog and its controls expose to the font settings: a
+// font per window, and the dialog's collection of them as a font container.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/win32/Handle.h"
+#include "settings/FontPort.h"
+
+namespace kdr::dialog::win32 {
+
+// A font that a window shows: every write builds a new font at the window's
+// DPI, gives it to the window, and only then lets the old one go, so the
+// window never holds a deleted font. A write that cannot be made leaves the
+// font as it was and throws Failure.
+class WindowFont final : public settings::FontObject {
+ public:
+  struct FontSpec {
+    std::wstring face;
+    double points;
+    LONG weight;
+    BYTE charset;
+  };
+  // Creates and applies the font at once (throws Failure when it cannot).
+  WindowFont(HWND target, FontSpec font, int dpiY);
+
+  void SetName(const std::wstring& face) override;
+  void SetSize(std::int16_t points) override;
+  void SetCharset(std::int16_t charset) override;
+
+  const FontSpec& fontSpec() const { return spec_; }
+  HFONT handle() const { return font_.get(); }
+
+ private:
+  void Apply(const FontSpec& next);
+
+  HWND target_;
+  int dpiY_;
+  FontSpec spec_;
+  kdr::win32::UniqueFont font_;
+};
+
+// A control of the dialog's collection: a window's font, or none (null) for
+// a non-visual control.
+class FontedPart final : public settings::FontedControl {
+ public:
+  explicit FontedPart(std::unique_ptr<WindowFont> font) : font_(std::move(font)) {}
+  // Throws Failure (not supported) for a non-visual control.
+  settings::FontObject& Font() override;
+
+ private:
+  std::unique_ptr<WindowFont> font_;
+};
+
+// The dialog as a font container: a form with its own font and its controls'
+// in the collection's order. Its handles are those of the dialog window as it
+// is at the call: none once the window is gone.
+class DialogFonts final : public settings::FontContainer {
+ public:
+  explicit DialogFonts(const kdr::win32::UniqueDialog& dialog) : dialog_(dialog) {}
+  DialogFonts(const DialogFonts&) = delete;
+  DialogFonts& operator=(const DialogFonts&) = delete;
+
+  void SetFormFont(std::unique_ptr<WindowFont> font) { formFont_ = std::move(font); }
+  // The next control of the collection; null: a non-visual one.
+  void AddControl(std::unique_ptr<WindowFont> font);
+  void Reserve(std::size_t controls) { parts_.reserve(controls); }
+
+  settings::ContainerKind Kind() override { return settings::ContainerKind::Form; }
+  settings::FontObject& Font() override { return *formFont_; }
+  std::vector<settings::FontedControl*> Controls() override;
+  // The dialog's device context, for the caller to release.
+  settings::DeviceContext hDC() override;
+  settings::WindowHandle hWnd() override;
+
+ private:
+  const kdr::win32::UniqueDialog& dialog_;
+  std::unique_ptr<WindowFont> formFont_;
+  std::vector<FontedPart> parts_;
+};
+
+}  // namespace kdr::dialog::win32

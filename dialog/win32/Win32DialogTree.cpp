@@ -1,0 +1,196 @@
+// The tree mirror: the model's nodes in the dialog's tree control.
+#include "dialog/win32/Win32DialogTree.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "base/Failure.h"
+#include "dialog/win32/Win32DialogImages.h"
+
+namespace kdr::dialog::win32 {
+
+namespace {
+
+int ImageIndex(std::int16_t image) { return image - 1; }  // node pictures count from 1
+
+// The tree applies one of the model's changes while this lives.
+class ModelChange {
+ public:
+  explicit ModelChange(int& depth) : depth_(depth) { ++depth_; }
+  ~ModelChange() { --depth_; }
+  ModelChange(const ModelChange&) = delete;
+  ModelChange& operator=(const ModelChange&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+// ---- The tree control --------------------------------------------------------------
+
+void TreeMirror::Attach(HWND dialog, HWND tree) {
+  dialog_ = dialog;
+  tree_ = tree;
+  images_ = MakeTemplateImages();
+  ::SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
+}
+
+void TreeMirror::Detach() {
+  dialog_ = nullptr;
+  tree_ = nullptr;
+}
+
+void TreeMirror::ResumeRedraw() {
+  if (!redrawOff_) return;
+  ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(tree_, nullptr, TRUE);
+  redrawOff_ = false;
+}
+
+// ---- Nodes and items -----------------------------------------------------------------
+
+TreeMirror::Entry& TreeMirror::EntryOf(const browser::Node& node) {
+  const auto it = entries_.find(&node);
+  if (it == entries_.end()) Raise(err::kElementNotFound);
+  return it->second;
+}
+
+browser::Node* TreeMirror::NodeOf(HTREEITEM item) const {
+  const auto it = nodeOf_.find(item);
+  return it == nodeOf_.end() ? nullptr : it->second;
+}
+
+bool TreeMirror::IsExpanded(HTREEITEM item) const {
+  const LRESULT state = ::SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED);
+  return (state & TVIS_EXPANDED) != 0;
+}
+
+void TreeMirror::SetItemState(HTREEITEM item, UINT state, UINT mask) {
+  TVITEMW tv{};
+  tv.mask = TVIF_HANDLE | TVIF_STATE;
+  tv.hItem = item;
+  tv.state = state;
+  tv.stateMask = mask;
+  ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+}
+
+// ---- The lazy fill ---------------------------------------------------------------------
+
+HTREEITEM TreeMirror::Show(const browser::Node& node, Entry& entry, HTREEITEM parent) {
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = parent;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
+  insert.item.pszText = const_cast<wchar_t*>(node.Text().c_str());  // copied by the tree
+  insert.item.iImage = ImageIndex(node.Image());
+  insert.item.iSelectedImage = insert.item.iImage;
+  insert.item.lParam = reinterpret_cast<LPARAM>(&node);
+  insert.item.cChildren = entry.waiting.empty() ? 0 : 1;  // a plus sign for children still waiting
+  const auto item =
+      reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (!item) Raise(err::kOutOfMemory);
+  // The model's nodes are its own, changeable objects; it shows them to its
+  // view as const, and the tree's events hand them back changeable.
+  nodeOf_.emplace(item, const_cast<browser::Node*>(&node));
+  entry.item = item;
+  if (node.Expanded()) {
+    // Opened while it waited: it shows open.
+    ShowChildren(entry);
+    const ModelChange quiet(programmatic_);
+    ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  }
+  return item;
+}
+
+void TreeMirror::ShowChildrenOf(const browser::Node& node) { ShowChildren(EntryOf(node)); }
+
+void TreeMirror::ShowChildren(Entry& entry) {
+  if (entry.childrenShown || !entry.item) return;
+  entry.childrenShown = true;
+  const std::vector<const browser::Node*> waiting = std::move(entry.waiting);
+  entry.waiting.clear();
+  for (const browser::Node* child : waiting) Show(*child, EntryOf(*child), entry.item);
+}
+
+HTREEITEM TreeMirror::ShowWithAncestors(const browser::Node& node) {
+  Entry& entry = EntryOf(node);
+  if (!entry.item) {
+    const browser::Node* parent = node.Parent();
+    if (!parent || !ShowWithAncestors(*parent)) return nullptr;
+    ShowChildren(EntryOf(*parent));
+  }
+  return entry.item;
+}
+
+// ---- TreeViewObserver ------------------------------------------------------------------
+
+void TreeMirror::NodeAdded(const browser::Node& node) {
+  if (!tree_) return;
+  if (!redrawOff_ && !::IsWindowVisible(dialog_)) {
+    // A fill while hidden: the tree lays itself out once, when shown.
+    ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
+    redrawOff_ = true;
+  }
+  Entry* parent = node.Parent() ? &EntryOf(*node.Parent()) : nullptr;
+  Entry& entry = entries_[&node];
+  if (!parent) {
+    Show(node, entry, TVI_ROOT);
+  } else if (parent->childrenShown) {
+    Show(node, entry, parent->item);
+  } else {
+    parent->waiting.push_back(&node);
+    if (parent->item && parent->waiting.size() == 1) {
+      TVITEMW tv{};
+      tv.mask = TVIF_HANDLE | TVIF_CHILDREN;
+      tv.hItem = parent->item;
+      tv.cChildren = 1;
+      ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+    }
+  }
+}
+
+void TreeMirror::NodeChanged(const browser::Node& node) {
+  if (!tree_) return;
+  Entry& entry = EntryOf(node);
+  const HTREEITEM item = entry.item;
+  if (!item) return;  // it shows as the model has it when it goes into the tree
+  const ModelChange quiet(programmatic_);
+  TVITEMW shown{};
+  shown.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  shown.hItem = item;
+  ::SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&shown));
+  const int image = ImageIndex(node.Image());
+  if (shown.iImage != image || shown.iSelectedImage != image) {
+    shown.iImage = image;
+    shown.iSelectedImage = image;
+    ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&shown));
+  }
+  if (IsExpanded(item) != node.Expanded()) {
+    if (node.Expanded()) ShowChildren(entry);
+    ::SendMessageW(tree_, TVM_EXPAND, node.Expanded() ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
+  }
+}
+
+void TreeMirror::EnsureVisible(const browser::Node& node) {
+  if (!tree_) return;
+  const HTREEITEM item = ShowWithAncestors(node);
+  if (!item) return;
+  // The model opened the ancestors and raised their events already.
+  const ModelChange quiet(programmatic_);
+  ::SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+}
+
+void TreeMirror::DropHighlightChanged(const browser::Node* node) {
+  if (!tree_) return;
+  const HTREEITEM item = node ? ShowWithAncestors(*node) : nullptr;
+  const ModelChange quiet(programmatic_);
+  ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(item));
+  // Some tree controls skip the change when the item is also the selected
+  // one (or, to clear, when nothing is selected): the item states say it too.
+  if (dropItem_ && dropItem_ != item) SetItemState(dropItem_, 0, TVIS_DROPHILITED);
+  if (item) SetItemState(item, TVIS_DROPHILITED, TVIS_DROPHILITED);
+  dropItem_ = item;
+}
+
+}  // namespace kdr::dialog::win32
