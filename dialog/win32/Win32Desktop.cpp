@@ -1,7 +1,7 @@
 // The desktop port on Windows: SetWindowPos and HtmlHelpW of hhctrl.ocx.
 #include "dialog/win32/Win32Desktop.h"
 
-#include "base/win32/WinApi.h"
+#include "base/win32/Handle.h"
 
 namespace kdr::dialog::win32 {
 namespace {
@@ -10,25 +10,12 @@ using HtmlHelpFunction = HWND(WINAPI*)(HWND owner, LPCWSTR file, UINT command, D
 
 constexpr wchar_t kHelpLibrary[] = L"hhctrl.ocx";
 
-class ScopedModule {
- public:
-  explicit ScopedModule(HMODULE module) : module_(module) {}
-  ~ScopedModule() {
-    if (module_ != nullptr) ::FreeLibrary(module_);
-  }
-  ScopedModule(const ScopedModule&) = delete;
-  ScopedModule& operator=(const ScopedModule&) = delete;
-  HMODULE get() const { return module_; }
-  // The library stays loaded: pinned for the process when the loader allows
-  // it, else by keeping this reference.
-  void Keep() {
-    HMODULE pinned = nullptr;
-    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, kHelpLibrary, &pinned)) module_ = nullptr;
-  }
-
- private:
-  HMODULE module_;
-};
+// The library stays loaded: pinned for the process when the loader allows
+// it, else by keeping the reference the caller holds.
+void KeepLoaded(kdr::win32::UniqueLibrary& library) {
+  HMODULE pinned = nullptr;
+  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, kHelpLibrary, &pinned)) (void)library.release();
+}
 
 }  // namespace
 
@@ -41,8 +28,8 @@ void Win32Desktop::SetWindowPos(std::int32_t window, std::uintptr_t insertAfter,
 
 void Win32Desktop::HtmlHelp(std::uintptr_t owner, const std::wstring& file, std::uint32_t command,
                             std::uint32_t data) {
-  ScopedModule library(::LoadLibraryW(kHelpLibrary));
-  if (library.get() == nullptr) return;
+  kdr::win32::UniqueLibrary library(::LoadLibraryW(kHelpLibrary));
+  if (!library) return;
   const auto help = reinterpret_cast<HtmlHelpFunction>(
       reinterpret_cast<void*>(::GetProcAddress(library.get(), "HtmlHelpW")));
   if (help == nullptr) return;
@@ -50,7 +37,7 @@ void Win32Desktop::HtmlHelp(std::uintptr_t owner, const std::wstring& file, std:
   // without its code; even a call that opened none may have left classes or
   // hooks of the library behind. Applications that link HTML Help never
   // unload it either.
-  library.Keep();
+  KeepLoaded(library);
   help(reinterpret_cast<HWND>(owner), file.c_str(), command, data);
 }
 
