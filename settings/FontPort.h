@@ -10,9 +10,12 @@
 
 namespace kdr::settings {
 
-using DeviceContext = std::uintptr_t;
-using WindowHandle = std::uintptr_t;
-using GdiObject = std::uintptr_t;
+// The platform's handles as the port passes them: opaque, and each its own
+// type, so that a window cannot go where a device context is due. The value
+// {} is none.
+enum class DeviceContext : std::uintptr_t {};
+enum class WindowHandle : std::uintptr_t {};
+enum class GdiObject : std::uintptr_t {};
 
 class FontServices {
  public:

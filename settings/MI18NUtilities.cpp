@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
+
+#include "base/ScopeGuard.h"
 
 namespace kdr::settings {
 namespace {
@@ -30,19 +31,6 @@ constexpr std::int16_t kDefaultCharset = 1;  // DEFAULT_CHARSET
 constexpr std::int16_t kContainerPoints = 8;
 constexpr int kFaceBufferChars = 80;
 
-// Runs the restore step when the work ends, however it ends.
-template <class F>
-class ScopeExit {
- public:
-  explicit ScopeExit(F f) : f_(std::move(f)) {}
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-  ~ScopeExit() { f_(); }
-
- private:
-  F f_;
-};
-
 }  // namespace
 
 LocaleFont LocaleFontFor(std::uint32_t lcid) {
@@ -53,15 +41,15 @@ LocaleFont LocaleFontFor(std::uint32_t lcid) {
 }
 
 void MI18NUtilities::SetInternationalizeFont(FontContainer* container) {
-  DeviceContext dc = 0;
-  WindowHandle window = 0;
-  GdiObject guiFont = 0;
-  GdiObject previous = 0;
+  DeviceContext dc{};
+  WindowHandle window{};
+  GdiObject guiFont{};
+  GdiObject previous{};
 
   // Declared before the work so that it runs after the report: the device
   // context is restored and released and the font deleted on every path,
   // null handles included. Each call stands alone; none may escape.
-  const ScopeExit restore([&] {
+  const ScopeGuard restore([&] {
     IgnoringFailure([&] { fonts_.SelectObject(dc, previous); });
     IgnoringFailure([&] { fonts_.ReleaseDC(window, dc); });
     IgnoringFailure([&] { fonts_.DeleteObject(guiFont); });

@@ -37,7 +37,7 @@ class SettingsFonts : public ::testing::Test {
   // The device context holds what it held before, was released and the font deleted.
   void ExpectRestored() const {
     EXPECT_EQ(Tail(fonts.calls, 3), kRestore);
-    EXPECT_EQ(fonts.SelectedIn(0xdc), fonts.originalObject);
+    EXPECT_EQ(fonts.SelectedIn(settings::DeviceContext{0xdc}), fonts.originalObject);
   }
 
   RecordingSink sink;
@@ -102,7 +102,7 @@ TEST_F(SettingsFonts, ReadsTheGuiFaceAndRestoresTheContextForBothKinds) {
 
     EXPECT_EQ(fonts.calls, (Calls{"GetStockObject(17)", "SelectObject(0xdc,0x17)", "GetTextFace(0xdc,80)",
                                   "GetUserDefaultLCID", kRestore[0], kRestore[1], kRestore[2]}));
-    EXPECT_EQ(fonts.SelectedIn(0xdc), fonts.originalObject);
+    EXPECT_EQ(fonts.SelectedIn(settings::DeviceContext{0xdc}), fonts.originalObject);
     EXPECT_EQ(container.font.name, L"Tahoma");
     EXPECT_EQ(control.font.name, L"Tahoma");
   }

@@ -2,6 +2,7 @@
 #include "dialog/win32/Win32DialogFonts.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -79,9 +80,11 @@ std::vector<settings::FontedControl*> DialogFonts::Controls() {
 }
 
 settings::DeviceContext DialogFonts::hDC() {
-  return reinterpret_cast<settings::DeviceContext>(::GetDC(dialog_.get()));
+  return settings::DeviceContext{reinterpret_cast<std::uintptr_t>(::GetDC(dialog_.get()))};
 }
 
-settings::WindowHandle DialogFonts::hWnd() { return reinterpret_cast<settings::WindowHandle>(dialog_.get()); }
+settings::WindowHandle DialogFonts::hWnd() {
+  return settings::WindowHandle{reinterpret_cast<std::uintptr_t>(dialog_.get())};
+}
 
 }  // namespace kdr::dialog::win32

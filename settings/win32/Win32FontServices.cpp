@@ -1,22 +1,27 @@
 // The font port on Windows: the stock GUI font, its face and the user locale.
 #include "settings/win32/Win32Settings.h"
 
+#include <cstdint>
+
 #include "base/win32/WinApi.h"
 
 namespace kdr::settings::win32 {
 namespace {
 
-HDC AsDc(DeviceContext dc) { return reinterpret_cast<HDC>(dc); }
-HGDIOBJ AsObject(GdiObject object) { return reinterpret_cast<HGDIOBJ>(object); }
+// The port's handles carry the platform's as numbers.
+HDC AsDc(DeviceContext dc) { return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(dc)); }
+HWND AsWindow(WindowHandle window) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)); }
+HGDIOBJ AsObject(GdiObject object) { return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(object)); }
+GdiObject FromObject(HGDIOBJ object) { return GdiObject{reinterpret_cast<std::uintptr_t>(object)}; }
 
 }  // namespace
 
 GdiObject Win32FontServices::GetStockGuiFont() {
-  return reinterpret_cast<GdiObject>(::GetStockObject(DEFAULT_GUI_FONT));
+  return FromObject(::GetStockObject(DEFAULT_GUI_FONT));
 }
 
 GdiObject Win32FontServices::SelectObject(DeviceContext dc, GdiObject object) {
-  return reinterpret_cast<GdiObject>(::SelectObject(AsDc(dc), AsObject(object)));
+  return FromObject(::SelectObject(AsDc(dc), AsObject(object)));
 }
 
 int Win32FontServices::GetTextFace(DeviceContext dc, int count, wchar_t* buffer) {
@@ -28,7 +33,7 @@ int Win32FontServices::GetTextFace(DeviceContext dc, int count, wchar_t* buffer)
 std::uint32_t Win32FontServices::GetUserDefaultLCID() { return ::GetUserDefaultLCID(); }
 
 void Win32FontServices::ReleaseDC(WindowHandle window, DeviceContext dc) {
-  ::ReleaseDC(reinterpret_cast<HWND>(window), AsDc(dc));
+  ::ReleaseDC(AsWindow(window), AsDc(dc));
 }
 
 void Win32FontServices::DeleteObject(GdiObject object) { ::DeleteObject(AsObject(object)); }

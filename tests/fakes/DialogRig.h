@@ -21,8 +21,10 @@ namespace kdr::test {
 // GUI font services that always give one face.
 class RigFonts : public settings::FontServices {
  public:
-  settings::GdiObject GetStockGuiFont() override { return 1; }
-  settings::GdiObject SelectObject(settings::DeviceContext, settings::GdiObject) override { return 2; }
+  settings::GdiObject GetStockGuiFont() override { return settings::GdiObject{1}; }
+  settings::GdiObject SelectObject(settings::DeviceContext, settings::GdiObject) override {
+    return settings::GdiObject{2};
+  }
   int GetTextFace(settings::DeviceContext, int count, wchar_t* buffer) override {
     const std::wstring face = L"Rig Sans";
     if (count <= static_cast<int>(face.size())) return 0;

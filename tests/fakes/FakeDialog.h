@@ -36,8 +36,7 @@ class FakeFontedControl : public settings::FontedControl {
   settings::FontObject& Font() override { return font; }
 };
 
-class FakeDialogWindow : public dialog::DialogWindow, public settings::FontContainer,
-                         public browser::TreeViewObserver {
+class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewObserver {
  public:
   FakeDialogWindow(EventLog& log, dialog::DialogEvents& handlers) : events(&handlers), log_(log) {
     for (auto c : {Control::Form, Control::lblTemplates, Control::cmdOK, Control::cmdCancel,
@@ -90,14 +89,8 @@ class FakeDialogWindow : public dialog::DialogWindow, public settings::FontConta
     shown = false;
   }
   dialog::WindowHandle hWnd() override { return handle; }  // the dialog's and the font container's
-  settings::FontContainer& FontContainer() override { return *this; }
+  settings::FontContainer& FontContainer() override { return fonts_; }
   browser::TreeViewObserver* TreeView() override { return this; }
-
-  // ---- FontContainer ----
-  settings::ContainerKind Kind() override { return settings::ContainerKind::Form; }
-  settings::FontObject& Font() override { return formFont; }
-  std::vector<settings::FontedControl*> Controls() override { return controlPtrs_; }
-  settings::DeviceContext hDC() override { return 0xDC; }
 
   // ---- TreeViewObserver ----
   void NodeAdded(const browser::Node& node) override { added.push_back(&node); }
@@ -110,9 +103,24 @@ class FakeDialogWindow : public dialog::DialogWindow, public settings::FontConta
   void RequestClose() { events->Form_CloseRequested(); }
 
  private:
+  // ---- FontContainer ----
+  class Fonts final : public settings::FontContainer {
+   public:
+    explicit Fonts(FakeDialogWindow& window) : window_(window) {}
+    settings::ContainerKind Kind() override { return settings::ContainerKind::Form; }
+    settings::FontObject& Font() override { return window_.formFont; }
+    std::vector<settings::FontedControl*> Controls() override { return window_.controlPtrs_; }
+    settings::DeviceContext hDC() override { return settings::DeviceContext{0xDC}; }
+    settings::WindowHandle hWnd() override { return settings::WindowHandle{window_.handle}; }
+
+   private:
+    FakeDialogWindow& window_;
+  };
+
   EventLog& log_;
   std::array<FakeFontedControl, 6> controls_;
   std::vector<settings::FontedControl*> controlPtrs_;
+  Fonts fonts_{*this};
 };
 
 class FakeDialogFactory : public dialog::DialogFactory, public FailSwitches {

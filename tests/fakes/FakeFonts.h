@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,11 @@ inline std::string Hex(std::uintptr_t value) {
   } while (value != 0);
   return "0x" + out;
 }
+template <class Handle>
+  requires std::is_enum_v<Handle>
+std::string Hex(Handle handle) {
+  return Hex(static_cast<std::uintptr_t>(handle));
+}
 
 // Throws for the members named in `failing`.
 struct FontFailSwitches {
@@ -42,8 +48,8 @@ struct FontFailSwitches {
 
 class FakeFontServices : public settings::FontServices, public FontFailSwitches {
  public:
-  settings::GdiObject guiFont = 0x17;       // the stock DEFAULT_GUI_FONT handle
-  settings::GdiObject originalObject = 0x44;  // what a device context holds before the first selection
+  settings::GdiObject guiFont{0x17};       // the stock DEFAULT_GUI_FONT handle
+  settings::GdiObject originalObject{0x44};  // what a device context holds before the first selection
   std::wstring face = L"Tahoma";            // the GUI font's face
   std::wstring originalFace = L"System";    // the face of originalObject
   std::uint32_t lcid = 1033;
@@ -68,7 +74,8 @@ class FakeFontServices : public settings::FontServices, public FontFailSwitches 
   settings::GdiObject SelectObject(settings::DeviceContext dc, settings::GdiObject object) override {
     calls.push_back("SelectObject(" + Hex(dc) + "," + Hex(object) + ")");
     Check("SelectObject");
-    if (dc == 0 || object == 0) return 0;  // as GDI: nothing selected, null returned
+    // As GDI: nothing selected, null returned.
+    if (dc == settings::DeviceContext{} || object == settings::GdiObject{}) return settings::GdiObject{};
     const auto before = SelectedIn(dc);
     selected[dc] = object;
     return before;
@@ -76,7 +83,7 @@ class FakeFontServices : public settings::FontServices, public FontFailSwitches 
   int GetTextFace(settings::DeviceContext dc, int count, wchar_t* buffer) override {
     calls.push_back("GetTextFace(" + Hex(dc) + "," + std::to_string(count) + ")");
     Check("GetTextFace");
-    if (dc == 0 || faceWritesNothing || count <= 0) return 0;
+    if (dc == settings::DeviceContext{} || faceWritesNothing || count <= 0) return 0;
     const std::wstring& text = SelectedIn(dc) == guiFont ? face : originalFace;
     const auto n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(count - 1));
     std::copy_n(text.begin(), n, buffer);
@@ -147,8 +154,8 @@ class FakeFontContainer : public settings::FontContainer, public FontFailSwitche
   explicit FakeFontContainer(settings::ContainerKind containerKind) : kind(containerKind) {}
 
   settings::ContainerKind kind;
-  settings::DeviceContext dc = 0xdc;
-  settings::WindowHandle window = 0x70;
+  settings::DeviceContext dc{0xdc};
+  settings::WindowHandle window{0x70};
   FakeFontObject font;
   std::deque<FakeFontControl> controls;  // a deque keeps references stable
   std::vector<std::string> reached;

@@ -31,6 +31,14 @@ using dialog::win32::Win32DialogFactory;
 using Log = std::vector<std::string>;
 
 HWND AsHwnd(std::uintptr_t handle) { return reinterpret_cast<HWND>(handle); }
+HWND AsHwnd(settings::WindowHandle handle) { return AsHwnd(static_cast<std::uintptr_t>(handle)); }
+HDC AsHdc(settings::DeviceContext dc) { return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(dc)); }
+HGDIOBJ AsGdiObject(settings::GdiObject object) {
+  return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(object));
+}
+settings::GdiObject ToGdiObject(HGDIOBJ object) {
+  return settings::GdiObject{reinterpret_cast<std::uintptr_t>(object)};
+}
 
 int ScreenDpiY() {
   const HDC screen = ::GetDC(nullptr);
@@ -975,7 +983,7 @@ TEST(Win32DialogFonts, TheCollectionsFontsReachTheirControls) {
   auto& container = rig.window->FontContainer();
   EXPECT_EQ(container.Kind(), settings::ContainerKind::Form);
   EXPECT_EQ(AsHwnd(container.hWnd()), rig.dlg());
-  const auto dc = reinterpret_cast<HDC>(container.hDC());
+  const auto dc = AsHdc(container.hDC());
   ASSERT_NE(dc, nullptr);
   EXPECT_EQ(::WindowFromDC(dc), rig.dlg());
   ::ReleaseDC(rig.dlg(), dc);
@@ -1024,21 +1032,18 @@ TEST(Win32DialogFonts, TheCollectionsFontsReachTheirControls) {
 // The platform's fonts as the font settings reach them, on real GDI.
 class GdiFontServices final : public settings::FontServices {
  public:
-  settings::GdiObject GetStockGuiFont() override {
-    return reinterpret_cast<settings::GdiObject>(::GetStockObject(DEFAULT_GUI_FONT));
-  }
+  settings::GdiObject GetStockGuiFont() override { return ToGdiObject(::GetStockObject(DEFAULT_GUI_FONT)); }
   settings::GdiObject SelectObject(settings::DeviceContext dc, settings::GdiObject object) override {
-    return reinterpret_cast<settings::GdiObject>(
-        ::SelectObject(reinterpret_cast<HDC>(dc), reinterpret_cast<HGDIOBJ>(object)));
+    return ToGdiObject(::SelectObject(AsHdc(dc), AsGdiObject(object)));
   }
   int GetTextFace(settings::DeviceContext dc, int count, wchar_t* buffer) override {
-    return ::GetTextFaceW(reinterpret_cast<HDC>(dc), count, buffer);
+    return ::GetTextFaceW(AsHdc(dc), count, buffer);
   }
   std::uint32_t GetUserDefaultLCID() override { return ::GetUserDefaultLCID(); }
   void ReleaseDC(settings::WindowHandle window, settings::DeviceContext dc) override {
-    ::ReleaseDC(reinterpret_cast<HWND>(window), reinterpret_cast<HDC>(dc));
+    ::ReleaseDC(AsHwnd(window), AsHdc(dc));
   }
-  void DeleteObject(settings::GdiObject object) override { ::DeleteObject(reinterpret_cast<HGDIOBJ>(object)); }
+  void DeleteObject(settings::GdiObject object) override { ::DeleteObject(AsGdiObject(object)); }
 };
 
 TEST(Win32DialogFonts, TheCoresFontSettingsWorkOnTheRealWindow) {

@@ -647,8 +647,9 @@ TEST(Win32OsFonts, AWindowTakesTheGuiFontsFaceAndTheLocalesCharset) {
   Win32FontServices fonts;
   RecordingSink sink;
   FakeFontContainer form(settings::ContainerKind::Form);
-  form.window = reinterpret_cast<settings::WindowHandle>(window.get());
-  form.dc = reinterpret_cast<settings::DeviceContext>(::GetDC(window.get()));  // released by the code under test
+  form.window = settings::WindowHandle{reinterpret_cast<std::uintptr_t>(window.get())};
+  // Released by the code under test.
+  form.dc = settings::DeviceContext{reinterpret_cast<std::uintptr_t>(::GetDC(window.get()))};
   FakeFontControl& control = form.AddControl();
 
   settings::MI18NUtilities(sink, fonts).SetInternationalizeFont(&form);
@@ -678,11 +679,11 @@ TEST(Win32OsFonts, TheUserLocaleFollowsTheEnvironment) {
 TEST(Win32OsFonts, NullHandlesReachTheFontCallsHarmlessly) {
   Win32FontServices fonts;
   wchar_t face[8] = {L'#'};
-  EXPECT_EQ(fonts.SelectObject(0, fonts.GetStockGuiFont()), 0u);
-  EXPECT_EQ(fonts.GetTextFace(0, 8, face), 0);
+  EXPECT_EQ(fonts.SelectObject(settings::DeviceContext{}, fonts.GetStockGuiFont()), settings::GdiObject{});
+  EXPECT_EQ(fonts.GetTextFace(settings::DeviceContext{}, 8, face), 0);
   EXPECT_EQ(face[0], L'#');
-  fonts.ReleaseDC(0, 0);
-  fonts.DeleteObject(0);
+  fonts.ReleaseDC(settings::WindowHandle{}, settings::DeviceContext{});
+  fonts.DeleteObject(settings::GdiObject{});
 }
 
 TEST(Win32OsDesktop, SetWindowPosPassesItsValues) {
