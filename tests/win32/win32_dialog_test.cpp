@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/win32/WinApi.h"
+#include "base/win32/Handle.h"
 #include <commctrl.h>
 
 #include "browser/TreeNodes.h"
@@ -41,10 +41,8 @@ settings::GdiObject ToGdiObject(HGDIOBJ object) {
 }
 
 int ScreenDpiY() {
-  const HDC screen = ::GetDC(nullptr);
-  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
-  return dpi;
+  const auto screen = win32::GetWindowDc(nullptr);
+  return ::GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
 std::wstring TextOf(HWND window) {
@@ -80,13 +78,10 @@ class HostWindow {
   HostWindow()
       : window_(::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90, 600, 450,
                                   nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr)) {}
-  ~HostWindow() { ::DestroyWindow(window_); }
-  HostWindow(const HostWindow&) = delete;
-  HostWindow& operator=(const HostWindow&) = delete;
-  HWND get() const { return window_; }
+  HWND get() const { return window_.get(); }
 
  private:
-  HWND window_;
+  win32::UniqueWindow window_;
 };
 
 // Runs steps inside the window's modal loop, each once the messages that the
@@ -97,21 +92,18 @@ class InsideModal {
   InsideModal(dialog::DialogWindow& window, std::vector<std::function<void()>> steps, bool hideAtEnd = true)
       : window_(window), steps_(std::move(steps)) {
     if (hideAtEnd) steps_.push_back([this] { window_.Hide(); });
-    helper_ = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ::SetWindowSubclass(helper_, &InsideModal::Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+    helper_.reset(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
+    ::SetWindowSubclass(helper_.get(), &InsideModal::Proc, 1, reinterpret_cast<DWORD_PTR>(this));
   }
-  ~InsideModal() {
-    ::RemoveWindowSubclass(helper_, &InsideModal::Proc, 1);
-    ::DestroyWindow(helper_);
-  }
+  ~InsideModal() { ::RemoveWindowSubclass(helper_.get(), &InsideModal::Proc, 1); }
   InsideModal(const InsideModal&) = delete;
   InsideModal& operator=(const InsideModal&) = delete;
 
   void Run() {
-    ::SetTimer(helper_, kWatchdog, 10000, nullptr);
-    ::PostMessageW(helper_, kStep, 0, 0);
+    ::SetTimer(helper_.get(), kWatchdog, 10000, nullptr);
+    ::PostMessageW(helper_.get(), kStep, 0, 0);
     window_.ShowModal();
-    ::KillTimer(helper_, kWatchdog);
+    ::KillTimer(helper_.get(), kWatchdog);
   }
   bool timedOut = false;
   std::size_t stepsRun = 0;
@@ -141,19 +133,19 @@ class InsideModal {
     if (settling_ < 50 && ::PeekMessageW(&pending, nullptr, 0, 0,
                                          PM_NOREMOVE | PM_QS_POSTMESSAGE | PM_QS_INPUT | PM_QS_SENDMESSAGE)) {
       ++settling_;  // the last step's messages first
-      ::PostMessageW(helper_, kStep, 0, 0);
+      ::PostMessageW(helper_.get(), kStep, 0, 0);
       return;
     }
     settling_ = 0;
     if (stepsRun >= steps_.size()) return;
     const auto step = steps_[stepsRun++];
-    ::PostMessageW(helper_, kStep, 0, 0);
+    ::PostMessageW(helper_.get(), kStep, 0, 0);
     step();
   }
 
   dialog::DialogWindow& window_;
   std::vector<std::function<void()>> steps_;
-  HWND helper_ = nullptr;
+  win32::UniqueWindow helper_;
   int settling_ = 0;
 };
 
@@ -928,18 +920,17 @@ TEST(Win32DialogImages, ThreePicturesOf16By16InFiveColoursWithWhiteTransparent) 
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    const HDC dc = ::CreateCompatibleDC(nullptr);
-    const HBITMAP target = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = ::SelectObject(dc, target);
-    auto* pixels = static_cast<std::uint32_t*>(bits);
-    for (int i = 0; i < 256; ++i) pixels[i] = kMagenta;
-    ::ImageList_Draw(images, index, dc, 0, 0, ILD_NORMAL);
-    ::GdiFlush();
     std::vector<std::uint32_t> picture;
-    for (int i = 0; i < 256; ++i) picture.push_back(pixels[i] & 0xFFFFFF);
-    ::SelectObject(dc, old);
-    ::DeleteObject(target);
-    ::DeleteDC(dc);
+    {
+      const win32::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+      const win32::UniqueBitmap target(::CreateDIBSection(dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+      const auto selected = win32::SelectInto(dc.get(), target.get());
+      auto* pixels = static_cast<std::uint32_t*>(bits);
+      for (int i = 0; i < 256; ++i) pixels[i] = kMagenta;
+      ::ImageList_Draw(images, index, dc.get(), 0, 0, ILD_NORMAL);
+      ::GdiFlush();
+      for (int i = 0; i < 256; ++i) picture.push_back(pixels[i] & 0xFFFFFF);
+    }
     pictures.push_back(picture);
   }
   for (int index = 0; index < 3; ++index) {
@@ -983,10 +974,11 @@ TEST(Win32DialogFonts, TheCollectionsFontsReachTheirControls) {
   auto& container = rig.window->FontContainer();
   EXPECT_EQ(container.Kind(), settings::ContainerKind::Form);
   EXPECT_EQ(AsHwnd(container.hWnd()), rig.dlg());
-  const auto dc = AsHdc(container.hDC());
-  ASSERT_NE(dc, nullptr);
-  EXPECT_EQ(::WindowFromDC(dc), rig.dlg());
-  ::ReleaseDC(rig.dlg(), dc);
+  {
+    const win32::UniqueWindowDc dc(AsHdc(container.hDC()), rig.dlg());
+    ASSERT_NE(dc.get(), nullptr);
+    EXPECT_EQ(::WindowFromDC(dc.get()), rig.dlg());
+  }
 
   const auto controls = container.Controls();
   ASSERT_EQ(controls.size(), 9u);
@@ -1055,11 +1047,9 @@ TEST(Win32DialogFonts, TheCoresFontSettingsWorkOnTheRealWindow) {
 
   wchar_t face[80] = {};
   {
-    const HDC screen = ::GetDC(nullptr);
-    const HGDIOBJ old = ::SelectObject(screen, ::GetStockObject(DEFAULT_GUI_FONT));
-    ::GetTextFaceW(screen, 80, face);
-    ::SelectObject(screen, old);
-    ::ReleaseDC(nullptr, screen);
+    const auto screen = win32::GetWindowDc(nullptr);
+    const auto selected = win32::SelectInto(screen.get(), ::GetStockObject(DEFAULT_GUI_FONT));
+    ::GetTextFaceW(screen.get(), 80, face);
   }
   const auto locale = settings::LocaleFontFor(::GetUserDefaultLCID());
   const int dpi = ScreenDpiY();
