@@ -1,5 +1,4 @@
-// The fonts that the dialog and its controls expose to the font settings: a
-// font per window, and the dialog's collection of them as a font container.
+// The fonts of the dialog and its controls, and the dialog as the font settings' container.
 #pragma once
 
 #include <cstdint>

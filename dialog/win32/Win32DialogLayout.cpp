@@ -1,5 +1,4 @@
-// The dialog's layout: the template, the client area and the controls at the
-// screen's DPI.
+// The dialog's layout: the template, the client area and the controls at the screen's DPI.
 #include "dialog/win32/Win32DialogLayout.h"
 
 #include <cstring>

@@ -1,6 +1,4 @@
-// The dialog's layout: its frame from an in-memory template, its client area
-// and controls in twips placed at the screen's DPI, the controls in tab order
-// under the contract's ids, each with its design font.
+// The dialog's layout: its template, and its controls in tab order placed from twips at the screen's DPI.
 #pragma once
 
 #include <array>

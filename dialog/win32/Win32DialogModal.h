@@ -1,6 +1,4 @@
-// The modal show: the dialog centred over its owner with the thread's other
-// windows disabled, and a nested message loop with key preview that a hide
-// ends.
+// The dialog's modal show: centred over its owner, the other windows disabled, a nested loop with key preview.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,4 @@
-// The tree mirror: the dialog's common-controls tree showing the template
-// nodes of the core's model, filled lazily, with the model's pictures, open
-// states, drop highlight and scrolling.
+// The tree mirror: the core's template nodes in the dialog's tree control, filled lazily.
 #pragma once
 
 #include <unordered_map>

@@ -1,6 +1,4 @@
-// The dialog's window object and its procedures: the dialog's, a flat switch
-// of the messages it handles, and the tree's, chained in front of the tree
-// control's own; each message goes to a handler named after it.
+// The dialog's window object and its procedures, each message handed to a handler named after it.
 #include "dialog/win32/Win32DialogWindow.h"
 
 #include <cstdint>
@@ -242,18 +240,18 @@ Win32DialogWindow::Win32DialogWindow(DialogEvents& events, HWND owner) : state_(
   INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_TREEVIEW_CLASSES};
   ::InitCommonControlsEx(&classes);
   state_.dpi = ScreenDpi();
-  if (!state_.owner) {
+  if (!owner) {
     // An unowned popup shows in the task bar; one owned by a window that is
     // never shown does not.
     state_.hiddenOwner.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                                                nullptr, ThisModule(), nullptr));
     if (!state_.hiddenOwner) Raise(err::kOutOfMemory);
-    state_.owner = state_.hiddenOwner.get();
+    owner = state_.hiddenOwner.get();
   }
   const auto layout = DialogTemplate();
   // WM_INITDIALOG adopts the window into the state before the call returns.
   const HWND made = ::CreateDialogIndirectParamW(ThisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(layout.data()),
-                                                 state_.owner, &DialogProc, reinterpret_cast<LPARAM>(&state_));
+                                                 owner, &DialogProc, reinterpret_cast<LPARAM>(&state_));
   if (!made || !state_.dialog) Raise(err::kOutOfMemory);
   const HWND dlg = state_.dialog.get();
   LayOut(dlg, state_.dpi, state_.fonts);

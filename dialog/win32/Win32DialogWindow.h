@@ -1,6 +1,4 @@
-// The dialog's window object: the state of one dialog window, which its
-// procedures fetch from the window, and the DialogWindow that the dialog
-// logic drives.
+// The dialog's window object: the state its procedures fetch from the window, and the DialogWindow it serves.
 #pragma once
 
 #include <memory>
@@ -20,7 +18,7 @@ namespace kdr::dialog::win32 {
 // window's DWLP_USER, the tree's procedure through the tree's parent.
 struct DialogState {
   DialogState(DialogEvents& dialogEvents, HWND callersOwner)
-      : events(dialogEvents), owner(callersOwner), show(dialog, callersOwner, dialogEvents) {}
+      : events(dialogEvents), show(dialog, callersOwner, dialogEvents) {}
   DialogState(const DialogState&) = delete;
   DialogState& operator=(const DialogState&) = delete;
 
@@ -33,10 +31,9 @@ struct DialogState {
   DialogFonts fonts{dialog};
   TreeMirror mirror;
   kdr::win32::UniqueWindow hiddenOwner;  // only when no owner was given
-  HWND owner;
   kdr::win32::UniqueDialog dialog;
   ModalShow show;
-  HFONT dialogFont = nullptr;       // what WM_SETFONT gave the dialog (owned by fonts)
+  HFONT dialogFont = nullptr;  // what WM_SETFONT gave the dialog (owned by fonts)
   std::optional<POINT> lastPress;  // where the left button last went down in the tree
 };
 
