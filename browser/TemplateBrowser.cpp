@@ -2,7 +2,7 @@
 // selecting the last template used, and the tree's event handlers.
 #include "browser/TemplateBrowser.h"
 
-#include "browser/PathServices.h"
+#include "browser/ResolveLink.h"
 #include "base/Text.h"
 
 namespace kdr::browser {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "browser/FileSystemPort.h"
 #include "browser/ShellPort.h"
 #include "browser/TreeNodes.h"
 #include "contract/ControlIds.h"
@@ -27,7 +26,6 @@ class ButtonFlags {
 struct BrowserContext {
   FailureSink& sink;
   host::HostPlatform& host;  // creates the walker
-  FileSystem& files;
   ShellFactory& shells;
   ButtonFlags& buttons;
   TreeViewObserver* view;           // may be null (no window)

@@ -5,8 +5,8 @@
 #include <array>
 #include <utility>
 
-#include "browser/PathServices.h"
 #include "base/Text.h"
+#include "dialog/ValidatePath.h"
 #include "settings/MI18NUtilities.h"
 #include "settings/ResourceLibrary.h"
 
@@ -61,7 +61,7 @@ void FFileNew::Build() {
   parts.window = p.dialogs.CreateDialogWindow(*this);
   parts.command = p.host.CreateCommandControl(*this);
   parts.browser = std::make_unique<browser::TemplateBrowser>(browser::BrowserContext{
-      ctx_.sink, p.host, p.files, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
+      ctx_.sink, p.host, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
       [this] { cmdOK_Click(); }});
   window_ = std::move(parts.window);
   command_ = std::move(parts.command);
@@ -131,12 +131,12 @@ void FFileNew::zuCommand1_Activate() {
     tree.DirWalk1().SetRecursive(true);
 
     std::wstring primary;
-    if (auto path = browser::ValidatePath(ctx_.sink, p.files, App().PrimaryTemplatePath()); !path.empty()) {
+    if (auto path = ValidatePath(ctx_.sink, p.files, App().PrimaryTemplatePath()); !path.empty()) {
       tree.PopulateTreeView(path, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), kPrimaryRootText));
       primary = std::move(path);
     }
     const auto second =
-        browser::ValidatePath(ctx_.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
+        ValidatePath(ctx_.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
     if (!second.empty() && LowerCase(second) != LowerCase(primary)) {
       tree.PopulateTreeView(second, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), kRegistryRootText));
     }

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "browser/PathServices.h"
+#include "browser/ResolveLink.h"
 #include "browser/win32/Win32Browser.h"
 #include "base/Text.h"
 #include "base/win32/Com.h"
+#include "dialog/ValidatePath.h"
 #include "dialog/win32/Win32Desktop.h"
+#include "dialog/win32/Win32FileSystem.h"
 #include "fakes/FakeFonts.h"
 #include "fakes/RecordingSink.h"
 #include "settings/MI18NUtilities.h"
@@ -29,8 +31,8 @@
 namespace kdr::test {
 namespace {
 
-using browser::win32::Win32FileSystem;
 using browser::win32::Win32ShellFactory;
+using dialog::win32::Win32FileSystem;
 using kdr::win32::ComPtr;
 using settings::RegRoot;
 using settings::win32::Win32FontServices;
@@ -494,7 +496,7 @@ TEST_P(Win32OsFolders, OnlyAnExistingFolderPasses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.given));
-    EXPECT_EQ(browser::ValidatePath(sink, files, c.given), c.expected);
+    EXPECT_EQ(dialog::ValidatePath(sink, files, c.given), c.expected);
   }
   EXPECT_TRUE(sink.reports.empty());
 }
@@ -508,7 +510,7 @@ TEST(Win32OsFolderTester, TheScriptingRuntimeIsThere) {
   // Otherwise the tests above would run the fallback twice.
   ComApartment com;
   ComPtr<IDispatch> files;
-  EXPECT_HRESULT_SUCCEEDED(::CoCreateInstance(browser::win32::kFileSystemObjectClsid, nullptr, CLSCTX_INPROC_SERVER,
+  EXPECT_HRESULT_SUCCEEDED(::CoCreateInstance(dialog::win32::kFileSystemObjectClsid, nullptr, CLSCTX_INPROC_SERVER,
                                               IID_IDispatch, reinterpret_cast<void**>(files.GetAddressOf())));
 }
 

@@ -1,5 +1,5 @@
-// The file-system port on Windows: the folder test and the safe file copy.
-#include "browser/win32/Win32Browser.h"
+// The dialog's file-system port on Windows: the folder test and the safe file copy.
+#include "dialog/win32/Win32FileSystem.h"
 
 #include <cwchar>
 #include <utility>
@@ -8,7 +8,7 @@
 #include "base/win32/Com.h"
 #include "base/win32/Dispatch.h"
 
-namespace kdr::browser::win32 {
+namespace kdr::dialog::win32 {
 namespace {
 
 using kdr::win32::Bstr;
@@ -209,4 +209,4 @@ void Win32FileSystem::CopyFile(const std::wstring& source, const std::wstring& t
   temporary.Committed();
 }
 
-}  // namespace kdr::browser::win32
+}  // namespace kdr::dialog::win32
