@@ -60,6 +60,8 @@ void FFileNew::Build() {
   Parts parts;
   parts.window = p.dialogs.CreateDialogWindow(*this);
   parts.command = p.host.CreateCommandControl(*this);
+  // The extension read by an earlier Initialize, if any: a rebuilt dialog
+  // fills as the one before it did.
   parts.browser = std::make_unique<browser::TemplateBrowser>(browser::BrowserContext{
       ctx_.sink, p.host, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
       [this] { cmdOK_Click(); }});
@@ -119,6 +121,7 @@ void FFileNew::zuCommand1_Initialize() {
       window_->SetCaption(caption.control, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), caption.id));
     }
     m_AppExtension = registry.GetAppExtensionFromRegistry(ApplicationKeyName());
+    if (browser_) browser_->SetAppExtension(m_AppExtension);
   });
 }
 
