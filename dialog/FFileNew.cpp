@@ -7,6 +7,7 @@
 
 #include "base/Text.h"
 #include "dialog/ValidatePath.h"
+#include "settings/LastTemplate.h"
 #include "settings/MI18NUtilities.h"
 #include "settings/ResourceLibrary.h"
 
@@ -16,9 +17,6 @@ namespace {
 
 constexpr std::int16_t kEscape = 27;
 constexpr std::wstring_view kNormalTemplate = L"\\normal.kdr";
-constexpr std::wstring_view kLastTemplateSuffix = L"\\LastTemplateUsed";
-// The read buffer of the last template: 255 characters with the NUL.
-constexpr std::size_t kLastTemplateChars = 255;
 
 struct CaptionId {
   Control control;
@@ -280,38 +278,16 @@ void FFileNew::TreeView1_MouseDown(std::int16_t button, std::int16_t shift, floa
 
 void FFileNew::SetLastTempateUsed(const std::wstring& path) {
   Guarded(ctx_.sink, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
-    auto& registry = ctx_.registry;
-    const auto keyPath = std::wstring(settings::kApplicationsKey) + ApplicationKeyName() +
-                         std::wstring(kLastTemplateSuffix);
-    settings::ScopedRegKey key(registry);
-    if (registry.CreateKey(settings::RegRoot::CurrentUser, keyPath, settings::kKeyAllAccess, key.out()) !=
-            settings::kErrorSuccess ||
-        !key) {
-      return;  // nothing stored, nothing reported
-    }
-    registry.SetStringValue(key.get(), L"", path);
+    auto registry = Registry();
+    settings::WriteLastTemplate(registry, ApplicationKeyName(), path);
   });
 }
 
 std::wstring FFileNew::GetLastTemplateUsed() {
   std::wstring result;
   Guarded(ctx_.sink, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
-    auto& registry = ctx_.registry;
-    const auto keyPath = std::wstring(settings::kApplicationsKey) + ApplicationKeyName() +
-                         std::wstring(kLastTemplateSuffix);
-    settings::ScopedRegKey key(registry);
-    if (registry.OpenKey(settings::RegRoot::CurrentUser, keyPath, settings::kKeyReadNoNotify, key.out()) !=
-            settings::kErrorSuccess ||
-        !key) {
-      return;
-    }
-    std::array<std::byte, kLastTemplateChars * 2> buffer{};
-    auto size = static_cast<std::uint32_t>(buffer.size());
-    std::uint32_t type = 0;
-    if (registry.QueryValue(key.get(), L"", type, buffer.data(), size) != settings::kErrorSuccess) return;
-    const std::size_t units = std::min<std::size_t>(size, buffer.size()) / 2;
-    if (units == 0) return;
-    result = FromUtf16Le(buffer.data(), units - 1);  // the size counts the NUL
+    auto registry = Registry();
+    result = settings::ReadLastTemplate(registry, ApplicationKeyName());
   });
   return result;
 }

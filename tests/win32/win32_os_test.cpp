@@ -123,8 +123,8 @@ class Win32OsRegistry : public ::testing::Test {
 
   // Written through the port, as the last template used is.
   void WriteText(RegRoot root, const std::wstring& subkey, const std::wstring& name, const std::wstring& value) {
-    settings::ScopedRegKey key(registry);
-    ASSERT_EQ(registry.CreateKey(root, subkey, settings::kKeyAllAccess, key.out()), settings::kErrorSuccess);
+    settings::UniqueRegKey key(0, &registry);
+    ASSERT_EQ(registry.CreateKey(root, subkey, settings::kKeyAllAccess, *key.put()), settings::kErrorSuccess);
     ASSERT_TRUE(key);
     ASSERT_EQ(registry.SetStringValue(key.get(), name, value), settings::kErrorSuccess);
   }
@@ -191,8 +191,8 @@ TEST_F(Win32OsRegistry, A510ByteBufferHolds254CharactersAndTheirNul) {
     SCOPED_TRACE(c.chars);
     const std::wstring value(c.chars, L'\u00e9');
     WriteText(RegRoot::CurrentUser, subkey, L"LastTemplateUsed", value);
-    settings::ScopedRegKey key(registry);
-    ASSERT_EQ(registry.OpenKey(RegRoot::CurrentUser, subkey, settings::kKeyReadNoNotify, key.out()),
+    settings::UniqueRegKey key(0, &registry);
+    ASSERT_EQ(registry.OpenKey(RegRoot::CurrentUser, subkey, settings::kKeyReadNoNotify, *key.put()),
               settings::kErrorSuccess);
     std::vector<std::byte> buffer(510);
     std::uint32_t type = 0;
