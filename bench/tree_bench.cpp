@@ -61,14 +61,13 @@ void BM_FillThroughTheBrowser(benchmark::State& state) {
   host.makeWalker = [templates](host::WalkerEvents& events) {
     return std::make_unique<GeneratingWalker>(events, templates);
   };
-  test::ListedFolders files;
   test::FakeShellFactory shells(log);
   test::FakeButtons buttons(log);
   const std::wstring extension = L"txt";
   std::size_t nodes = 0;
   for (auto _ : state) {
     auto browser = std::make_unique<browser::TemplateBrowser>(
-        browser::BrowserContext{sink, host, files, shells, buttons, nullptr, extension, [] {}});
+        browser::BrowserContext{sink, host, shells, buttons, nullptr, extension, [] {}});
     browser->PopulateTreeView(L"D:\\Templates", L"Templates");
     nodes = browser->TreeNodes().Count();
     benchmark::DoNotOptimize(nodes);

@@ -2,7 +2,7 @@
 // selecting the last template used, and the tree's event handlers.
 #include "browser/TemplateBrowser.h"
 
-#include "browser/PathServices.h"
+#include "browser/ResolveLink.h"
 #include "base/Text.h"
 
 namespace kdr::browser {
@@ -32,12 +32,7 @@ void TemplateBrowser::PopulateTreeView(const std::wstring& folderPath, const std
   Guarded(ctx_.sink, L"kdrFileNew.FFileNew PopulateTreeView", [&] {
     Node& root = nodes_.Add(folderPath, label, kImageClosedFolder);
     root.SetExpanded(false);
-    walker_->SetWalkLimit(kWalkLimit);
-    // Each walk gets its own copy: the walker takes the folder by reference.
-    std::wstring folder = folderPath;
-    walker_->Walk(kWalkFolders, L"*.", folder);
-    folder = folderPath;
-    walker_->Walk(kWalkFiles, L"*.*", folder);
+    Walk(folderPath);
   });
 }
 
@@ -49,12 +44,19 @@ void TemplateBrowser::PopulateTreeViewWithLink(const std::wstring& parentPath, c
     // shortcut to an ancestor from being walked again.
     Node& node = nodes_.Add(parentPath, Relationship::Child, target, text, kImageClosedFolder);
     node.SetExpanded(false);
-    walker_->SetWalkLimit(kWalkLimit);
-    std::wstring folder = target;
-    walker_->Walk(kWalkFolders, L"*.", folder);
-    folder = target;
-    walker_->Walk(kWalkFiles, L"*.*", folder);
+    Walk(target);
   });
+}
+
+// The two passes over a folder just added: its folders, then its files; the
+// walker reports each item to DirWalk1_ItemFound.
+void TemplateBrowser::Walk(const std::wstring& folderPath) {
+  walker_->SetWalkLimit(kWalkLimit);
+  // Each walk gets its own copy: the walker takes the folder by reference.
+  std::wstring folder = folderPath;
+  walker_->Walk(kWalkFolders, L"*.", folder);
+  folder = folderPath;
+  walker_->Walk(kWalkFiles, L"*.*", folder);
 }
 
 void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const std::wstring& folderName,

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "browser/FileSystemPort.h"
 #include "browser/ShellPort.h"
 #include "browser/TreeNodes.h"
 #include "contract/ControlIds.h"
@@ -27,12 +27,11 @@ class ButtonFlags {
 struct BrowserContext {
   FailureSink& sink;
   host::HostPlatform& host;  // creates the walker
-  FileSystem& files;
   ShellFactory& shells;
   ButtonFlags& buttons;
-  TreeViewObserver* view;           // may be null (no window)
-  const std::wstring& appExtension;  // the dialog's m_AppExtension
-  std::function<void()> runOk;       // cmdOK_Click, for a double click
+  TreeViewObserver* view;        // may be null (no window)
+  std::wstring appExtension;     // the host's document extension as known so far
+  std::function<void()> runOk;   // cmdOK_Click, for a double click
 };
 
 class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
@@ -44,6 +43,9 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   Nodes& TreeNodes() { return nodes_; }
   host::DirWalker& DirWalk1() { return *walker_; }
   Node* CurrentNode() const { return m_CurrentNode; }
+  // The host's document extension, whose files are templates too, for the
+  // fills from now on.
+  void SetAppExtension(std::wstring extension) { ctx_.appExtension = std::move(extension); }
 
   void PopulateTreeView(const std::wstring& folderPath, const std::wstring& label);
   void PopulateTreeViewWithLink(const std::wstring& parentPath, const std::wstring& folderName,
@@ -63,6 +65,8 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   void TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override;
 
  private:
+  void Walk(const std::wstring& folderPath);
+
   BrowserContext ctx_;
   Nodes nodes_;
   std::unique_ptr<host::DirWalker> walker_;

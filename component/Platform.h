@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "browser/FileSystemPort.h"
 #include "browser/ShellPort.h"
 #include "dialog/DesktopPort.h"
 #include "dialog/DialogWindow.h"
+#include "dialog/FileSystemPort.h"
 #include "host/HostPorts.h"
 #include "settings/FontPort.h"
 #include "settings/RegistryPort.h"
@@ -21,7 +21,7 @@ struct Platform {
   settings::Registry& registry;
   settings::StringResources& strings;
   settings::FontServices& fonts;
-  browser::FileSystem& files;
+  dialog::FileSystem& files;
   browser::ShellFactory& shells;
   dialog::Desktop& desktop;
   dialog::DialogFactory& dialogs;

@@ -5,8 +5,9 @@
 #include <array>
 #include <utility>
 
-#include "browser/PathServices.h"
 #include "base/Text.h"
+#include "dialog/ValidatePath.h"
+#include "settings/LastTemplate.h"
 #include "settings/MI18NUtilities.h"
 #include "settings/ResourceLibrary.h"
 
@@ -16,9 +17,6 @@ namespace {
 
 constexpr std::int16_t kEscape = 27;
 constexpr std::wstring_view kNormalTemplate = L"\\normal.kdr";
-constexpr std::wstring_view kLastTemplateSuffix = L"\\LastTemplateUsed";
-// The read buffer of the last template: 255 characters with the NUL.
-constexpr std::size_t kLastTemplateChars = 255;
 
 struct CaptionId {
   Control control;
@@ -60,8 +58,10 @@ void FFileNew::Build() {
   Parts parts;
   parts.window = p.dialogs.CreateDialogWindow(*this);
   parts.command = p.host.CreateCommandControl(*this);
+  // The extension read by an earlier Initialize, if any: a rebuilt dialog
+  // fills as the one before it did.
   parts.browser = std::make_unique<browser::TemplateBrowser>(browser::BrowserContext{
-      ctx_.sink, p.host, p.files, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
+      ctx_.sink, p.host, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
       [this] { cmdOK_Click(); }});
   window_ = std::move(parts.window);
   command_ = std::move(parts.command);
@@ -119,6 +119,7 @@ void FFileNew::zuCommand1_Initialize() {
       window_->SetCaption(caption.control, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), caption.id));
     }
     m_AppExtension = registry.GetAppExtensionFromRegistry(ApplicationKeyName());
+    if (browser_) browser_->SetAppExtension(m_AppExtension);
   });
 }
 
@@ -131,12 +132,12 @@ void FFileNew::zuCommand1_Activate() {
     tree.DirWalk1().SetRecursive(true);
 
     std::wstring primary;
-    if (auto path = browser::ValidatePath(ctx_.sink, p.files, App().PrimaryTemplatePath()); !path.empty()) {
+    if (auto path = ValidatePath(ctx_.sink, p.files, App().PrimaryTemplatePath()); !path.empty()) {
       tree.PopulateTreeView(path, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), kPrimaryRootText));
       primary = std::move(path);
     }
     const auto second =
-        browser::ValidatePath(ctx_.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
+        ValidatePath(ctx_.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
     if (!second.empty() && LowerCase(second) != LowerCase(primary)) {
       tree.PopulateTreeView(second, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), kRegistryRootText));
     }
@@ -277,38 +278,16 @@ void FFileNew::TreeView1_MouseDown(std::int16_t button, std::int16_t shift, floa
 
 void FFileNew::SetLastTempateUsed(const std::wstring& path) {
   Guarded(ctx_.sink, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
-    auto& registry = ctx_.registry;
-    const auto keyPath = std::wstring(settings::kApplicationsKey) + ApplicationKeyName() +
-                         std::wstring(kLastTemplateSuffix);
-    settings::ScopedRegKey key(registry);
-    if (registry.CreateKey(settings::RegRoot::CurrentUser, keyPath, settings::kKeyAllAccess, key.out()) !=
-            settings::kErrorSuccess ||
-        !key) {
-      return;  // nothing stored, nothing reported
-    }
-    registry.SetStringValue(key.get(), L"", path);
+    auto registry = Registry();
+    settings::WriteLastTemplate(registry, ApplicationKeyName(), path);
   });
 }
 
 std::wstring FFileNew::GetLastTemplateUsed() {
   std::wstring result;
   Guarded(ctx_.sink, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
-    auto& registry = ctx_.registry;
-    const auto keyPath = std::wstring(settings::kApplicationsKey) + ApplicationKeyName() +
-                         std::wstring(kLastTemplateSuffix);
-    settings::ScopedRegKey key(registry);
-    if (registry.OpenKey(settings::RegRoot::CurrentUser, keyPath, settings::kKeyReadNoNotify, key.out()) !=
-            settings::kErrorSuccess ||
-        !key) {
-      return;
-    }
-    std::array<std::byte, kLastTemplateChars * 2> buffer{};
-    auto size = static_cast<std::uint32_t>(buffer.size());
-    std::uint32_t type = 0;
-    if (registry.QueryValue(key.get(), L"", type, buffer.data(), size) != settings::kErrorSuccess) return;
-    const std::size_t units = std::min<std::size_t>(size, buffer.size()) / 2;
-    if (units == 0) return;
-    result = FromUtf16Le(buffer.data(), units - 1);  // the size counts the NUL
+    auto registry = Registry();
+    result = settings::ReadLastTemplate(registry, ApplicationKeyName());
   });
   return result;
 }

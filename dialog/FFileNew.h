@@ -7,10 +7,10 @@
 
 #include "browser/TemplateBrowser.h"
 #include "base/Failure.h"
-#include "browser/FileSystemPort.h"
 #include "browser/ShellPort.h"
 #include "dialog/DesktopPort.h"
 #include "dialog/DialogWindow.h"
+#include "dialog/FileSystemPort.h"
 #include "host/HostPorts.h"
 #include "settings/FontPort.h"
 #include "settings/MRegistry.h"
@@ -27,7 +27,7 @@ struct DialogContext {
   settings::Registry& registry;
   settings::StringResources& strings;
   settings::FontServices& fonts;
-  browser::FileSystem& files;
+  FileSystem& files;
   browser::ShellFactory& shells;
   Desktop& desktop;
   DialogFactory& dialogs;

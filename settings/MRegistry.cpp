@@ -31,35 +31,49 @@ std::wstring ApplicationKey(const std::wstring& applicationKeyName, std::wstring
 std::wstring MRegistry::GetRegistryValueString(RegRoot root, const std::wstring& subkey,
                                                const std::wstring& valueName) {
   std::wstring result;
-  Guarded(sink_, L"MRegistry::GetRegistryValueString()", [&] {
-    ScopedRegKey key(registry_);
-    // A failed open leaves no key; the size query against it then fails and
-    // reads as a missing value.
-    registry_.OpenKey(root, subkey, kKeyReadNoNotify, key.out());
-
-    std::uint32_t type = kRegNone;
-    std::uint32_t size = 0;
-    const long sized = registry_.QueryValue(key.get(), valueName, type, nullptr, size);
-    if ((sized != kErrorSuccess && sized != kErrorMoreData) || size == 0) return;
-
-    // The buffer holds all that the platform is told it may write.
-    std::vector<std::byte> data(size);
-    std::uint32_t written = size;
-    // A value that changed between the two queries gives nothing rather
-    // than a buffer that was never filled.
-    if (registry_.QueryValue(key.get(), valueName, type, data.data(), written) != kErrorSuccess) return;
-    written = std::min(written, size);
-
-    // The data less its last character: a string's terminating NUL.
-    if (IsStringType(type)) {
-      const std::size_t units = written / 2;
-      result = FromUtf16Le(data.data(), units == 0 ? 0 : units - 1);
-    } else if (written > 0) {
-      result = registry_.NarrowToText(
-          std::string_view(reinterpret_cast<const char*>(data.data()), written - 1));
-    }
-  });
+  Guarded(sink_, L"MRegistry::GetRegistryValueString()", [&] { result = ReadValueString(root, subkey, valueName); });
   return result;
+}
+
+std::wstring MRegistry::ReadValueString(RegRoot root, const std::wstring& subkey, const std::wstring& valueName,
+                                        std::optional<std::size_t> maxChars) {
+  UniqueRegKey key(0, &registry_);
+  const long opened = registry_.OpenKey(root, subkey, kKeyReadNoNotify, *key.put());
+  if (maxChars && (opened != kErrorSuccess || !key)) return {};
+
+  std::uint32_t type = kRegNone;
+  std::uint32_t size = 0;
+  if (maxChars) {
+    size = static_cast<std::uint32_t>(*maxChars * sizeof(char16_t));
+  } else {
+    // A failed open left no key: this query then fails and reads as a
+    // missing value.
+    const long sized = registry_.QueryValue(key.get(), valueName, type, nullptr, size);
+    if ((sized != kErrorSuccess && sized != kErrorMoreData) || size == 0) return {};
+  }
+
+  // The buffer holds all that the platform is told it may write.
+  std::vector<std::byte> data(size);
+  std::uint32_t written = size;
+  // A value that changed between the two queries, or one longer than the
+  // bound, gives nothing rather than a buffer that was never filled.
+  if (registry_.QueryValue(key.get(), valueName, type, data.data(), written) != kErrorSuccess) return {};
+  written = std::min(written, size);
+
+  // The data less its last character: a string's terminating NUL.
+  if (maxChars || IsStringType(type)) {
+    const std::size_t units = written / 2;
+    return FromUtf16Le(data.data(), units == 0 ? 0 : units - 1);
+  }
+  if (written == 0) return {};
+  return registry_.NarrowToText(std::string_view(reinterpret_cast<const char*>(data.data()), written - 1));
+}
+
+bool MRegistry::SetRegistryValueString(RegRoot root, const std::wstring& subkey, const std::wstring& valueName,
+                                       const std::wstring& value) {
+  UniqueRegKey key(0, &registry_);
+  if (registry_.CreateKey(root, subkey, kKeyAllAccess, *key.put()) != kErrorSuccess || !key) return false;
+  return registry_.SetStringValue(key.get(), valueName, value) == kErrorSuccess;
 }
 
 std::wstring MRegistry::GetTemplatePathFromRegistry(const std::wstring& applicationKeyName) {

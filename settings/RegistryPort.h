@@ -1,12 +1,15 @@
 // The registry as the settings code sees it: the platform's open, create,
-// query, set and close, with the platform's result codes. Windows adapter:
-// settings/win32/Win32Registry.cpp (the wide calls, so text stays whole).
+// query, set and close, with the platform's result codes, and the owner of
+// its keys. Windows adapter: settings/win32/Win32Registry.cpp (the wide
+// calls, so text stays whole).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "base/UniqueHandle.h"
 
 namespace kdr::settings {
 
@@ -46,22 +49,15 @@ class Registry {
   virtual std::wstring NarrowToText(std::string_view bytes) = 0;
 };
 
-// Closes the key on every path.
-class ScopedRegKey {
- public:
-  explicit ScopedRegKey(Registry& registry) : registry_(registry) {}
-  ScopedRegKey(const ScopedRegKey&) = delete;
-  ScopedRegKey& operator=(const ScopedRegKey&) = delete;
-  ~ScopedRegKey() {
-    if (key_ != 0) registry_.CloseKey(key_);
-  }
-  RegKey& out() { return key_; }  // for OpenKey/CreateKey
-  RegKey get() const { return key_; }
-  explicit operator bool() const { return key_ != 0; }
-
- private:
-  Registry& registry_;
-  RegKey key_ = 0;
+// A key of the port, closed through the port that opened it: the owner
+// UniqueRegKey(key, &registry).
+struct RegistryKeyTraits {
+  using Type = RegKey;
+  using Context = Registry*;
+  static Type Invalid() { return 0; }
+  static void Close(Type key, Registry* registry) { registry->CloseKey(key); }
 };
+
+using UniqueRegKey = UniqueHandle<RegistryKeyTraits>;
 
 }  // namespace kdr::settings

@@ -23,27 +23,26 @@ std::optional<ModuleHandle> LoadResourceLibrary(FailureSink& sink, host::HostPla
 }
 
 ResourceLibs::~ResourceLibs() {
-  // Loads left by objects that never terminated go with the module.
-  for (const auto& load : loads_) {
-    if (load.handle != 0) strings_.FreeLibrary(load.handle);
-  }
+  // Loads left by objects that never terminated go with the module, in the
+  // order they were made.
+  for (auto& load : loads_) load.library.reset();
 }
 
 void ResourceLibs::Adopt(const void* owner, ModuleHandle handle) {
-  loads_.push_back({owner, handle});
+  loads_.push_back({owner, UniqueLoadedLibrary(handle, &strings_)});
   g_hResourceLib = handle;
 }
 
 void ResourceLibs::Free(const void* owner) {
   bool sharedFreed = false;
-  for (const auto& load : loads_) {
+  for (auto& load : loads_) {
     if (load.owner != owner) continue;
-    if (load.handle == g_hResourceLib) sharedFreed = true;
-    if (load.handle != 0) strings_.FreeLibrary(load.handle);
+    if (load.library.get() == g_hResourceLib) sharedFreed = true;
+    load.library.reset();
   }
   std::erase_if(loads_, [owner](const Load& load) { return load.owner == owner; });
   // Lookups of the objects still alive go on in a library that is loaded.
-  if (sharedFreed) g_hResourceLib = loads_.empty() ? 0 : loads_.back().handle;
+  if (sharedFreed) g_hResourceLib = loads_.empty() ? 0 : loads_.back().library.get();
 }
 
 }  // namespace kdr::settings

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/UniqueHandle.h"
 #include "host/HostPorts.h"
 #include "settings/StringResourcePort.h"
 
@@ -25,6 +26,15 @@ std::optional<ModuleHandle> LoadResourceLibrary(FailureSink& sink, host::HostPla
                                                 StringResources& strings, const std::wstring& componentFolder,
                                                 bool haveApplication);
 
+// A library loaded through the port, freed through it.
+struct LoadedLibraryTraits {
+  using Type = ModuleHandle;
+  using Context = StringResources*;
+  static Type Invalid() { return 0; }
+  static void Close(Type module, StringResources* strings) { strings->FreeLibrary(module); }
+};
+using UniqueLoadedLibrary = UniqueHandle<LoadedLibraryTraits>;
+
 // g_hResourceLib, module-wide: the handle lookups use. Each load is owned by
 // the dialog that made it and freed once, by that owner; the shared handle
 // then falls back to another owner's load, so no object's lookups run on a
@@ -43,7 +53,7 @@ class ResourceLibs {
  private:
   struct Load {
     const void* owner;
-    ModuleHandle handle;
+    UniqueLoadedLibrary library;
   };
   StringResources& strings_;
   ModuleHandle g_hResourceLib = 0;

@@ -1,16 +1,13 @@
-// Folder validation and shortcut resolution: trimming, splitting, release
-// order, and what a failure leaves.
+// Shortcut resolution: splitting, release order, and what a failure leaves.
 #include <gtest/gtest.h>
 
-#include "browser/PathServices.h"
-#include "fakes/BrowserRig.h"
+#include "browser/ResolveLink.h"
 #include "fakes/FakeShell.h"
 #include "fakes/RecordingSink.h"
 
 namespace kdr::test {
 namespace {
 
-const std::wstring kValidate = L"kdrFileNew.FFileNew ValidatePath";
 const std::wstring kResolve = L"kdrFileNew.FFileNew ResolveLink";
 
 // Puts its reports into the log, so that their place among the releases shows.
@@ -25,43 +22,6 @@ class LoggingSink : public RecordingSink {
  private:
   EventLog& log_;
 };
-
-TEST(BrowserPaths, ValidatePathCleansAndChecks) {
-  struct Case {
-    const wchar_t* given;
-    const wchar_t* asked;  // what the folder test receives
-    const wchar_t* result;
-  };
-  const Case cases[] = {
-      {L"  D:\\T\\  ", L"D:\\T", L"D:\\T"},    // spaces both sides and one backslash
-      {L"D:\\T\\\\", L"D:\\T\\", L"D:\\T\\"},  // only one backslash removed
-      {L"D:\\T", L"D:\\T", L"D:\\T"},
-      {L"\tD:\\T", L"\tD:\\T", L""},           // only spaces are trimmed
-      {L"", L"", L""},
-      {L"   ", L"", L""},
-      {L"\\", L"", L""},
-      {L"D:\\Missing", L"D:\\Missing", L""},
-      {L"D:\\T\\a.kdr", L"D:\\T\\a.kdr", L""},  // a file is no folder
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(ToUtf8(c.given));
-    ListedFolders files;
-    files.folders = {L"D:\\T", L"D:\\T\\"};
-    RecordingSink sink;
-    EXPECT_EQ(browser::ValidatePath(sink, files, c.given), c.result);
-    EXPECT_EQ(files.asked, std::vector<std::wstring>{c.asked});
-    EXPECT_TRUE(sink.reports.empty());
-  }
-}
-
-TEST(BrowserPaths, ValidatePathGivesTheArgumentUnchangedWhenTheTestFails) {
-  ListedFolders files;
-  files.fail = true;
-  RecordingSink sink;
-  EXPECT_EQ(browser::ValidatePath(sink, files, L"  D:\\T\\ "), L"  D:\\T\\ ");
-  ASSERT_EQ(sink.Locations(), std::vector<std::wstring>{kValidate});
-  EXPECT_EQ(sink.reports[0].failure.number, kRigFailure);
-}
 
 TEST(BrowserPaths, ResolveLinkSplitsAtTheLastBackslash) {
   struct Case {

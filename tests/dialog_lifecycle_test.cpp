@@ -174,6 +174,24 @@ TEST(DialogLifecycle, ASecondActivationKeepsTheNodesAndReportsTheRootAgain) {
   EXPECT_EQ(rig.window().modalShows, 2);
 }
 
+TEST(DialogLifecycle, TheExtensionReadAtInitializeCountsInEveryLaterFillOfARebuiltDialogToo) {
+  DialogRig rig;
+  rig.registry.SetString(settings::RegRoot::LocalMachine, L"Software\\Vorlane\\Applications\\Test.Application\\Setup",
+                         L"ApplicationExtension", L"drw");
+  rig.AddTemplate(kRigFolder, L"c.drw");
+  rig.Start();
+  for (const bool rebuilt : {false, true}) {
+    SCOPED_TRACE(rebuilt ? "rebuilt" : "first build");
+    if (rebuilt) {
+      rig.form().Unload();
+      rig.fileNew->Command_Initialize(rig.command);  // built again; no Initialize reads the extension
+    }
+    rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+    EXPECT_NE(rig.form().Browser()->TreeNodes().Find(L"C:\\Templates\\c.drw"), nullptr);
+  }
+  EXPECT_EQ(rig.dialogs.windows.size(), 2u);
+}
+
 TEST(DialogLifecycle, AfterTerminateActivateFailsAtItsFirstHostAccessAndShowsNothing) {
   DialogRig rig;
   rig.Start();

@@ -3,7 +3,6 @@
 #if !defined(_WIN32)
 #include <gtest/gtest.h>
 
-#include "browser/native/NativeFileSystem.h"
 #include "base/native/NativePathMap.h"
 #include "base/native/StandInShortcut.h"
 #include "browser/native/NativeShell.h"
@@ -23,7 +22,6 @@ const std::wstring kResolve = L"kdrFileNew.FFileNew ResolveLink";
 struct FolderRig : TemplateBrowserRig {
   TempFolder temp;
   native::NativePathMap paths;
-  browser::native::NativeFileSystem files{paths};
   browser::native::NativeShellFactory shells{paths};
   platform::NativeFolderLister lister{paths};
 
@@ -39,7 +37,7 @@ struct FolderRig : TemplateBrowserRig {
   }
   // As Activate does: recursion on, then the root filled.
   browser::TemplateBrowser& Fill(const std::wstring& root = L"D:\\T") {
-    auto& b = Make(&files, &shells);
+    auto& b = Make(&shells);
     b.DirWalk1().SetRecursive(true);
     b.PopulateTreeView(root, L"Templates");
     return b;

@@ -7,11 +7,12 @@
 #include <optional>
 #include <set>
 
-#include "browser/PathServices.h"
-#include "browser/native/NativeFileSystem.h"
 #include "base/native/NativePathMap.h"
 #include "base/native/StandInShortcut.h"
+#include "browser/ResolveLink.h"
 #include "browser/native/NativeShell.h"
+#include "dialog/ValidatePath.h"
+#include "dialog/native/NativeFileSystem.h"
 #include "fakes/RecordingSink.h"
 #include "fakes/TempFolder.h"
 
@@ -19,7 +20,7 @@ namespace kdr::test {
 namespace {
 
 namespace fs = std::filesystem;
-using browser::native::NativeFileSystem;
+using dialog::native::NativeFileSystem;
 using native::NativePathMap;
 using browser::native::NativeShellFactory;
 
@@ -95,8 +96,8 @@ TEST(NativeOs, FolderExistsOnlyForAFolder) {
     EXPECT_EQ(rig.files.FolderExists(c.path), c.exists);
   }
   // Through the path service: cleaned, and "" for what is no folder.
-  EXPECT_EQ(browser::ValidatePath(rig.sink, rig.files, L" D:\\T\\ "), L"D:\\T");
-  EXPECT_EQ(browser::ValidatePath(rig.sink, rig.files, L"D:\\T\\a.kdr"), L"");
+  EXPECT_EQ(dialog::ValidatePath(rig.sink, rig.files, L" D:\\T\\ "), L"D:\\T");
+  EXPECT_EQ(dialog::ValidatePath(rig.sink, rig.files, L"D:\\T\\a.kdr"), L"");
   EXPECT_TRUE(rig.sink.reports.empty());
 }
 

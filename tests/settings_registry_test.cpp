@@ -165,6 +165,65 @@ TEST(SettingsRegistryFailure, ReportsOnceClosesTheKeyAndGivesEmpty) {
   }
 }
 
+// ---- A read of bounded length, and the write (the last template's) -----------
+
+TEST(SettingsRegistryBounded, AsksOnlyAnOpenedKeyOnceAndTakesAnyDataAsText) {
+  struct Case {
+    const char* name;
+    std::optional<FakeRegistry::Value> stored;
+    std::wstring expected;
+    std::vector<std::string> ops;
+  };
+  const std::vector<std::string> once = {"open", "query", "close"};
+  const Case cases[] = {
+      {"NoKey", std::nullopt, L"", {"open"}},
+      {"Fits", FakeRegistry::Value{settings::kRegSz, FakeRegistry::Utf16Bytes(L"abc")}, L"abc", once},
+      {"OneTooLong", FakeRegistry::Value{settings::kRegSz, FakeRegistry::Utf16Bytes(L"abcd")}, L"", once},
+      {"NoData", FakeRegistry::Value{settings::kRegSz, {}}, L"", once},
+      // Not narrowed, as a read of the whole value would: "A", NUL, "B", NUL.
+      {"DwordAsText", FakeRegistry::Value{settings::kRegDword, Bytes({0x41, 0, 0x42, 0})}, L"A", once},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSink sink;
+    FakeRegistry registry;
+    FakeStringResources strings;
+    settings::MRegistry reader(sink, registry, strings);
+    if (c.stored) registry.SetRaw(RegRoot::CurrentUser, kKey, L"", c.stored->type, c.stored->data);
+
+    EXPECT_EQ(reader.ReadValueString(RegRoot::CurrentUser, kKey, L"", 4), c.expected);
+    EXPECT_EQ(Ops(registry), c.ops);
+    EXPECT_EQ(registry.calls[0].access, 0x20009u);
+    if (c.ops.size() > 1) {
+      EXPECT_TRUE(registry.calls[1].withBuffer);
+      EXPECT_EQ(registry.calls[1].size, 8u);  // four characters with the NUL, in bytes
+    }
+    EXPECT_EQ(registry.OpenHandles(), 0u);
+    if (!c.stored) {
+      EXPECT_FALSE(registry.HasKey(RegRoot::CurrentUser, kKey));  // a read creates nothing
+    }
+  }
+}
+
+TEST_F(SettingsRegistry, TheWriteCreatesWithAllAccessAndStoresTheStringWhole) {
+  EXPECT_TRUE(reader.SetRegistryValueString(RegRoot::CurrentUser, kKey, L"", L"C:\\a.kdr"));
+  EXPECT_EQ(Ops(registry), (std::vector<std::string>{"create", "set", "close"}));
+  EXPECT_EQ(registry.calls[0].access, 0xF003Fu);
+  EXPECT_EQ(registry.calls[1].size, 18u);  // eight characters and the NUL, in bytes
+  const auto stored = registry.Get(RegRoot::CurrentUser, kKey, L"");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->type, settings::kRegSz);
+
+  registry.calls.clear();
+  registry.createResult = 5;
+  EXPECT_FALSE(reader.SetRegistryValueString(RegRoot::CurrentUser, kKey, L"", L"C:\\b.kdr"));
+  EXPECT_EQ(Ops(registry), std::vector<std::string>{"create"});  // no key: nothing set, nothing closed
+  registry.createResult = settings::kErrorSuccess;
+  registry.setResult = 5;
+  EXPECT_FALSE(reader.SetRegistryValueString(RegRoot::CurrentUser, kKey, L"", L"C:\\b.kdr"));
+  EXPECT_TRUE(sink.reports.empty());
+}
+
 // ---- The builders -------------------------------------------------------------
 
 using Builder = std::wstring (settings::MRegistry::*)(const std::wstring&);

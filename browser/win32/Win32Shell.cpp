@@ -2,6 +2,8 @@
 // automation objects Shell, Folder, FolderItem and IShellLinkDual.
 #include "browser/win32/Win32Browser.h"
 
+#include "base/win32/WinApi.h"
+
 #include <utility>
 
 #include <shldisp.h>

@@ -5,6 +5,7 @@
 #include "base/win32/ComServer.h"
 #include "dialog/win32/Win32Desktop.h"
 #include "dialog/win32/Win32Dialog.h"
+#include "dialog/win32/Win32FileSystem.h"
 #include "host/win32/Win32Host.h"
 #include "settings/win32/Win32Settings.h"
 
@@ -17,7 +18,7 @@ struct Adapters {
   settings::win32::Win32Registry registry;
   settings::win32::Win32StringResources strings;
   settings::win32::Win32FontServices fonts;
-  browser::win32::Win32FileSystem files;
+  dialog::win32::Win32FileSystem files;
   browser::win32::Win32ShellFactory shells;
   dialog::win32::Win32Desktop desktop;
   dialog::win32::Win32DialogFactory dialogs;

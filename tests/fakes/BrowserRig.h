@@ -1,17 +1,15 @@
 // Host-side fakes for the template browser: a host platform that only makes
-// walkers, a scripted walker, and a file system of listed folders. No test
-// framework here: the benchmarks use them too.
+// walkers, and a scripted walker. No test framework here: the benchmarks use
+// them too.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "browser/FileSystemPort.h"
 #include "base/Failure.h"
 #include "base/Text.h"
 #include "fakes/EventLog.h"
@@ -45,20 +43,6 @@ class WalkerHost : public host::HostPlatform {
  private:
   [[noreturn]] static void Unsupported() { Raise(err::kCannotCreateObject, L"not in this rig"); }
   EventLog& log_;
-};
-
-// Folders by exact path; every query recorded; a switch to fail the test.
-class ListedFolders : public browser::FileSystem {
- public:
-  std::set<std::wstring> folders;
-  std::vector<std::wstring> asked;
-  bool fail = false;
-  bool FolderExists(const std::wstring& path) override {
-    asked.push_back(path);
-    if (fail) throw Failure(FailureDetails{kRigFailure, L"ListedFolders", L"test failed", {}, 0});
-    return folders.count(path) != 0;
-  }
-  void CopyFile(const std::wstring&, const std::wstring&) override { Raise(err::kNotSupported, L"no copies here"); }
 };
 
 }  // namespace kdr::test

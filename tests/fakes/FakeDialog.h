@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "browser/FileSystemPort.h"
 #include "browser/ShellPort.h"
 #include "base/Text.h"
 #include "dialog/DesktopPort.h"
 #include "dialog/DialogWindow.h"
+#include "dialog/FileSystemPort.h"
 #include "fakes/EventLog.h"
 #include "fakes/FakeHost.h"
 
@@ -167,7 +167,7 @@ class FakeDesktop : public dialog::Desktop {
 };
 
 // Folders by path (case-insensitive); copies recorded.
-class FakeFileSystem : public browser::FileSystem, public FailSwitches {
+class FakeFileSystem : public dialog::FileSystem, public FailSwitches {
  public:
   explicit FakeFileSystem(EventLog& log) : log_(log) {}
   std::set<std::wstring> folders;  // lower-cased

@@ -30,7 +30,6 @@ struct TemplateBrowserRig {
   EventLog log;
   RecordingSink sink;
   WalkerHost host{log};
-  ListedFolders folders;
   FakeShellFactory fakeShells{log};
   FakeButtons buttons{log};
   FakeTreeView view{log};
@@ -39,9 +38,9 @@ struct TemplateBrowserRig {
   std::unique_ptr<browser::TemplateBrowser> browser;
 
   // Made on demand, so that a test can set the host up first.
-  browser::TemplateBrowser& Make(browser::FileSystem* files = nullptr, browser::ShellFactory* shells = nullptr) {
+  browser::TemplateBrowser& Make(browser::ShellFactory* shells = nullptr) {
     browser = std::make_unique<browser::TemplateBrowser>(browser::BrowserContext{
-        sink, host, files ? *files : folders, shells ? *shells : fakeShells, buttons, &view, appExtension, [this] {
+        sink, host, shells ? *shells : fakeShells, buttons, &view, appExtension, [this] {
           log.Add("runOk");
           ++okRuns;
         }});

@@ -14,11 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "browser/PathServices.h"
+#include "browser/ResolveLink.h"
 #include "browser/win32/Win32Browser.h"
 #include "base/Text.h"
 #include "base/win32/Com.h"
+#include "base/win32/Handle.h"
+#include "dialog/ValidatePath.h"
 #include "dialog/win32/Win32Desktop.h"
+#include "dialog/win32/Win32FileSystem.h"
 #include "fakes/FakeFonts.h"
 #include "fakes/RecordingSink.h"
 #include "settings/MI18NUtilities.h"
@@ -29,9 +32,12 @@
 namespace kdr::test {
 namespace {
 
-using browser::win32::Win32FileSystem;
 using browser::win32::Win32ShellFactory;
+using dialog::win32::Win32FileSystem;
 using kdr::win32::ComPtr;
+using kdr::win32::UniqueFile;
+using kdr::win32::UniqueKey;
+using kdr::win32::UniqueWindow;
 using settings::RegRoot;
 using settings::win32::Win32FontServices;
 using settings::win32::Win32Registry;
@@ -64,24 +70,24 @@ std::wstring ExecutableFolder() {
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << Narrow(path);
   DWORD written = 0;
-  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  ::CloseHandle(file);
+  {
+    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file) << Narrow(path);
+    ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
   ASSERT_EQ(written, bytes.size());
 }
 
 std::optional<std::string> ReadBytes(const std::wstring& path) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
   std::string out;
   char buffer[4096];
   DWORD got = 0;
-  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
-  ::CloseHandle(file);
+  while (::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
   return out;
 }
 
@@ -121,20 +127,19 @@ class Win32OsRegistry : public ::testing::Test {
 
   // Written through the port, as the last template used is.
   void WriteText(RegRoot root, const std::wstring& subkey, const std::wstring& name, const std::wstring& value) {
-    settings::ScopedRegKey key(registry);
-    ASSERT_EQ(registry.CreateKey(root, subkey, settings::kKeyAllAccess, key.out()), settings::kErrorSuccess);
+    settings::UniqueRegKey key(0, &registry);
+    ASSERT_EQ(registry.CreateKey(root, subkey, settings::kKeyAllAccess, *key.put()), settings::kErrorSuccess);
     ASSERT_TRUE(key);
     ASSERT_EQ(registry.SetStringValue(key.get(), name, value), settings::kErrorSuccess);
   }
   // Written straight to the platform, for values the port never writes.
   static void WriteRaw(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD type,
                        const void* data, DWORD size) {
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    UniqueKey key;
+    ASSERT_EQ(::RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
               ERROR_SUCCESS);
-    const LONG status = ::RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-    ::RegCloseKey(key);
-    ASSERT_EQ(status, ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(key.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
+              ERROR_SUCCESS);
   }
 
   Win32Registry registry;
@@ -189,8 +194,8 @@ TEST_F(Win32OsRegistry, A510ByteBufferHolds254CharactersAndTheirNul) {
     SCOPED_TRACE(c.chars);
     const std::wstring value(c.chars, L'\u00e9');
     WriteText(RegRoot::CurrentUser, subkey, L"LastTemplateUsed", value);
-    settings::ScopedRegKey key(registry);
-    ASSERT_EQ(registry.OpenKey(RegRoot::CurrentUser, subkey, settings::kKeyReadNoNotify, key.out()),
+    settings::UniqueRegKey key(0, &registry);
+    ASSERT_EQ(registry.OpenKey(RegRoot::CurrentUser, subkey, settings::kKeyReadNoNotify, *key.put()),
               settings::kErrorSuccess);
     std::vector<std::byte> buffer(510);
     std::uint32_t type = 0;
@@ -225,10 +230,11 @@ TEST_F(Win32OsRegistry, MachineValuesAreReadByTheRules) {
   // gives the three characters stored, some Wine versions count a NUL they
   // add, so the reader keeps all three.
   DWORD noNulSize = 0;
-  HKEY rules = nullptr;
-  ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_QUERY_VALUE, &rules), ERROR_SUCCESS);
-  EXPECT_EQ(::RegQueryValueExW(rules, L"NoNul", nullptr, nullptr, nullptr, &noNulSize), ERROR_SUCCESS);
-  ::RegCloseKey(rules);
+  {
+    UniqueKey rules;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_QUERY_VALUE, rules.put()), ERROR_SUCCESS);
+    EXPECT_EQ(::RegQueryValueExW(rules.get(), L"NoNul", nullptr, nullptr, nullptr, &noNulSize), ERROR_SUCCESS);
+  }
   const std::wstring noNulExpected = noNulSize > sizeof noNul ? L"abc" : L"ab";
 
   struct Case {
@@ -494,7 +500,7 @@ TEST_P(Win32OsFolders, OnlyAnExistingFolderPasses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.given));
-    EXPECT_EQ(browser::ValidatePath(sink, files, c.given), c.expected);
+    EXPECT_EQ(dialog::ValidatePath(sink, files, c.given), c.expected);
   }
   EXPECT_TRUE(sink.reports.empty());
 }
@@ -508,7 +514,7 @@ TEST(Win32OsFolderTester, TheScriptingRuntimeIsThere) {
   // Otherwise the tests above would run the fallback twice.
   ComApartment com;
   ComPtr<IDispatch> files;
-  EXPECT_HRESULT_SUCCEEDED(::CoCreateInstance(browser::win32::kFileSystemObjectClsid, nullptr, CLSCTX_INPROC_SERVER,
+  EXPECT_HRESULT_SUCCEEDED(::CoCreateInstance(dialog::win32::kFileSystemObjectClsid, nullptr, CLSCTX_INPROC_SERVER,
                                               IID_IDispatch, reinterpret_cast<void**>(files.GetAddressOf())));
 }
 
@@ -614,35 +620,23 @@ TEST_F(Win32OsCopy, AReadOnlySourceIsCopiedAndJapaneseNamesKept) {
 // ---------------------------------------------------------------------------
 // Fonts and the desktop
 
-class TestWindow {
- public:
-  TestWindow()
-      : hwnd_(::CreateWindowExW(0, L"STATIC", L"kdr test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                ::GetModuleHandleW(nullptr), nullptr)) {}
-  ~TestWindow() {
-    if (hwnd_ != nullptr) ::DestroyWindow(hwnd_);
-  }
-  TestWindow(const TestWindow&) = delete;
-  TestWindow& operator=(const TestWindow&) = delete;
-  HWND get() const { return hwnd_; }
-
- private:
-  HWND hwnd_;
-};
+// A plain window of the test's own.
+UniqueWindow TestWindow() {
+  return UniqueWindow(::CreateWindowExW(0, L"STATIC", L"kdr test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                        nullptr, ::GetModuleHandleW(nullptr), nullptr));
+}
 
 // The GUI font's face as GDI gives it, read apart from the code under test.
 std::wstring GuiFontFace() {
-  const HDC dc = ::GetDC(nullptr);
-  const HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  const kdr::win32::UniqueWindowDc dc = kdr::win32::GetWindowDc(nullptr);
+  const kdr::win32::UniqueSelection font = kdr::win32::SelectInto(dc.get(), ::GetStockObject(DEFAULT_GUI_FONT));
   wchar_t face[LF_FACESIZE] = {};
-  ::GetTextFaceW(dc, LF_FACESIZE, face);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(nullptr, dc);
+  ::GetTextFaceW(dc.get(), LF_FACESIZE, face);
   return face;
 }
 
 TEST(Win32OsFonts, AWindowTakesTheGuiFontsFaceAndTheLocalesCharset) {
-  TestWindow window;
+  const UniqueWindow window = TestWindow();
   ASSERT_NE(window.get(), nullptr);
   Win32FontServices fonts;
   RecordingSink sink;
@@ -687,7 +681,7 @@ TEST(Win32OsFonts, NullHandlesReachTheFontCallsHarmlessly) {
 }
 
 TEST(Win32OsDesktop, SetWindowPosPassesItsValues) {
-  TestWindow window;
+  const UniqueWindow window = TestWindow();
   ASSERT_NE(window.get(), nullptr);
   dialog::win32::Win32Desktop desktop;
   const auto handle = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(window.get()));
@@ -712,7 +706,7 @@ TEST(Win32OsDesktop, SetWindowPosPassesItsValues) {
 TEST(Win32OsDesktop, HelpOnAMissingFileReturnsAndKeepsTheLibrary) {
   TempDir dir;
   dialog::win32::Win32Desktop desktop;
-  TestWindow owner;
+  const UniqueWindow owner = TestWindow();
   const bool loadedBefore = ::GetModuleHandleW(L"hhctrl.ocx") != nullptr;
   desktop.HtmlHelp(reinterpret_cast<std::uintptr_t>(owner.get()), dir / L"missing.chm", dialog::kHhHelpContext,
                    dialog::kHelpTopic);

@@ -1,20 +1,9 @@
-// Folder check and shortcut resolution for the template tree.
-#include "browser/PathServices.h"
+// Shortcut resolution for the template tree.
+#include "browser/ResolveLink.h"
 
-#include "base/Text.h"
+#include <memory>
 
 namespace kdr::browser {
-
-std::wstring ValidatePath(FailureSink& sink, FileSystem& files, const std::wstring& folderPath) {
-  // After a failure the caller goes on with the path exactly as given.
-  std::wstring result = folderPath;
-  Guarded(sink, L"kdrFileNew.FFileNew ValidatePath", [&] {
-    std::wstring path = TrimSpaces(folderPath);
-    if (!path.empty() && path.back() == L'\\') path.pop_back();  // one only
-    result = files.FolderExists(path) ? path : std::wstring();
-  });
-  return result;
-}
 
 std::wstring ResolveLink(FailureSink& sink, ShellFactory& shells, const std::wstring& linkPath) {
   std::wstring result;

@@ -1,11 +1,12 @@
-// The file services the browser and the actions need. Natively the folder
-// paths are Windows paths mapped onto POSIX folders (browser/native/).
-// Windows adapter: browser/win32/Win32FileSystem.cpp.
+// The file services the dialog needs: the test of a template folder before it
+// is filled, and the copy of Set as Default. Natively the folder paths are
+// Windows paths mapped onto POSIX folders (dialog/native/). Windows adapter:
+// dialog/win32/Win32FileSystem.cpp.
 #pragma once
 
 #include <string>
 
-namespace kdr::browser {
+namespace kdr::dialog {
 
 class FileSystem {
  public:
@@ -19,4 +20,4 @@ class FileSystem {
   virtual void CopyFile(const std::wstring& source, const std::wstring& target) = 0;
 };
 
-}  // namespace kdr::browser
+}  // namespace kdr::dialog

@@ -1,18 +1,20 @@
-// The file-system port on Windows: the folder test and the safe file copy.
-#include "browser/win32/Win32Browser.h"
+// The dialog's file-system port on Windows: the folder test and the safe file copy.
+#include "dialog/win32/Win32FileSystem.h"
 
 #include <cwchar>
-#include <utility>
 
 #include "base/Failure.h"
+#include "base/ScopeGuard.h"
 #include "base/win32/Com.h"
 #include "base/win32/Dispatch.h"
+#include "base/win32/Handle.h"
 
-namespace kdr::browser::win32 {
+namespace kdr::dialog::win32 {
 namespace {
 
 using kdr::win32::Bstr;
 using kdr::win32::ComPtr;
+using kdr::win32::UniqueFile;
 using kdr::win32::Variant;
 
 [[noreturn]] void FileNotFound() { Raise(err::kFileNotFound); }
@@ -67,21 +69,6 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
 std::wstring FullPath(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
@@ -97,9 +84,9 @@ std::wstring FullPath(const std::wstring& path) {
 
 // The file's volume and index, when it can be opened for its attributes.
 bool IdentityOf(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
-  const ScopedHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const UniqueFile file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return file && ::GetFileInformationByHandle(file.get(), &info) != 0;
 }
 
@@ -114,26 +101,6 @@ bool SameFile(const std::wstring& fullSource, const std::wstring& fullTarget) {
   return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
          a.nFileIndexLow == b.nFileIndexLow;
 }
-
-// A copy that is not yet the target: removed unless it was moved into place.
-class ScopedTemporary {
- public:
-  ScopedTemporary() = default;
-  ~ScopedTemporary() {
-    if (path_.empty()) return;
-    // A copy of a read-only source is read-only too, and would stay behind.
-    ::SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(path_.c_str());
-  }
-  ScopedTemporary(const ScopedTemporary&) = delete;
-  ScopedTemporary& operator=(const ScopedTemporary&) = delete;
-  void Own(std::wstring path) { path_ = std::move(path); }
-  const std::wstring& path() const { return path_; }
-  void Committed() { path_.clear(); }
-
- private:
-  std::wstring path_;
-};
 
 // A name in folder (which ends in a backslash) that no file has yet is
 // likely; CopyFileW, told to fail on an existing file, makes sure.
@@ -189,24 +156,30 @@ void Win32FileSystem::CopyFile(const std::wstring& source, const std::wstring& t
   if (slash == std::wstring::npos || slash + 1 == fullTarget.size()) AccessError();
   const std::wstring folder = fullTarget.substr(0, slash + 1);
 
-  ScopedTemporary temporary;
+  // A copy that is not yet the target: removed unless it was moved into place.
+  std::wstring temporary;
+  const ScopeGuard removeTemporary([&temporary] {
+    if (temporary.empty()) return;
+    // A copy of a read-only source is read-only too, and would stay behind.
+    ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(temporary.c_str());
+  });
   for (int attempt = 0;; ++attempt) {
     const std::wstring name = TemporaryName(folder);
     if (::CopyFileW(fullSource.c_str(), name.c_str(), TRUE)) {
-      temporary.Own(name);
+      temporary = name;
       break;
     }
     const DWORD error = ::GetLastError();
     if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 8) continue;  // not ours
     // A copy that failed part way may have left its file.
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) temporary.Own(name);
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) temporary = name;
     RaiseFor(error);
   }
-  if (!::MoveFileExW(temporary.path().c_str(), fullTarget.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!::MoveFileExW(temporary.c_str(), fullTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     RaiseLastError();
   }
-  temporary.Committed();
+  temporary.clear();  // it is the target now
 }
 
-}  // namespace kdr::browser::win32
+}  // namespace kdr::dialog::win32

@@ -1,13 +1,13 @@
-// The browser's file services over real POSIX folders, reached through the
+// The dialog's file services over real POSIX folders, reached through the
 // drive mapping of native runs.
 #pragma once
 
 #include <string>
 
-#include "browser/FileSystemPort.h"
+#include "dialog/FileSystemPort.h"
 #include "base/native/NativePathMap.h"
 
-namespace kdr::browser::native {
+namespace kdr::dialog::native {
 
 using kdr::native::NativePathMap;
 
@@ -28,4 +28,4 @@ class NativeFileSystem final : public FileSystem {
   const NativePathMap& paths_;
 };
 
-}  // namespace kdr::browser::native
+}  // namespace kdr::dialog::native

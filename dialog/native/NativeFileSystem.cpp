@@ -1,5 +1,5 @@
-// The browser's file services over real POSIX folders.
-#include "browser/native/NativeFileSystem.h"
+// The dialog's file services over real POSIX folders.
+#include "dialog/native/NativeFileSystem.h"
 
 #include <random>
 #include <system_error>
@@ -7,7 +7,7 @@
 #include "base/Failure.h"
 #include "base/Text.h"
 
-namespace kdr::browser::native {
+namespace kdr::dialog::native {
 namespace fs = std::filesystem;
 namespace {
 
@@ -82,4 +82,4 @@ void NativeFileSystem::CopyFile(const std::wstring& source, const std::wstring& 
   }
 }
 
-}  // namespace kdr::browser::native
+}  // namespace kdr::dialog::native
