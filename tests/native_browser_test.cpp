@@ -25,7 +25,7 @@ struct FolderRig : TemplateBrowserRig {
   native::NativePathMap paths;
   browser::native::NativeFileSystem files{paths};
   browser::native::NativeShellFactory shells{paths};
-  platform::NativeFolderLister lister{paths};
+  standins::NativeFolderLister lister{paths};
 
   FolderRig() {
     paths.MapDrive(L'D', temp.Folder("d"));

@@ -1,6 +1,7 @@
 // Registration of the doubles in the test process.
 #include "tests/win32/doubles/Registration.h"
 
+#include "base/win32/Boundary.h"
 #include "tests/win32/support/WinTestSupport.h"
 
 namespace kdr::test::win32 {
@@ -108,7 +109,7 @@ ClassRegistration::~ClassRegistration() { ::CoRevokeClassObject(cookie_); }
 HRESULT ClassRegistration::CreateInstance(REFIID iid, void** object) {
   ++creations;
   if (FAILED(failCreation)) return failCreation;
-  return kdr::win32::ComBoundary([&] { return create_(iid, object); });
+  return kdr::win32::Boundary(kdr::win32::HresultOnly{}, [&] { return create_(iid, object); });
 }
 
 }  // namespace kdr::test::win32
