@@ -1381,7 +1381,8 @@ TEST_F(Win32ComponentServer, ClassFactoryRefusesWhatItCannotMake) {
             S_OK);
   ComPtr<IUnknown> object;
   const auto outer = Make<HostCommandDouble>();
-  EXPECT_EQ(factory->CreateInstance(outer.Get(), IID_IUnknown, reinterpret_cast<void**>(object.GetAddressOf())),
+  EXPECT_EQ(factory->CreateInstance(static_cast<IDispatch*>(outer.Get()), IID_IUnknown,
+                                    reinterpret_cast<void**>(object.GetAddressOf())),
             CLASS_E_NOAGGREGATION);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, reinterpret_cast<void**>(object.GetAddressOf())),
             E_NOINTERFACE);

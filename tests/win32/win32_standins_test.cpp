@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "base/Text.h"
 #include "base/win32/Com.h"
 #include "base/win32/Dispatch.h"
+#include "base/win32/Events.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/support/WinTestSupport.h"
@@ -336,80 +338,44 @@ std::ostream& operator<<(std::ostream& out, const Event& e) {
   return out << ")";
 }
 
-// Answers the events interface it was made for (and IDispatch); records
-// every call, then runs onEvent.
-class RecordingSink final : public IDispatch {
+// Records every event its sink receives (the texts of its arguments, and
+// their kinds), then runs onEvent. The sink answers IDispatch and the events
+// interface it was made for; one made for IDispatch answers that alone.
+class RecordingSink {
  public:
-  explicit RecordingSink(REFIID eventsIid, std::vector<Event>* log = nullptr) : events_(eventsIid), log_(log) {}
+  explicit RecordingSink(REFIID eventsIid)
+      : sink_(Make<kdr::win32::EventSink>(eventsIid, [this](DISPID id, const DISPPARAMS& params, UINT*) {
+          Record(id, params);
+          return S_OK;
+        })) {}
+  ~RecordingSink() { sink_->Detach(); }
   RecordingSink(const RecordingSink&) = delete;
   RecordingSink& operator=(const RecordingSink&) = delete;
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDispatch && !(iid == events_ && answersEvents)) return E_NOINTERFACE;
-    *object = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                                   UINT*) override {
-    Event event{id, {}};
-    for (UINT i = params ? params->cArgs : 0; i-- > 0;) {
-      const VARIANT& arg = params->rgvarg[i];
-      const bool text = arg.vt == VT_BSTR && arg.bstrVal != nullptr;
-      event.arguments.push_back(text ? std::wstring(arg.bstrVal, ::SysStringLen(arg.bstrVal)) : L"");
-      kinds.push_back(arg.vt);
-    }
-    events.push_back(event);
-    if (log_ != nullptr) log_->push_back(event);
-    if (onEvent) onEvent(event);
-    return S_OK;
-  }
+  IUnknown* Sink() const { return sink_.Get(); }
 
-  bool answersEvents = true;
   std::vector<Event> events;
   std::vector<VARTYPE> kinds;
   std::function<void(const Event&)> onEvent;
 
  private:
-  ~RecordingSink() = default;
-  IID events_;
-  std::vector<Event>* log_;
-  ULONG references_ = 1;
+  void Record(DISPID id, const DISPPARAMS& params) {
+    Event event{id, {}};
+    for (UINT i = params.cArgs; i-- > 0;) {
+      const VARIANT& arg = params.rgvarg[i];
+      const bool text = arg.vt == VT_BSTR && arg.bstrVal != nullptr;
+      event.arguments.push_back(text ? kdr::win32::Text(arg.bstrVal) : L"");
+      kinds.push_back(arg.vt);
+    }
+    events.push_back(event);
+    if (onEvent) onEvent(event);
+  }
+
+  ComPtr<kdr::win32::EventSink> sink_;
 };
 
 // One sink advised on an object's connection point for the scope.
-class Advised {
- public:
-  Advised(IUnknown* source, REFIID events, IUnknown* sink) {
-    ComPtr<IConnectionPointContainer> container;
-    ThrowIfFailed(source->QueryInterface(IID_IConnectionPointContainer,
-                                         reinterpret_cast<void**>(container.GetAddressOf())));
-    ThrowIfFailed(container->FindConnectionPoint(events, point_.GetAddressOf()));
-    ThrowIfFailed(point_->Advise(sink, &cookie_));
-  }
-  ~Advised() { Unadvise(); }
-  Advised(const Advised&) = delete;
-  Advised& operator=(const Advised&) = delete;
-  HRESULT Unadvise() { return cookie_ != 0 ? point_->Unadvise(std::exchange(cookie_, 0)) : S_OK; }
-
- private:
-  ComPtr<IConnectionPoint> point_;
-  DWORD cookie_ = 0;
-};
+using Advised = kdr::win32::EventConnection;
 
 class StandInTest : public ::testing::Test {
  protected:
@@ -996,58 +962,19 @@ TEST_F(StandInProvider, ARegistrationOutlivesEveryReleaseAndKeepsTheDllLoaded) {
 
 // A host's command object that drives its control: it keeps the control it
 // was last attached to (counted, as a host would) and records every attach.
-class CommandSite final : public IHostCommandSite, public IDispatch {
- public:
-  CommandSite() = default;
-  CommandSite(const CommandSite&) = delete;
-  CommandSite& operator=(const CommandSite&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) *object = static_cast<IDispatch*>(this);
-    else if (iid == IID_IHostCommandSite) *object = static_cast<IHostCommandSite*>(this);
-    else return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return DISP_E_MEMBERNOTFOUND;
-  }
-  HRESULT STDMETHODCALLTYPE AttachControl(IzuCommandDriver* control) override {
-    attached.push_back(control);
-    ComPtr<IzuCommandDriver> previous = std::move(driver);
-    driver = control;
-    return S_OK;
-  }
-
-  std::vector<IzuCommandDriver*> attached;  // in order; null for a detach
-  ComPtr<IzuCommandDriver> driver;
-
- private:
-  ~CommandSite() = default;
-  ULONG references_ = 1;
-};
+ComPtr<HostCommandDouble> CommandSite() {
+  auto command = Make<HostCommandDouble>();
+  command->drivesControl = true;
+  return command;
+}
 
 class StandInCommand : public StandInTest {
  protected:
   StandInCommand()
       : control(CreateByProgId<IDispatch>(L"TXQComndLib.zuCommand", IID_IDispatch)),
         driver(Driver(control.Get())),
-        sink(Make<RecordingSink>(DIID___zuCommand)),
-        advised(control.Get(), DIID___zuCommand, sink.Get()) {}
+        sink(std::make_unique<RecordingSink>(DIID___zuCommand)),
+        advised(control.Get(), DIID___zuCommand, sink->Sink()) {}
 
   static ComPtr<IzuCommandDriver> Driver(IUnknown* object) {
     ComPtr<IzuCommandDriver> out;
@@ -1070,7 +997,7 @@ class StandInCommand : public StandInTest {
 
   ComPtr<IDispatch> control;  // _zuCommand's IDispatch, as the component holds it
   ComPtr<IzuCommandDriver> driver;
-  ComPtr<RecordingSink> sink;
+  std::unique_ptr<RecordingSink> sink;
   Advised advised;
 };
 
@@ -1158,8 +1085,8 @@ TEST_F(StandInCommand, FinishedStartsEachActivationFalseAndReadsWhatTheCommandSe
 }
 
 TEST_F(StandInCommand, CommandIsAttachedWhenItDrivesItsControlAndDetachedWhenReplaced) {
-  const auto first = Make<CommandSite>();
-  const auto second = Make<CommandSite>();
+  const auto first = CommandSite();
+  const auto second = CommandSite();
   IzuCommandDriver* self = driver.Get();
 
   ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {Object(first.Get())}).hr, S_OK);
@@ -1197,7 +1124,7 @@ TEST_F(StandInCommand, ACommandObjectThatDoesNotDriveItsControlIsKeptAsItIs) {
 }
 
 TEST_F(StandInCommand, AControlThatGoesDetachesItsCommandUnlessANewerControlHasTakenIt) {
-  const auto site = Make<CommandSite>();
+  const auto site = CommandSite();
   auto older = CreateByProgId<IzuCommandDriver>(L"TXQComndLib.zuCommand", IID_IzuCommandDriver);
   auto newer = CreateByClassId<IzuCommandDriver>(CLSID_zuCommand, IID_IzuCommandDriver);
   IzuCommandDriver* olderSelf = older.Get();
@@ -1221,8 +1148,8 @@ TEST_F(StandInCommand, AControlThatGoesDetachesItsCommandUnlessANewerControlHasT
 }
 
 TEST_F(StandInCommand, EveryAdvisedSinkGetsEachEventAndAHandlerMayUnadviseAnother) {
-  auto second = Make<RecordingSink>(DIID___zuCommand);
-  auto secondAdvised = std::make_unique<Advised>(control.Get(), DIID___zuCommand, second.Get());
+  auto second = std::make_unique<RecordingSink>(DIID___zuCommand);
+  auto secondAdvised = std::make_unique<Advised>(control.Get(), DIID___zuCommand, second->Sink());
   sink->onEvent = [&](const Event& e) {
     if (e.id == 2) {
       EXPECT_EQ(secondAdvised->Unadvise(), S_OK);
@@ -1250,11 +1177,10 @@ TEST_F(StandInCommand, ConnectionPointsAndClassInformationFollowTheContract) {
   found[0]->Release();
   EXPECT_EQ(events, DIID___zuCommand);
 
-  auto deaf = Make<RecordingSink>(DIID___zuCommand);
-  deaf->answersEvents = false;  // answers IDispatch only
+  const RecordingSink deaf(IID_IDispatch);  // answers IDispatch only
   ASSERT_EQ(container->FindConnectionPoint(DIID___zuCommand, point.GetAddressOf()), S_OK);
   DWORD cookie = 0;
-  EXPECT_EQ(point->Advise(deaf.Get(), &cookie), CONNECT_E_CANNOTCONNECT);
+  EXPECT_EQ(point->Advise(deaf.Sink(), &cookie), CONNECT_E_CANNOTCONNECT);
 
   ComPtr<IProvideClassInfo2> classInfo;
   ASSERT_EQ(control.As(&classInfo), S_OK);
@@ -1327,8 +1253,8 @@ class StandInWalker : public StandInTest {
   const std::wstring shared = temp / L"Elsewhere\\Shared";
   ComPtr<_DirWalk> walker = CreateByProgId<_DirWalk>(L"kdrDirWalk412.DirWalk", IID__DirWalk);
   ComPtr<IDispatch> dispatch;
-  ComPtr<RecordingSink> sink = Make<RecordingSink>(DIID___DirWalk);
-  Advised advised{walker.Get(), DIID___DirWalk, sink.Get()};
+  std::unique_ptr<RecordingSink> sink = std::make_unique<RecordingSink>(DIID___DirWalk);
+  Advised advised{walker.Get(), DIID___DirWalk, sink->Sink()};
   std::wstring folderAfter;
 };
 
