@@ -18,6 +18,7 @@
 #include "base/win32/Com.h"
 #include "base/win32/Dispatch.h"
 #include "base/win32/Events.h"
+#include "base/win32/Handle.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/support/WinTestSupport.h"
@@ -101,10 +102,7 @@ std::wstring GuidText(REFGUID guid) {
 }
 
 bool ClassesKeyExists(const std::wstring& path) {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  ::RegCloseKey(key);
-  return true;
+  return winsupport::OpenKey(HKEY_CLASSES_ROOT, path).get() != nullptr;
 }
 
 // The interfaces and dispinterfaces a library describes: registering it
@@ -123,8 +121,8 @@ std::vector<IID> InterfacesOf(const StandInLibrary& library) {
     ThrowIfFailed(lib->GetTypeInfo(i, info.GetAddressOf()));
     TYPEATTR* attributes = nullptr;
     ThrowIfFailed(info->GetTypeAttr(&attributes));
+    const kdr::win32::UniqueTypeAttr held(attributes, info.Get());
     out.push_back(attributes->guid);
-    info->ReleaseTypeAttr(attributes);
   }
   return out;
 }
@@ -153,26 +151,21 @@ std::vector<std::wstring> StandInKeysPresent() {
 class ServerDll {
  public:
   explicit ServerDll(const std::wstring& path) : module_(::LoadLibraryW(path.c_str())) {}
-  ~ServerDll() {
-    if (module_ != nullptr) ::FreeLibrary(module_);
-  }
-  ServerDll(const ServerDll&) = delete;
-  ServerDll& operator=(const ServerDll&) = delete;
 
-  bool Loaded() const { return module_ != nullptr; }
+  bool Loaded() const { return module_.get() != nullptr; }
   HRESULT Register() const { return Call("DllRegisterServer"); }
   HRESULT Unregister() const { return Call("DllUnregisterServer"); }
   HRESULT CanUnloadNow() const { return Call("DllCanUnloadNow"); }
 
  private:
   HRESULT Call(const char* name) const {
-    if (module_ == nullptr) return E_HANDLE;
+    if (!module_) return E_HANDLE;
     using Entry = HRESULT(__stdcall*)();
-    const FARPROC proc = ::GetProcAddress(module_, name);
+    const FARPROC proc = ::GetProcAddress(module_.get(), name);
     if (proc == nullptr) return E_NOTIMPL;
     return reinterpret_cast<Entry>(reinterpret_cast<void*>(proc))();
   }
-  HMODULE module_;
+  kdr::win32::UniqueLibrary module_;
 };
 
 // The three stand-ins registered through their exports for the scope, and
@@ -398,14 +391,14 @@ class StandInRegistration : public ::testing::Test {
   ToolRun RunTool(const std::wstring& arguments) {
     const std::wstring output = temp / L"kdrregister.out";
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    const HANDLE file = ::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    kdr::win32::UniqueFile file(::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_NE(file.get(), INVALID_HANDLE_VALUE);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = file;
-    startup.hStdError = file;
+    startup.hStdOutput = file.get();
+    startup.hStdError = file.get();
     startup.hStdInput = nullptr;
     const std::wstring tool = BuildFile(L"kdrregister.exe");
     std::wstring commandLine = L"\"" + tool + L"\" " + arguments;
@@ -413,13 +406,13 @@ class StandInRegistration : public ::testing::Test {
     ToolRun run;
     const BOOL started = ::CreateProcessW(tool.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           BuildFolder().c_str(), &startup, &process);
-    ::CloseHandle(file);
+    file.reset();  // the tool holds its own
     EXPECT_TRUE(started) << "cannot start " << ToUtf8(tool);
     if (!started) return run;
+    const kdr::win32::UniqueKernelHandle toolThread(process.hThread);
+    const kdr::win32::UniqueKernelHandle toolProcess(process.hProcess);
     EXPECT_EQ(::WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
     ::GetExitCodeProcess(process.hProcess, &run.exitCode);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
     for (auto& line : Split(ReadBytes(output), "\n")) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty()) run.lines.push_back(line);
@@ -460,8 +453,8 @@ TEST_F(StandInRegistration, ToolRegistersEveryStandInCreatableByIdAndUnregisters
     EXPECT_EQ(::LoadRegTypeLib(*library.id, 1, 0, 0, registeredLibrary.GetAddressOf()), S_OK);
     TLIBATTR* attributes = nullptr;
     if (registeredLibrary && SUCCEEDED(registeredLibrary->GetLibAttr(&attributes))) {
+      const kdr::win32::UniqueLibAttr held(attributes, registeredLibrary.Get());
       EXPECT_EQ(attributes->guid, *library.id) << "the registered path names another library of the file";
-      registeredLibrary->ReleaseTLibAttr(attributes);
     }
   }
   ::CoFreeUnusedLibraries();
@@ -563,33 +556,33 @@ constexpr wchar_t kSettingsKey[] = L"Software\\Vorlane\\HostPlatform";
 class ScopedErrorLogSetting {
  public:
   explicit ScopedErrorLogSetting(const std::wstring* value) {
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key_.put(),
+                      nullptr);
     wchar_t previous[1024] = {};
     DWORD size = sizeof(previous) - sizeof(wchar_t);
-    had_ = ::RegQueryValueExW(key_, L"ErrorLog", nullptr, &type_, reinterpret_cast<BYTE*>(previous), &size) ==
+    had_ = ::RegQueryValueExW(key_.get(), L"ErrorLog", nullptr, &type_, reinterpret_cast<BYTE*>(previous), &size) ==
            ERROR_SUCCESS;
     if (had_) previous_.assign(previous, size / sizeof(wchar_t));
     if (value != nullptr) Set(*value);
-    else ::RegDeleteValueW(key_, L"ErrorLog");
+    else ::RegDeleteValueW(key_.get(), L"ErrorLog");
   }
   ~ScopedErrorLogSetting() {
     if (had_) {
-      ::RegSetValueExW(key_, L"ErrorLog", 0, type_, reinterpret_cast<const BYTE*>(previous_.data()),
+      ::RegSetValueExW(key_.get(), L"ErrorLog", 0, type_, reinterpret_cast<const BYTE*>(previous_.data()),
                        static_cast<DWORD>(previous_.size() * sizeof(wchar_t)));
     } else {
-      ::RegDeleteValueW(key_, L"ErrorLog");
+      ::RegDeleteValueW(key_.get(), L"ErrorLog");
     }
-    ::RegCloseKey(key_);
   }
   ScopedErrorLogSetting(const ScopedErrorLogSetting&) = delete;
   ScopedErrorLogSetting& operator=(const ScopedErrorLogSetting&) = delete;
 
  private:
   void Set(const std::wstring& value) {
-    ::RegSetValueExW(key_, L"ErrorLog", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    ::RegSetValueExW(key_.get(), L"ErrorLog", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   }
-  HKEY key_ = nullptr;
+  kdr::win32::UniqueKey key_;
   bool had_ = false;
   DWORD type_ = REG_SZ;
   std::wstring previous_;
@@ -854,11 +847,10 @@ TEST_P(StandInLocator, NamesTheUsersLanguageLibraryOrFallsBackToEnglish) {
   EXPECT_EQ(named, expected);
   if (FileExists(named)) {
     // What the component does with it.
-    const HMODULE library = ::LoadLibraryExW(named.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(library, nullptr);
+    const kdr::win32::UniqueLibrary library(::LoadLibraryExW(named.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_NE(library.get(), nullptr);
     wchar_t text[64] = {};
-    EXPECT_GT(::LoadStringW(library, 1004, text, 64), 0);
-    ::FreeLibrary(library);
+    EXPECT_GT(::LoadStringW(library.get(), 1004, text, 64), 0);
   }
 }
 
@@ -1191,8 +1183,8 @@ TEST_F(StandInCommand, ConnectionPointsAndClassInformationFollowTheContract) {
   ASSERT_EQ(classInfo->GetClassInfo(coclass.GetAddressOf()), S_OK);
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(coclass->GetTypeAttr(&attributes), S_OK);
+  const kdr::win32::UniqueTypeAttr held(attributes, coclass.Get());
   EXPECT_EQ(attributes->guid, CLSID_zuCommand);
-  coclass->ReleaseTypeAttr(attributes);
 }
 
 // ---------------------------------------------------------------------------------------
