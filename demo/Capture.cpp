@@ -9,41 +9,18 @@
 #include <shlobj.h>
 
 #include "base/win32/Com.h"
+#include "base/win32/Handle.h"
 
 namespace demo {
 
 using kdr::win32::ComPtr;
 using kdr::win32::ThrowIfFailed;
+using kdr::win32::UniqueBitmap;
+using kdr::win32::UniqueMemoryDc;
 
 namespace {
 
 void ThrowLastError() { ThrowIfFailed(HRESULT_FROM_WIN32(::GetLastError())); }
-
-struct DcReleaser {
-  HWND window;
-  HDC dc;
-  ~DcReleaser() {
-    if (dc) ::ReleaseDC(window, dc);
-  }
-};
-struct MemoryDc {
-  HDC dc;
-  ~MemoryDc() {
-    if (dc) ::DeleteDC(dc);
-  }
-};
-struct Bitmap {
-  HBITMAP bitmap;
-  ~Bitmap() {
-    if (bitmap) ::DeleteObject(bitmap);
-  }
-};
-struct File {
-  FILE* file;
-  ~File() {
-    if (file) std::fclose(file);
-  }
-};
 
 constexpr int kRowAlign = 4;
 
@@ -83,12 +60,13 @@ void WriteBmp(const std::wstring& path, int width, int height, const std::vector
   file.bfType = 0x4D42;  // "BM"
   file.bfOffBits = sizeof(file) + sizeof(header);
   file.bfSize = file.bfOffBits + header.biSizeImage;
-  File out{::_wfopen(path.c_str(), L"wb")};
-  if (!out.file) ThrowIfFailed(HRESULT_FROM_WIN32(ERROR_CANNOT_MAKE));
-  const bool written = std::fwrite(&file, sizeof(file), 1, out.file) == 1 &&
-                       std::fwrite(&header, sizeof(header), 1, out.file) == 1 &&
-                       std::fwrite(pixels.data(), 1, pixels.size(), out.file) == pixels.size();
-  if (!written || std::fclose(std::exchange(out.file, nullptr)) != 0) {
+  kdr::win32::UniqueCrtFile out(::_wfopen(path.c_str(), L"wb"));
+  if (!out) ThrowIfFailed(HRESULT_FROM_WIN32(ERROR_CANNOT_MAKE));
+  const bool written = std::fwrite(&file, sizeof(file), 1, out.get()) == 1 &&
+                       std::fwrite(&header, sizeof(header), 1, out.get()) == 1 &&
+                       std::fwrite(pixels.data(), 1, pixels.size(), out.get()) == pixels.size();
+  // Closed here, not by the owner: a failing close is a failed write.
+  if (!written || std::fclose(out.release()) != 0) {
     ThrowIfFailed(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
   }
 }
@@ -102,23 +80,26 @@ void SaveWindowPicture(HWND window, const std::wstring& bmpPath) {
   const int height = box.bottom - box.top;
   if (width <= 0 || height <= 0) ThrowIfFailed(E_INVALIDARG);
 
-  DcReleaser windowDc{window, ::GetWindowDC(window)};
-  if (!windowDc.dc) ThrowLastError();
-  MemoryDc memory{::CreateCompatibleDC(windowDc.dc)};
-  Bitmap bitmap{::CreateCompatibleBitmap(windowDc.dc, width, height)};
-  if (!memory.dc || !bitmap.bitmap) ThrowLastError();
-  const HGDIOBJ before = ::SelectObject(memory.dc, bitmap.bitmap);
+  // The window's whole surface, frame included: released to the window.
+  const kdr::win32::UniqueWindowDc windowDc(::GetWindowDC(window), window);
+  if (!windowDc) ThrowLastError();
+  const UniqueMemoryDc memory(::CreateCompatibleDC(windowDc.get()));
+  const UniqueBitmap bitmap(::CreateCompatibleBitmap(windowDc.get(), width, height));
+  if (!memory || !bitmap) ThrowLastError();
 
-  // The window's own surface holds its frame and children as painted.
-  ::BitBlt(memory.dc, 0, 0, width, height, windowDc.dc, 0, 0, SRCCOPY);
-  ::SelectObject(memory.dc, before);
-  std::vector<BYTE> pixels = Pixels(memory.dc, bitmap.bitmap, width, height);
+  {
+    // The window's own surface holds its frame and children as painted.
+    const auto selected = kdr::win32::SelectInto(memory.get(), bitmap.get());
+    ::BitBlt(memory.get(), 0, 0, width, height, windowDc.get(), 0, 0, SRCCOPY);
+  }
+  std::vector<BYTE> pixels = Pixels(memory.get(), bitmap.get(), width, height);
   if (AllBlack(pixels)) {
     // No surface to read (a driver that keeps none): have the window paint itself.
-    ::SelectObject(memory.dc, bitmap.bitmap);
-    ::PrintWindow(window, memory.dc, 0);
-    ::SelectObject(memory.dc, before);
-    pixels = Pixels(memory.dc, bitmap.bitmap, width, height);
+    {
+      const auto selected = kdr::win32::SelectInto(memory.get(), bitmap.get());
+      ::PrintWindow(window, memory.get(), 0);
+    }
+    pixels = Pixels(memory.get(), bitmap.get(), width, height);
   }
   WriteBmp(bmpPath, width, height, pixels);
 }

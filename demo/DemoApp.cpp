@@ -6,13 +6,17 @@
 #include <cstdio>
 
 #include "base/Text.h"
+#include "base/win32/Handle.h"
 #include "demo/Capture.h"
 
 namespace demo {
 
 using kdr::Guarded;
 using kdr::win32::Bstr;
+using kdr::win32::SelectInto;
 using kdr::win32::ThrowIfFailed;
+using kdr::win32::UniqueFont;
+using Brush = kdr::win32::UniqueGdi<HBRUSH>;
 
 namespace {
 
@@ -43,36 +47,19 @@ HMENU MakeMenu() {
   return bar;
 }
 
-struct Font {
-  HFONT font;
-  explicit Font(HFONT f) : font(f) {}
-  Font(const Font&) = delete;
-  Font& operator=(const Font&) = delete;
-  ~Font() {
-    if (font) ::DeleteObject(font);
-  }
-};
-
-Font GuiFont(int weight, int points, HDC dc) {
+UniqueFont GuiFont(int weight, int points, HDC dc) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof(metrics);
   ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
   LOGFONTW face = metrics.lfMessageFont;
   face.lfWeight = weight;
   face.lfHeight = -::MulDiv(points, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
-  return Font(::CreateFontIndirectW(&face));
+  return UniqueFont(::CreateFontIndirectW(&face));
 }
 
-struct Brush {
-  HBRUSH brush;
-  explicit Brush(COLORREF colour) : brush(::CreateSolidBrush(colour)) {}
-  Brush(const Brush&) = delete;
-  Brush& operator=(const Brush&) = delete;
-  ~Brush() {
-    if (brush) ::DeleteObject(brush);
-  }
-};
+Brush SolidBrush(COLORREF colour) { return Brush(::CreateSolidBrush(colour)); }
 
+// Leaves font selected: the caller's selection of the canvas puts back what was there.
 void Text(HDC dc, HFONT font, COLORREF colour, RECT box, const std::wstring& text, UINT format = 0) {
   ::SelectObject(dc, font);
   ::SetTextColor(dc, colour);
@@ -82,21 +69,19 @@ void Text(HDC dc, HFONT font, COLORREF colour, RECT box, const std::wstring& tex
 
 // A small sheet with a plan on it: what a new drawing looks like here.
 void Sheet(HDC dc, int x, int y, int width, int height) {
-  const Brush paper(RGB(255, 255, 255));
-  const Brush edge(RGB(150, 160, 175));
+  const Brush paper = SolidBrush(RGB(255, 255, 255));
+  const Brush edge = SolidBrush(RGB(150, 160, 175));
   RECT page{x, y, x + width, y + height};
-  ::FillRect(dc, &page, paper.brush);
-  ::FrameRect(dc, &page, edge.brush);
-  const HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(70, 110, 170));
-  const HGDIOBJ before = ::SelectObject(dc, pen);
-  ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+  ::FillRect(dc, &page, paper.get());
+  ::FrameRect(dc, &page, edge.get());
+  const kdr::win32::UniqueGdi<HPEN> pen(::CreatePen(PS_SOLID, 1, RGB(70, 110, 170)));
+  const auto penSelected = SelectInto(dc, pen.get());
+  const auto brushSelected = SelectInto(dc, ::GetStockObject(NULL_BRUSH));
   ::Rectangle(dc, x + width / 6, y + height / 5, x + width * 5 / 6, y + height * 3 / 5);
   ::MoveToEx(dc, x + width / 2, y + height / 5, nullptr);
   ::LineTo(dc, x + width / 2, y + height * 3 / 5);
   ::MoveToEx(dc, x + width / 6, y + height * 3 / 4, nullptr);
   ::LineTo(dc, x + width * 5 / 6, y + height * 3 / 4);
-  ::SelectObject(dc, before);
-  ::DeleteObject(pen);
 }
 
 }  // namespace
@@ -126,14 +111,13 @@ int DemoApp::Run(HINSTANCE instance, int show) {
   if (options_.automatic) ::PostMessageW(window_, kAutoRunMessage, 0, 0);
 
   ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(kCommandNew)}};
-  const HACCEL accelerators = ::CreateAcceleratorTableW(keys, 1);
+  const kdr::win32::UniqueAccelerators accelerators(::CreateAcceleratorTableW(keys, 1));
   MSG msg{};
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (accelerators && ::TranslateAcceleratorW(window_, accelerators, &msg)) continue;
+    if (accelerators && ::TranslateAcceleratorW(window_, accelerators.get(), &msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
-  if (accelerators) ::DestroyAcceleratorTable(accelerators);
   return exitCode_;
 }
 
@@ -346,42 +330,45 @@ void DemoApp::Paint(HDC target) {
   RECT client{};
   ::GetClientRect(window_, &client);
   // Drawn off screen, then copied: no flicker when documents arrive.
-  const HDC dc = ::CreateCompatibleDC(target);
-  const HBITMAP canvas = ::CreateCompatibleBitmap(target, client.right, client.bottom);
-  const HGDIOBJ canvasBefore = ::SelectObject(dc, canvas);
-  const HGDIOBJ fontBefore = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  const kdr::win32::UniqueMemoryDc canvasDc(::CreateCompatibleDC(target));
+  const HDC dc = canvasDc.get();
+  const kdr::win32::UniqueBitmap canvas(::CreateCompatibleBitmap(target, client.right, client.bottom));
+  const auto canvasSelected = SelectInto(dc, canvas.get());
   ::SetBkMode(dc, TRANSPARENT);
 
-  const Brush desk(RGB(228, 232, 238));
-  ::FillRect(dc, &client, desk.brush);
-  const Font heading = GuiFont(FW_BOLD, 11, dc);
-  const Font body = GuiFont(FW_NORMAL, 9, dc);
-  const Font bold = GuiFont(FW_BOLD, 9, dc);
+  const Brush desk = SolidBrush(RGB(228, 232, 238));
+  ::FillRect(dc, &client, desk.get());
+  const UniqueFont heading = GuiFont(FW_BOLD, 11, dc);
+  const UniqueFont body = GuiFont(FW_NORMAL, 9, dc);
+  const UniqueFont bold = GuiFont(FW_BOLD, 9, dc);
+  // Selected after the fonts are made, so that it puts the context's own font
+  // back before they go.
+  const auto fontSelected = SelectInto(dc, ::GetStockObject(DEFAULT_GUI_FONT));
   const int margin = 16;
   const int statusHeight = 86;
 
-  Text(dc, heading.font, RGB(30, 40, 60), {margin, 8, client.right - margin, 36},
+  Text(dc, heading.get(), RGB(30, 40, 60), {margin, 8, client.right - margin, 36},
        L"Open documents (" + std::to_wstring(model_->documents.size()) + L")");
 
   int y = 44;
   if (model_->documents.empty()) {
-    Text(dc, body.font, RGB(100, 110, 125), {margin, y, client.right - margin, y + 24},
+    Text(dc, body.get(), RGB(100, 110, 125), {margin, y, client.right - margin, y + 24},
          L"None yet. File > New... starts a drawing from a template.");
   }
   for (const auto& document : model_->documents) {
     if (y + 44 > client.bottom - statusHeight) break;
     Sheet(dc, margin, y, 30, 38);
-    Text(dc, bold.font, RGB(30, 40, 60), {margin + 42, y, client.right - margin, y + 19},
+    Text(dc, bold.get(), RGB(30, 40, 60), {margin + 42, y, client.right - margin, y + 19},
          document.name + L"  \x2014  " + FileNameOf(document.templatePath));
-    Text(dc, body.font, RGB(90, 100, 115), {margin + 42, y + 19, client.right - margin, y + 38},
+    Text(dc, body.get(), RGB(90, 100, 115), {margin + 42, y + 19, client.right - margin, y + 38},
          L"from " + document.templatePath, DT_PATH_ELLIPSIS);
     y += 48;
   }
 
   // The status panel: what the last File New did, and any problem.
   RECT panel{0, client.bottom - statusHeight, client.right, client.bottom};
-  const Brush panelBrush(RGB(245, 246, 248));
-  ::FillRect(dc, &panel, panelBrush.brush);
+  const Brush panelBrush = SolidBrush(RGB(245, 246, 248));
+  ::FillRect(dc, &panel, panelBrush.get());
   int line = panel.top + 8;
   auto status = [&](HFONT font, COLORREF colour, const std::wstring& text) {
     Text(dc, font, colour, {margin, line, client.right - margin, line + 18}, text, DT_PATH_ELLIPSIS);
@@ -390,21 +377,17 @@ void DemoApp::Paint(HDC target) {
   if (last_) {
     std::wstring added;
     for (const auto& path : last_->added) added += (added.empty() ? L"" : L", ") + path;
-    status(bold.font, RGB(30, 40, 60), L"Last File New:");
-    status(body.font, RGB(30, 40, 60), L"Documents.Add: " + (added.empty() ? L"(not called)" : added));
-    status(body.font, RGB(30, 40, 60),
+    status(bold.get(), RGB(30, 40, 60), L"Last File New:");
+    status(body.get(), RGB(30, 40, 60), L"Documents.Add: " + (added.empty() ? L"(not called)" : added));
+    status(body.get(), RGB(30, 40, 60),
            std::wstring(L"DialogDismissed = ") + YesNo(last_->dialogDismissed) + L",  Finished = " +
                (last_->finished ? YesNo(*last_->finished) : L"(unknown)"));
   } else {
-    status(body.font, RGB(90, 100, 115), L"File New has not run yet.");
+    status(body.get(), RGB(90, 100, 115), L"File New has not run yet.");
   }
-  if (!log_.Empty()) status(body.font, RGB(170, 30, 30), log_.Lines().back());
+  if (!log_.Empty()) status(body.get(), RGB(170, 30, 30), log_.Lines().back());
 
   ::BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-  ::SelectObject(dc, fontBefore);
-  ::SelectObject(dc, canvasBefore);
-  ::DeleteObject(canvas);
-  ::DeleteDC(dc);
 }
 
 // ---- The transcript --------------------------------------------------------------------
@@ -413,9 +396,8 @@ void WriteTranscript(const std::wstring& path, const std::vector<std::wstring>& 
   std::string text;
   for (const auto& line : lines) text += kdr::ToUtf8(line) + "\n";
   if (!path.empty()) {
-    if (FILE* file = ::_wfopen(path.c_str(), L"wb")) {
-      std::fwrite(text.data(), 1, text.size(), file);
-      std::fclose(file);
+    if (const kdr::win32::UniqueCrtFile file(::_wfopen(path.c_str(), L"wb")); file) {
+      std::fwrite(text.data(), 1, text.size(), file.get());
     }
   }
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);

@@ -2,16 +2,18 @@
 // drawing application that shows its open documents.
 #include "demo/DemoHostObjects.h"
 
+#include "base/win32/Boundary.h"
+
 namespace demo {
 
-using kdr::win32::ComBoundary;
-namespace com = kdr::platform::com;
+using kdr::win32::Boundary;
+using kdr::win32::HresultOnly;
 
 namespace {
 
 HRESULT ReturnText(const std::wstring& text, BSTR* value) {
   if (value == nullptr) return E_POINTER;
-  *value = com::NewBstr(text);
+  *value = kdr::win32::NewBstr(text);
   return S_OK;
 }
 
@@ -33,10 +35,10 @@ HRESULT HostFollowUp::FollowUp() {
 }
 
 HRESULT HostDocuments::Add(BSTR templatePath, VARIANT, IDispatch** document) {
-  return ComBoundary([&] {
+  return Boundary(HresultOnly{}, [&] {
     if (document == nullptr) return E_POINTER;
     *document = nullptr;
-    const std::wstring path = com::Text(templatePath);
+    const std::wstring path = kdr::win32::Text(templatePath);
     model_->addCalls.push_back(path);
     // A real application would open the template; this one only shows that it was asked to.
     const auto made = Make<HostDocument>();
@@ -55,7 +57,7 @@ HostApplication::HostApplication(std::shared_ptr<HostModel> model)
 
 HRESULT HostApplication::get_DialogDismissed(VARIANT_BOOL* value) {
   if (value == nullptr) return E_POINTER;
-  *value = com::ToVariantBool(model_->dialogDismissed);
+  *value = kdr::win32::ToVariantBool(model_->dialogDismissed);
   return S_OK;
 }
 
@@ -69,11 +71,11 @@ HRESULT HostApplication::get_FollowUpObject(IDispatch** value) { return ReturnOb
 HRESULT HostApplication::get_Documents(IDispatch** value) { return ReturnObject(documents_, value); }
 
 HRESULT HostApplication::get_ApplicationKeyName(BSTR* value) {
-  return ComBoundary([&] { return ReturnText(model_->applicationKeyName, value); });
+  return Boundary(HresultOnly{}, [&] { return ReturnText(model_->applicationKeyName, value); });
 }
 
 HRESULT HostApplication::get_PrimaryTemplatePath(BSTR* value) {
-  return ComBoundary([&] { return ReturnText(model_->primaryTemplatePath, value); });
+  return Boundary(HresultOnly{}, [&] { return ReturnText(model_->primaryTemplatePath, value); });
 }
 
 HRESULT HostApplication::get_hwnd(LONG* value) {
@@ -88,7 +90,7 @@ HRESULT HostApplication::get_hwnd(LONG* value) {
 HRESULT HostCommand::get_QORApplication(IDispatch** application) { return ReturnObject(application_, application); }
 
 HRESULT HostCommand::AttachControl(IzuCommandDriver* control) {
-  return ComBoundary([&] {
+  return Boundary(HresultOnly{}, [&] {
     if (model_->controlAttached) model_->controlAttached(control);
     return S_OK;
   });

@@ -10,19 +10,19 @@
 
 #include "base/win32/WinApi.h"  // first: the settings every Windows header must see
 #include "HostPlatform.h"
-#include "base/win32/ComObject.h"
+#include "base/win32/Object.h"
 #include "zuCommandDriver.h"
 
 namespace demo {
 
-using kdr::platform::com::Make;
 using kdr::win32::ComPtr;
+using kdr::win32::Make;
 
 // One host object of dual interface I (and of Rest, which Derived answers
 // itself): IUnknown, IDispatch and I are I's, served from the executable's
 // first type library. Apartment threaded: every call comes on the host's thread.
 template <class Derived, class I, class... Rest>
-class HostObject : public kdr::platform::com::Object<Derived, kdr::platform::com::Dual<I>, Rest...> {
+class HostObject : public kdr::win32::Object<Derived, kdr::win32::Dual<I>, Rest...> {
  public:
   void* Interface(REFIID iid) { return iid == IID_IDispatch || iid == __uuidof(I) ? static_cast<I*>(this) : nullptr; }
 };

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "base/Text.h"
-#include "base/win32/WinApi.h"
+#include "base/win32/Com.h"
+#include "base/win32/Handle.h"
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -20,9 +21,9 @@ namespace {
 std::vector<std::wstring> Arguments() {
   int count = 0;
   LPWSTR* list = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  const kdr::win32::UniqueLocalMemory owned(list);
   std::vector<std::wstring> arguments;
   for (int i = 1; list && i < count; ++i) arguments.emplace_back(list[i]);
-  if (list) ::LocalFree(list);
   return arguments;
 }
 
@@ -42,12 +43,7 @@ std::wstring ExecutableFolder() {
   return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
 }
 
-struct ComApartment {
-  HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  ~ComApartment() {
-    if (SUCCEEDED(hr)) ::CoUninitialize();
-  }
-};
+using kdr::win32::ComApartment;
 
 // Pairs of shortcut file and target; every pair is tried.
 int MakeShortcutMode(const std::vector<std::wstring>& pairs) {
@@ -102,7 +98,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   }
 
   const ComApartment apartment;
-  if (FAILED(apartment.hr)) {
+  if (FAILED(apartment.status())) {
     Complain(L"COM could not start");
     return 1;
   }

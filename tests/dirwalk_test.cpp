@@ -24,9 +24,9 @@
 namespace kdr::test {
 namespace {
 
-using platform::DirWalk;
-using platform::FolderEntry;
-using platform::FolderListing;
+using standins::DirWalk;
+using standins::FolderEntry;
+using standins::FolderListing;
 
 FolderEntry Dir(const wchar_t* name) { return {name, true, false}; }
 FolderEntry File(const wchar_t* name) { return {name, false, false}; }
@@ -34,7 +34,7 @@ FolderEntry Shortcut(const wchar_t* name) { return {name, false, true}; }
 
 // Folders by path; repeated and trailing backslashes are ignored in lookups,
 // as a file system does.
-class MemoryLister : public platform::FolderLister {
+class MemoryLister : public standins::FolderLister {
  public:
   void Add(const std::wstring& path, std::uint64_t id, std::vector<FolderEntry> entries) {
     folders_[Norm(path)] = FolderListing{{1, id}, std::move(entries)};
@@ -63,7 +63,7 @@ class MemoryLister : public platform::FolderLister {
 };
 
 // Records each report as "parent|folder|file"; onItem runs after recording.
-class Recorder : public platform::ItemSink {
+class Recorder : public standins::ItemSink {
  public:
   std::vector<std::string> items;
   std::function<void(const std::wstring&, const std::wstring&, const std::wstring&)> onItem;
@@ -246,7 +246,7 @@ namespace fs = std::filesystem;
 struct NativeWalkRig {
   TempFolder temp;
   native::NativePathMap paths;
-  platform::NativeFolderLister lister{paths};
+  standins::NativeFolderLister lister{paths};
   Recorder sink;
   DirWalk walker{lister, sink};
   NativeWalkRig() {

@@ -23,7 +23,7 @@ struct FolderRig : TemplateBrowserRig {
   TempFolder temp;
   native::NativePathMap paths;
   browser::native::NativeShellFactory shells{paths};
-  platform::NativeFolderLister lister{paths};
+  standins::NativeFolderLister lister{paths};
 
   FolderRig() {
     paths.MapDrive(L'D', temp.Folder("d"));

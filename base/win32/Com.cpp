@@ -1,5 +1,10 @@
-// COM helpers: owned strings and the translation of failed HRESULTs.
+// COM values: owned strings and variants, arguments, and the translation of
+// failed HRESULTs.
 #include "base/win32/Com.h"
+
+#include <new>
+
+#include "base/win32/Handle.h"
 
 namespace kdr::win32 {
 
@@ -7,21 +12,102 @@ Bstr::Bstr(std::wstring_view text) : value_(::SysAllocStringLen(text.data(), sta
   if (value_ == nullptr && !text.empty()) throw std::bad_alloc();
 }
 
+BSTR NewBstr(const std::wstring& text) { return Bstr(text).Release(); }
+
+// ---- Variants --------------------------------------------------------------------
+
+Variant::Variant(const VARIANT& source) {
+  ::VariantInit(&value_);
+  ThrowIfFailed(::VariantCopyInd(&value_, const_cast<VARIANT*>(&source)));
+}
+
+Variant::Variant(const Variant& other) {
+  ::VariantInit(&value_);
+  ThrowIfFailed(::VariantCopy(&value_, const_cast<VARIANT*>(&other.value_)));
+}
+
+Variant& Variant::operator=(const Variant& other) {
+  if (this != &other) ThrowIfFailed(::VariantCopy(&value_, const_cast<VARIANT*>(&other.value_)));
+  return *this;
+}
+
 namespace {
+
+VARIANT Of(VARTYPE kind) {
+  VARIANT v;
+  ::VariantInit(&v);
+  v.vt = kind;
+  return v;
+}
+
+}  // namespace
+
+VARIANT BoolVariant(bool value) {
+  VARIANT v = Of(VT_BOOL);
+  v.boolVal = ToVariantBool(value);
+  return v;
+}
+
+VARIANT ShortVariant(SHORT value) {
+  VARIANT v = Of(VT_I2);
+  v.iVal = value;
+  return v;
+}
+
+VARIANT LongVariant(LONG value) {
+  VARIANT v = Of(VT_I4);
+  v.lVal = value;
+  return v;
+}
+
+VARIANT TextVariant(BSTR text) {
+  VARIANT v = Of(VT_BSTR);
+  v.bstrVal = text;
+  return v;
+}
+
+VARIANT ObjectVariant(IDispatch* object) {
+  VARIANT v = Of(VT_DISPATCH);
+  v.pdispVal = object;
+  return v;
+}
+
+VARIANT OmittedVariant() {
+  VARIANT v = Of(VT_ERROR);
+  v.scode = DISP_E_PARAMNOTFOUND;
+  return v;
+}
+
+VARIANT TextReference(BSTR* slot) {
+  VARIANT v = Of(VT_BSTR | VT_BYREF);
+  v.pbstrVal = slot;
+  return v;
+}
+
+VARIANT ObjectReference(IDispatch** slot) {
+  VARIANT v = Of(VT_DISPATCH | VT_BYREF);
+  v.ppdispVal = slot;
+  return v;
+}
+
+// ---- Failures ----------------------------------------------------------------------
 
 std::wstring SystemMessage(HRESULT hr) {
   wchar_t* buffer = nullptr;
   const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n && buffer ? std::wstring(buffer, n) : L"Automation error";
-  if (buffer) ::LocalFree(buffer);
+  const UniqueLocalMemory owned(buffer);
+  std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
   return text;
 }
 
+namespace {
+
+// The text of a BSTR handed over with an EXCEPINFO, which is freed.
 std::wstring Take(BSTR& s) {
-  std::wstring out = s ? std::wstring(s, ::SysStringLen(s)) : std::wstring();
+  std::wstring out = Text(s);
   ::SysFreeString(s);
   s = nullptr;
   return out;
@@ -57,6 +143,7 @@ FailureDetails FailureFromHresult(HRESULT hr, const EXCEPINFO* info) {
     }
   }
   if (details.description.empty()) details.description = SystemMessage(hr);
+  if (details.description.empty()) details.description = L"Automation error";
   return details;
 }
 

@@ -1,6 +1,6 @@
-// COM helpers for the Windows adapters: the COM pointer, owned BSTRs and
-// VARIANTs, the translation of HRESULTs into failures, and the boundary that
-// keeps every failure from crossing into a caller.
+// COM values for every Windows file: the COM pointer, owned BSTRs and
+// VARIANTs, VARIANTs made for arguments, the translation of HRESULTs into
+// failures, and COM on a thread for a scope.
 #pragma once
 
 #include <string>
@@ -16,8 +16,6 @@ namespace kdr::win32 {
 
 template <class T>
 using ComPtr = Microsoft::WRL::ComPtr<T>;
-
-inline const wchar_t* W(const std::wstring& s) { return s.c_str(); }
 
 // An owned BSTR. Release() hands it over; the address operator frees first.
 class Bstr {
@@ -45,23 +43,52 @@ class Bstr {
   BSTR value_ = nullptr;
 };
 
-// An owned VARIANT, cleared on destruction.
+// A BSTR's text ("" for null).
+inline std::wstring Text(BSTR value) { return value ? std::wstring(value, ::SysStringLen(value)) : std::wstring(); }
+
+// A new BSTR holding text, for an [out] argument; throws bad_alloc.
+BSTR NewBstr(const std::wstring& text);
+
+inline VARIANT_BOOL ToVariantBool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
+
+// An owned VARIANT, cleared on destruction. A copy is deep; one made from a
+// VARIANT by reference holds what that points to.
 class Variant {
  public:
   Variant() { ::VariantInit(&value_); }
+  explicit Variant(const VARIANT& source);
+  Variant(const Variant& other);
+  Variant& operator=(const Variant& other);
   ~Variant() { ::VariantClear(&value_); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
   VARIANT* get() { return &value_; }
   const VARIANT& operator*() const { return value_; }
+  const VARIANT* operator->() const { return &value_; }
   VARIANT* put() {
     ::VariantClear(&value_);
     return &value_;
   }
+  // The text of a BSTR value, "" for any other kind (no conversion).
+  std::wstring Text() const { return value_.vt == VT_BSTR ? win32::Text(value_.bstrVal) : std::wstring(); }
 
  private:
   VARIANT value_;
 };
+
+// VARIANTs for arguments, of each kind the contract passes. They borrow:
+// the caller keeps a string or object alive for the call, and nothing in
+// them is freed.
+VARIANT BoolVariant(bool value);  // an automation Boolean (True is -1)
+VARIANT ShortVariant(SHORT value);
+VARIANT LongVariant(LONG value);
+VARIANT TextVariant(BSTR text);
+VARIANT ObjectVariant(IDispatch* object);
+VARIANT OmittedVariant();  // an optional argument not supplied
+VARIANT TextReference(BSTR* slot);
+VARIANT ObjectReference(IDispatch** slot);
+
+// The system's message for an HRESULT, without its line break; "" when it
+// has none.
+std::wstring SystemMessage(HRESULT hr);
 
 // The failure a failed HRESULT stands for. With an EXCEPINFO (from
 // IDispatch::Invoke) or the thread's IErrorInfo, the host's details travel
@@ -74,21 +101,21 @@ inline void ThrowIfFailed(HRESULT hr, const EXCEPINFO* info = nullptr) {
   if (FAILED(hr)) throw Failure(FailureFromHresult(hr, info));
 }
 
-// Runs body at a COM boundary: no exception leaves it. bad_alloc becomes
-// E_OUTOFMEMORY, a Failure with a failed HRESULT number that HRESULT, and
-// anything else E_FAIL.
-template <class Body>
-HRESULT ComBoundary(Body&& body) noexcept {
-  try {
-    return std::forward<Body>(body)();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (const Failure& failure) {
-    const auto number = static_cast<HRESULT>(failure.details().number);
-    return FAILED(number) ? number : E_FAIL;
-  } catch (...) {
-    return E_FAIL;
+// COM on this thread for the scope, in a single-threaded apartment as the
+// host's UI thread has it. A thread whose COM is already started in another
+// mode keeps it: status() says so, and nothing is undone.
+class ComApartment {
+ public:
+  ComApartment() : status_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(status_)) ::CoUninitialize();
   }
-}
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  HRESULT status() const { return status_; }
+
+ private:
+  HRESULT status_;
+};
 
 }  // namespace kdr::win32

@@ -68,7 +68,7 @@ void CallMethod(IDispatch* object, DISPID id, std::initializer_list<VARIANT> arg
 }
 
 std::wstring AsText(const VARIANT& value) {
-  if (value.vt == VT_BSTR) return value.bstrVal ? std::wstring(value.bstrVal, ::SysStringLen(value.bstrVal)) : L"";
+  if (value.vt == VT_BSTR) return Text(value.bstrVal);
   Variant converted;
   if (FAILED(::VariantChangeType(converted.get(), const_cast<VARIANT*>(&value), 0, VT_BSTR))) Raise(err::kTypeMismatch);
   return AsText(*converted);
@@ -100,6 +100,17 @@ ComPtr<IDispatch> AsObject(const VARIANT& value) {
     return out;
   }
   Raise(err::kTypeMismatch);
+}
+
+std::optional<std::wstring> TextArgument(const VARIANT& argument) {
+  const VARIANT* value = &argument;
+  if (value->vt == (VT_VARIANT | VT_BYREF)) {
+    if (value->pvarVal == nullptr) return std::nullopt;
+    value = value->pvarVal;
+  }
+  if (value->vt == VT_BSTR) return Text(value->bstrVal);
+  if (value->vt == (VT_BSTR | VT_BYREF) && value->pbstrVal != nullptr) return Text(*value->pbstrVal);
+  return std::nullopt;
 }
 
 }  // namespace kdr::win32

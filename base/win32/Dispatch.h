@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "base/win32/Com.h"
@@ -21,15 +22,6 @@ void PutObjectProperty(IDispatch* object, DISPID id, IDispatch* value);
 // Method call; arguments in natural order (first argument first).
 void CallMethod(IDispatch* object, DISPID id, std::initializer_list<VARIANT> arguments, VARIANT* result = nullptr);
 
-// An automation Boolean (True is -1), to pass as an argument.
-inline VARIANT BoolVariant(bool value) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_BOOL;
-  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return v;
-}
-
 // Conversions of a property's result; throw 13 (type mismatch) when the value
 // cannot be converted.
 std::wstring AsText(const VARIANT& value);
@@ -37,6 +29,10 @@ LONG AsLong(const VARIANT& value);
 bool AsBool(const VARIANT& value);
 // An object value (VT_DISPATCH, or VT_EMPTY/VT_NULL/null for none).
 ComPtr<IDispatch> AsObject(const VARIANT& value);
+
+// The text of an argument a caller passed: a BSTR by value, by reference,
+// or in a variant by reference; none for any other kind.
+std::optional<std::wstring> TextArgument(const VARIANT& argument);
 
 // The object's interface iid, or throws 13 (type mismatch) when it lacks it.
 template <class T>

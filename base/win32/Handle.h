@@ -2,6 +2,8 @@
 // owner UniqueHandle (base/UniqueHandle.h), and their owners' names.
 #pragma once
 
+#include <cstdio>
+
 #include "base/UniqueHandle.h"
 #include "base/win32/WinApi.h"
 
@@ -89,7 +91,54 @@ struct SelectedObjectTraits {  // SelectObject: the object it replaced goes back
   static void Close(Type old, HDC dc) { ::SelectObject(dc, old); }
 };
 
+struct MemoryDcTraits {  // CreateCompatibleDC
+  using Type = HDC;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type dc) { ::DeleteDC(dc); }
+};
+
+struct AcceleratorTableTraits {  // CreateAcceleratorTableW
+  using Type = HACCEL;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type table) { ::DestroyAcceleratorTable(table); }
+};
+
+struct LocalMemoryTraits {  // FormatMessageW's buffer, CommandLineToArgvW
+  using Type = HLOCAL;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type memory) { ::LocalFree(memory); }
+};
+
+struct CrtFileTraits {  // _wfopen
+  using Type = FILE*;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type file) { std::fclose(file); }
+};
+
+// Descriptions lent by type information, handed back to what lent them.
+struct TypeAttrTraits {  // ITypeInfo::GetTypeAttr
+  using Type = TYPEATTR*;
+  using Context = ITypeInfo*;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type attributes, ITypeInfo* info) { info->ReleaseTypeAttr(attributes); }
+};
+
+struct FuncDescTraits {  // ITypeInfo::GetFuncDesc
+  using Type = FUNCDESC*;
+  using Context = ITypeInfo*;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type function, ITypeInfo* info) { info->ReleaseFuncDesc(function); }
+};
+
+struct LibAttrTraits {  // ITypeLib::GetLibAttr
+  using Type = TLIBATTR*;
+  using Context = ITypeLib*;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type attributes, ITypeLib* library) { library->ReleaseTLibAttr(attributes); }
+};
+
 using UniqueFile = UniqueHandle<FileHandleTraits>;
+using UniqueKernelHandle = UniqueHandle<FileHandleTraits>;  // a process, a thread, a snapshot: CloseHandle too
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueKey = UniqueHandle<RegKeyTraits>;
 using UniqueLibrary = UniqueHandle<ModuleTraits>;
@@ -103,10 +152,35 @@ using UniqueImageList = UniqueHandle<ImageListTraits>;
 using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
 using UniqueWindowDc = UniqueHandle<WindowDcTraits>;
 using UniqueSelection = UniqueHandle<SelectedObjectTraits>;
+using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
+using UniqueAccelerators = UniqueHandle<AcceleratorTableTraits>;
+using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
+using UniqueCrtFile = UniqueHandle<CrtFileTraits>;
+using UniqueTypeAttr = UniqueHandle<TypeAttrTraits>;
+using UniqueFuncDesc = UniqueHandle<FuncDescTraits>;
+using UniqueLibAttr = UniqueHandle<LibAttrTraits>;
 
 // The device context of window (null: the screen), released to it.
 inline UniqueWindowDc GetWindowDc(HWND window) { return UniqueWindowDc(::GetDC(window), window); }
 // Selects object into dc until the owner goes, then puts the old one back.
 inline UniqueSelection SelectInto(HDC dc, HGDIOBJ object) { return UniqueSelection(::SelectObject(dc, object), dc); }
+
+// The descriptions of type information, or none when it cannot give them;
+// info (library) must outlive its owner.
+inline UniqueTypeAttr TypeAttrOf(ITypeInfo* info) {
+  TYPEATTR* attributes = nullptr;
+  if (FAILED(info->GetTypeAttr(&attributes))) attributes = nullptr;
+  return UniqueTypeAttr(attributes, info);
+}
+inline UniqueFuncDesc FuncDescOf(ITypeInfo* info, UINT index) {
+  FUNCDESC* function = nullptr;
+  if (FAILED(info->GetFuncDesc(index, &function))) function = nullptr;
+  return UniqueFuncDesc(function, info);
+}
+inline UniqueLibAttr LibAttrOf(ITypeLib* library) {
+  TLIBATTR* attributes = nullptr;
+  if (FAILED(library->GetLibAttr(&attributes))) attributes = nullptr;
+  return UniqueLibAttr(attributes, library);
+}
 
 }  // namespace kdr::win32

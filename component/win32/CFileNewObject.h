@@ -6,7 +6,8 @@
 
 namespace kdr::win32 {
 
-// Creates a CFileNew and asks it for iid.
-HRESULT CreateCFileNew(IUnknown* outer, REFIID iid, void** object) noexcept;
+// Creates a CFileNew and asks it for iid (the class factory has refused
+// aggregation already).
+HRESULT CreateCFileNew(REFIID iid, void** object) noexcept;
 
 }  // namespace kdr::win32

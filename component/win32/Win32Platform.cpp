@@ -2,7 +2,7 @@
 #include "component/win32/Win32Platform.h"
 
 #include "browser/win32/Win32Browser.h"
-#include "base/win32/ComServer.h"
+#include "base/win32/ThisModule.h"
 #include "dialog/win32/Win32Desktop.h"
 #include "dialog/win32/Win32Dialog.h"
 #include "dialog/win32/Win32FileSystem.h"

@@ -10,6 +10,8 @@
 
 #include "base/Text.h"
 #include "base/win32/Dispatch.h"
+#include "base/win32/Handle.h"
+#include "base/win32/Object.h"
 #include "demo/Capture.h"
 #include "demo/HostLog.h"
 #include "demo/DemoHostObjects.h"
@@ -30,28 +32,9 @@ using kdr::win32::PutProperty;
 using kdr::win32::Require;
 using kdr::win32::Variant;
 
-struct Apartment {
-  HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  ~Apartment() {
-    if (SUCCEEDED(hr)) ::CoUninitialize();
-  }
-};
-
-VARIANT Text(BSTR text) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = text;
-  return v;
-}
-
-VARIANT Omitted() {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
+using Apartment = kdr::win32::ComApartment;
+using kdr::win32::OmittedVariant;
+using kdr::win32::TextVariant;
 
 bool SameObject(IUnknown* a, IUnknown* b) {
   ComPtr<IUnknown> left;
@@ -69,30 +52,22 @@ std::wstring TempPath(const std::wstring& name) {
 
 std::vector<unsigned char> ReadAll(const std::wstring& path) {
   std::vector<unsigned char> bytes;
-  if (FILE* file = ::_wfopen(path.c_str(), L"rb")) {
+  if (const kdr::win32::UniqueCrtFile file(::_wfopen(path.c_str(), L"rb")); file) {
     unsigned char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    }
   }
   return bytes;
 }
 
-// A command control as far as the host's command site sees it.
-class ControlStandIn final : public IzuCommandDriver {
+// A command control as far as the host's command site sees it: its
+// IDispatch is the executable's second type library's, its members do
+// nothing.
+class ControlStandIn final : public kdr::win32::Object<ControlStandIn, kdr::win32::Dual<IzuCommandDriver, 2>> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    *object = (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IzuCommandDriver) ? this : nullptr;
-    if (!*object) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-  ULONG STDMETHODCALLTYPE Release() override { return --references; }  // lives on the test's stack
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
+  void* Interface(REFIID iid) {
+    return iid == IID_IDispatch || iid == IID_IzuCommandDriver ? static_cast<IzuCommandDriver*>(this) : nullptr;
   }
   HRESULT STDMETHODCALLTYPE RaiseInitialize() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE RaiseActivate() override { return E_NOTIMPL; }
@@ -100,7 +75,9 @@ class ControlStandIn final : public IzuCommandDriver {
   HRESULT STDMETHODCALLTYPE RaiseTerminate() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Finished(VARIANT_BOOL*) override { return E_NOTIMPL; }
 
-  ULONG references = 1;
+ private:
+  friend Object;
+  ~ControlStandIn() = default;
 };
 
 // ---- The host's objects, late-bound ---------------------------------------------------
@@ -108,7 +85,7 @@ class ControlStandIn final : public IzuCommandDriver {
 class DemoHostObjects : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(apartment_.hr));
+    ASSERT_TRUE(SUCCEEDED(apartment_.status()));
     model->applicationKeyName = L"Vorlane.DemoDraw";
     model->primaryTemplatePath = L"Z:\\samples\\テンプレート";
     model->mainWindow = reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x00012345));
@@ -163,7 +140,7 @@ TEST_F(DemoHostObjects, DocumentsAddWithTheOptionsOmittedRecordsEachTemplateWhol
   for (const auto& path : paths) {
     Bstr text(path);
     Variant document;
-    CallMethod(documents.Get(), 4, {Text(text.get()), Omitted()}, document.get());
+    CallMethod(documents.Get(), 4, {TextVariant(text.get()), OmittedVariant()}, document.get());
     ASSERT_EQ((*document).vt, VT_DISPATCH);
     ComPtr<IHostDocument> made;
     EXPECT_TRUE(SUCCEEDED((*document).pdispVal->QueryInterface(IID_IHostDocument,
@@ -199,10 +176,10 @@ TEST_F(DemoHostObjects, CommandHandsOutItsApplicationAndPassesOnTheControlThatAt
   ComPtr<IHostCommandSite> site;
   ASSERT_TRUE(SUCCEEDED(dispatch.As(&site)));
   EXPECT_TRUE(SameObject(site.Get(), dispatch.Get())) << "one object, one identity";
-  ControlStandIn control;
-  EXPECT_EQ(site->AttachControl(&control), S_OK);
+  const auto control = Make<ControlStandIn>();
+  EXPECT_EQ(site->AttachControl(control.Get()), S_OK);
   EXPECT_EQ(site->AttachControl(nullptr), S_OK);
-  EXPECT_EQ(attached, (std::vector<IzuCommandDriver*>{&control, nullptr}));
+  EXPECT_EQ(attached, (std::vector<IzuCommandDriver*>{control.Get(), nullptr}));
 }
 
 // ---- Pictures and shortcuts -------------------------------------------------------------
@@ -213,22 +190,23 @@ LRESULT CALLBACK PlainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 TEST(DemoCapture, AWindowPictureIsA24BitBmpOfTheWholeWindowAsPainted) {
   const COLORREF colour = RGB(200, 30, 40);
-  const HBRUSH brush = ::CreateSolidBrush(colour);
+  const kdr::win32::UniqueGdi<HBRUSH> brush(::CreateSolidBrush(colour));
   WNDCLASSW type{};
   type.lpfnWndProc = &PlainWindow;
   type.hInstance = ::GetModuleHandleW(nullptr);
-  type.hbrBackground = brush;
+  type.hbrBackground = brush.get();
   type.lpszClassName = L"DemoCaptureTest";
   ::RegisterClassW(&type);
-  const HWND window = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"DemoCaptureTest", L"", WS_POPUP | WS_VISIBLE, 10, 10, 64,
-                                        40, nullptr, nullptr, type.hInstance, nullptr);
-  ASSERT_NE(window, nullptr);
-  ::UpdateWindow(window);
   const std::wstring path = TempPath(L"picture.bmp");
-  SaveWindowPicture(window, path);
-  ::DestroyWindow(window);
+  {
+    const kdr::win32::UniqueWindow window(::CreateWindowExW(WS_EX_TOOLWINDOW, L"DemoCaptureTest", L"",
+                                                            WS_POPUP | WS_VISIBLE, 10, 10, 64, 40, nullptr, nullptr,
+                                                            type.hInstance, nullptr));
+    ASSERT_NE(window.get(), nullptr);
+    ::UpdateWindow(window.get());
+    SaveWindowPicture(window.get(), path);
+  }
   ::UnregisterClassW(L"DemoCaptureTest", type.hInstance);
-  ::DeleteObject(brush);
 
   const auto bytes = ReadAll(path);
   ::DeleteFileW(path.c_str());

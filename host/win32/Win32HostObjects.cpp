@@ -59,16 +59,9 @@ class Win32Documents final : public HostDocuments {
 
   void Add(const std::wstring& templatePath) override {
     Bstr path(templatePath);
-    VARIANT first;
-    ::VariantInit(&first);
-    first.vt = VT_BSTR;
-    first.bstrVal = path.get();
-    VARIANT omitted;  // the automation form of an argument not supplied
-    ::VariantInit(&omitted);
-    omitted.vt = VT_ERROR;
-    omitted.scode = DISP_E_PARAMNOTFOUND;
     Variant document;  // dropped: released on the way out
-    CallMethod(object_.Get(), kAdd, {first, omitted}, document.get());
+    CallMethod(object_.Get(), kAdd, {kdr::win32::TextVariant(path.get()), kdr::win32::OmittedVariant()},
+               document.get());
   }
 
  private:

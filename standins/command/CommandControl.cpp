@@ -19,21 +19,23 @@
 #include <string>
 #include <vector>
 
-#include "base/win32/ComObject.h"
-#include "base/win32/ConnectionPoint.h"
-#include "base/win32/ServerModule.h"
+#include "base/win32/Boundary.h"
+#include "base/win32/Events.h"
+#include "base/win32/Object.h"
+#include "base/win32/Server.h"
 
 #include "TXQComndLib.h"
 #include "zuCommandDriver.h"
 
-namespace kdr::platform::command {
+namespace kdr::standins::command {
 namespace {
 
-using com::Boundary;
-using com::ComPtr;
-using com::ConnectionPoint;
-using com::Dual;
-using com::Object;
+using kdr::win32::AutomationError;
+using kdr::win32::Boundary;
+using kdr::win32::ComPtr;
+using kdr::win32::ConnectionPoint;
+using kdr::win32::Dual;
+using kdr::win32::Object;
 
 constexpr wchar_t kSource[] = L"TXQComndLib.zuCommand";
 constexpr int kCommandLibrary = 1;  // TYPELIB 1: TXQComndLib; 2: zuCommandDriver
@@ -138,7 +140,7 @@ class CommandControl final
   HRESULT STDMETHODCALLTYPE putref_Command(IDispatch* value) override { return SetCommand(value); }
   HRESULT STDMETHODCALLTYPE get_Finished(VARIANT_BOOL* value) override {
     if (value == nullptr) return E_POINTER;
-    *value = com::ToVariantBool(finished_);
+    *value = kdr::win32::ToVariantBool(finished_);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Finished(VARIANT_BOOL value) override {
@@ -186,16 +188,16 @@ class CommandControl final
   // ---- Events and class information ------------------------------------------------
 
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override {
-    return com::EnumPoints({&events_}, points);
+    return kdr::win32::EnumPoints({&events_}, points);
   }
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
-    return com::FindPoint({&events_}, iid, point);
+    return kdr::win32::FindPoint({&events_}, iid, point);
   }
   HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
-    return com::ProvideClassInfo(kCommandLibrary, CLSID_zuCommand, info);
+    return kdr::win32::ProvideClassInfo(kCommandLibrary, CLSID_zuCommand, info);
   }
   HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override {
-    return com::ProvideSourceGuid(DIID___zuCommand, kind, guid);
+    return kdr::win32::ProvideSourceGuid(DIID___zuCommand, kind, guid);
   }
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
     return iid == IID__zuCommand || iid == IID_IzuCommandDriver ? S_OK : S_FALSE;
@@ -212,7 +214,7 @@ class CommandControl final
   // detached; the new one, if it drives its control, is attached. Giving
   // the same object again changes nothing.
   HRESULT SetCommand(IDispatch* value) {
-    return Boundary(IID__zuCommand, kSource, [&] {
+    return Boundary(AutomationError{IID__zuCommand, kSource}, [&] {
       ComPtr<IDispatch> command(value);
       ComPtr<IUnknown> identity;
       ComPtr<IHostCommandSite> site;
@@ -245,7 +247,7 @@ class CommandControl final
   template <class Body>
   HRESULT Drive(DISPID id, Body&& body) noexcept {
     ComPtr<IUnknown> keepAlive(static_cast<_zuCommand*>(this));  // a handler may drop the host's last count
-    return Boundary(IID_IzuCommandDriver, kSource, [&] {
+    return Boundary(AutomationError{IID_IzuCommandDriver, kSource}, [&] {
       if (!raising_.empty() && !(raising_.back() == kActivate && id == kDeactivate)) {
         const DISPID current = raising_.back();
         std::wstring why = std::wstring(EventName(current)) + L" is still being raised: ";
@@ -277,6 +279,8 @@ class CommandControl final
 
 }  // namespace
 
-HRESULT CreateCommandControl(REFIID iid, void** object) noexcept { return com::Create<CommandControl>(iid, object); }
+HRESULT CreateCommandControl(REFIID iid, void** object) noexcept {
+  return kdr::win32::Create<CommandControl>(iid, object);
+}
 
-}  // namespace kdr::platform::command
+}  // namespace kdr::standins::command

@@ -3,9 +3,9 @@
 
 #include "base/win32/WinApi.h"
 
-namespace kdr::platform::command {
+namespace kdr::standins::command {
 
 // Makes a zuCommand and asks it for iid.
 HRESULT CreateCommandControl(REFIID iid, void** object) noexcept;
 
-}  // namespace kdr::platform::command
+}  // namespace kdr::standins::command

@@ -7,7 +7,7 @@
 #include "base/Failure.h"
 #include "base/Text.h"
 
-namespace kdr::platform {
+namespace kdr::standins {
 namespace {
 
 // One folder being walked; a walk's frames live in its own call, so walks
@@ -104,4 +104,4 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
   }
 }
 
-}  // namespace kdr::platform
+}  // namespace kdr::standins

@@ -30,7 +30,7 @@
 
 #include "standins/dirwalk/FolderLister.h"
 
-namespace kdr::platform {
+namespace kdr::standins {
 
 // Where a walk's reports go: the control's ItemFound event.
 class ItemSink {
@@ -66,4 +66,4 @@ class DirWalk final {
   std::int16_t walkLimit_ = 0;
 };
 
-}  // namespace kdr::platform
+}  // namespace kdr::standins

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kdr::platform {
+namespace kdr::standins {
 
 // Names one folder however it is reached (device and inode natively; volume
 // serial and file index on Windows).
@@ -38,4 +38,4 @@ class FolderLister {
   virtual std::optional<FolderListing> List(const std::wstring& folder) noexcept = 0;
 };
 
-}  // namespace kdr::platform
+}  // namespace kdr::standins

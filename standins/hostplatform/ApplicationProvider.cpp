@@ -2,52 +2,35 @@
 // makes its application current and the component finds it.
 #include <mutex>
 
-#include "base/win32/ComObject.h"
+#include "base/win32/Boundary.h"
+#include "base/win32/Object.h"
 #include "standins/hostplatform/Services.h"
 
 #include "HostPlatform.h"
 
-namespace kdr::platform::hostplatform {
+namespace kdr::standins::hostplatform {
 namespace {
 
-using com::ComPtr;
-using com::Dual;
+using kdr::win32::ComPtr;
+using kdr::win32::Dual;
+using kdr::win32::StaticObject;
 
 // Never deleted: every creation hands out this one object. Its counts hold
 // the DLL, and so does a registered application, so that the registration
 // outlives every client's release of the provider.
-class ApplicationProvider final : public Dual<IApplicationProvider>, public ISupportErrorInfo {
+class ApplicationProvider final
+    : public StaticObject<ApplicationProvider, Dual<IApplicationProvider>, ISupportErrorInfo> {
  public:
   ApplicationProvider() = default;
-  ApplicationProvider(const ApplicationProvider&) = delete;
-  ApplicationProvider& operator=(const ApplicationProvider&) = delete;
   // Only at the DLL's unload or the process's end. At the end of the process
   // the host's application may be gone already, so a registration still
   // standing then is left, not released.
   ~ApplicationProvider() { static_cast<void>(application_.Detach()); }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IApplicationProvider) {
-      *object = static_cast<IApplicationProvider*>(this);
-    } else if (iid == IID_ISupportErrorInfo) {
-      *object = static_cast<ISupportErrorInfo*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override {
-    const ULONG now = ++references_;
-    if (now == 1) kdr::win32::AddModuleRef();
-    return now;
-  }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) kdr::win32::ReleaseModuleRef();
-    return left;
+  void* Interface(REFIID iid) {
+    if (iid == IID_IDispatch || iid == IID_IApplicationProvider) return static_cast<IApplicationProvider*>(this);
+    if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo*>(this);
+    return nullptr;
   }
 
   // The application replaces any other; null is refused (RevokeApplication
@@ -94,7 +77,6 @@ class ApplicationProvider final : public Dual<IApplicationProvider>, public ISup
   }
 
  private:
-  std::atomic<ULONG> references_{0};
   std::mutex mutex_;
   ComPtr<IHostApplication> application_;
 };
@@ -104,10 +86,10 @@ class ApplicationProvider final : public Dual<IApplicationProvider>, public ISup
 HRESULT CreateApplicationProvider(REFIID iid, void** object) noexcept {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
-  return kdr::win32::ComBoundary([&] {
+  return kdr::win32::Boundary(kdr::win32::HresultOnly{}, [&] {
     static ApplicationProvider provider;  // the one of the process, made at the first creation
     return provider.QueryInterface(iid, object);
   });
 }
 
-}  // namespace kdr::platform::hostplatform
+}  // namespace kdr::standins::hostplatform

@@ -6,25 +6,28 @@
 #include <vector>
 
 #include "base/Text.h"
-#include "base/win32/ComObject.h"
+#include "base/win32/Boundary.h"
 #include "base/win32/Handle.h"
-#include "base/win32/ServerModule.h"
+#include "base/win32/Object.h"
+#include "base/win32/Server.h"
 #include "standins/hostplatform/Services.h"
 
 #include <shlobj.h>
 
 #include "HostPlatform.h"
 
-namespace kdr::platform::hostplatform {
+namespace kdr::standins::hostplatform {
 namespace {
 
-using com::Boundary;
-using com::Dual;
-using com::Object;
-using com::Text;
+using kdr::win32::AutomationError;
+using kdr::win32::Boundary;
+using kdr::win32::Dual;
+using kdr::win32::Object;
+using kdr::win32::Text;
 using kdr::win32::ThrowIfFailed;
 
 constexpr wchar_t kSource[] = L"HostPlatform.ErrorReporter";
+const AutomationError kReporterErrors{IID_IErrorReporter, kSource};
 constexpr wchar_t kSettingsKey[] = L"Software\\Vorlane\\HostPlatform";
 constexpr wchar_t kLogValue[] = L"ErrorLog";
 constexpr wchar_t kDefaultLogName[] = L"HostPlatform-errors.log";
@@ -181,7 +184,7 @@ class ErrorReporter final : public Object<ErrorReporter, Dual<IErrorReporter>, I
   HRESULT STDMETHODCALLTYPE get_LogFile(BSTR* value) override {
     return Call([&] {
       if (value == nullptr) return E_POINTER;
-      *value = com::NewBstr(logFile_);
+      *value = kdr::win32::NewBstr(logFile_);
       return S_OK;
     });
   }
@@ -194,7 +197,7 @@ class ErrorReporter final : public Object<ErrorReporter, Dual<IErrorReporter>, I
   }
   HRESULT STDMETHODCALLTYPE get_Interactive(VARIANT_BOOL* value) override {
     if (value == nullptr) return E_POINTER;
-    *value = com::ToVariantBool(interactive_);
+    *value = kdr::win32::ToVariantBool(interactive_);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Interactive(VARIANT_BOOL value) override {
@@ -221,7 +224,7 @@ class ErrorReporter final : public Object<ErrorReporter, Dual<IErrorReporter>, I
       report.modal = modal != nullptr && *modal != VARIANT_FALSE;
       HRESULT logged = S_OK;
       if (!logFile_.empty()) {
-        logged = Boundary(IID_IErrorReporter, kSource, [&] {
+        logged = Boundary(kReporterErrors, [&] {
           Append(logFile_, LogLine(report));
           return S_OK;
         });
@@ -241,7 +244,7 @@ class ErrorReporter final : public Object<ErrorReporter, Dual<IErrorReporter>, I
 
   template <class Body>
   static HRESULT Call(Body&& body) noexcept {
-    return Boundary(IID_IErrorReporter, kSource, std::forward<Body>(body));
+    return Boundary(kReporterErrors, std::forward<Body>(body));
   }
 
   std::wstring logFile_;
@@ -250,6 +253,8 @@ class ErrorReporter final : public Object<ErrorReporter, Dual<IErrorReporter>, I
 
 }  // namespace
 
-HRESULT CreateErrorReporter(REFIID iid, void** object) noexcept { return com::Create<ErrorReporter>(iid, object); }
+HRESULT CreateErrorReporter(REFIID iid, void** object) noexcept {
+  return kdr::win32::Create<ErrorReporter>(iid, object);
+}
 
-}  // namespace kdr::platform::hostplatform
+}  // namespace kdr::standins::hostplatform

@@ -1,15 +1,16 @@
 // The exports of HostPlatform.dll: its three classes, served and registered
 // from one table.
-#include "base/win32/ServerModule.h"
+#include "base/win32/Server.h"
 #include "standins/hostplatform/Services.h"
 
 #include "HostPlatform.h"
 
 namespace {
 
-using namespace kdr::platform;
+using namespace kdr::win32;
+namespace hostplatform = kdr::standins::hostplatform;
 
-constexpr com::ServerClass kClasses[] = {
+constexpr ServerClass kClasses[] = {
     {&CLSID_ErrorReporter, L"HostPlatform.ErrorReporter", L"ErrorReporter", &LIBID_HostPlatform,
      &hostplatform::CreateErrorReporter},
     {&CLSID_ResourceLibraryLocator, L"HostPlatform.ResourceLibraryLocator", L"ResourceLibraryLocator",
@@ -17,18 +18,18 @@ constexpr com::ServerClass kClasses[] = {
     {&CLSID_ApplicationProvider, L"HostPlatform.ApplicationProvider", L"ApplicationProvider", &LIBID_HostPlatform,
      &hostplatform::CreateApplicationProvider},
 };
-constexpr com::ServerLibrary kLibraries[] = {{1, &LIBID_HostPlatform}};
-constexpr com::Server kServer{kClasses, kLibraries};
+constexpr ServerLibrary kLibraries[] = {{1, &LIBID_HostPlatform}};
+constexpr Server kServer{kClasses, kLibraries};
 
 }  // namespace
 
 extern "C" {
 
 HRESULT __stdcall DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-  return com::GetClassObject(kServer, clsid, iid, object);
+  return GetClassObject(kServer, clsid, iid, object);
 }
-HRESULT __stdcall DllCanUnloadNow() { return com::CanUnloadNow(); }
-HRESULT __stdcall DllRegisterServer() { return com::RegisterServer(kServer); }
-HRESULT __stdcall DllUnregisterServer() { return com::UnregisterServer(kServer); }
+HRESULT __stdcall DllCanUnloadNow() { return CanUnloadNow(kServer); }
+HRESULT __stdcall DllRegisterServer() { return RegisterServer(kServer); }
+HRESULT __stdcall DllUnregisterServer() { return UnregisterServer(kServer); }
 
 }  // extern "C"

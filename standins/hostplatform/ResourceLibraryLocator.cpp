@@ -13,19 +13,21 @@
 // follows the files as they are then.
 #include <string>
 
-#include "base/win32/ComObject.h"
-#include "base/win32/ServerModule.h"
+#include "base/win32/Boundary.h"
+#include "base/win32/Object.h"
+#include "base/win32/Server.h"
 #include "standins/hostplatform/Services.h"
 
 #include "HostPlatform.h"
 
-namespace kdr::platform::hostplatform {
+namespace kdr::standins::hostplatform {
 namespace {
 
-using com::Boundary;
-using com::Dual;
-using com::Object;
-using com::Text;
+using kdr::win32::AutomationError;
+using kdr::win32::Boundary;
+using kdr::win32::Dual;
+using kdr::win32::Object;
+using kdr::win32::Text;
 
 constexpr wchar_t kSource[] = L"HostPlatform.ResourceLibraryLocator";
 constexpr wchar_t kFallbackCode[] = L"ENU";
@@ -68,7 +70,7 @@ class ResourceLibraryLocator final
   HRESULT STDMETHODCALLTYPE get_LibraryFileName(BSTR* value) override {
     return Call([&] {
       if (value == nullptr) return E_POINTER;
-      *value = com::NewBstr(LibraryFileName(folder_, baseName_, LANGIDFROMLCID(::GetUserDefaultLCID())));
+      *value = kdr::win32::NewBstr(LibraryFileName(folder_, baseName_, LANGIDFROMLCID(::GetUserDefaultLCID())));
       return S_OK;
     });
   }
@@ -85,12 +87,12 @@ class ResourceLibraryLocator final
 
   template <class Body>
   static HRESULT Call(Body&& body) noexcept {
-    return Boundary(IID_IResourceLibraryLocator, kSource, std::forward<Body>(body));
+    return Boundary(AutomationError{IID_IResourceLibraryLocator, kSource}, std::forward<Body>(body));
   }
   static HRESULT Get(const std::wstring& field, BSTR* value) {
     return Call([&] {
       if (value == nullptr) return E_POINTER;
-      *value = com::NewBstr(field);
+      *value = kdr::win32::NewBstr(field);
       return S_OK;
     });
   }
@@ -108,7 +110,7 @@ class ResourceLibraryLocator final
 }  // namespace
 
 HRESULT CreateResourceLibraryLocator(REFIID iid, void** object) noexcept {
-  return com::Create<ResourceLibraryLocator>(iid, object);
+  return kdr::win32::Create<ResourceLibraryLocator>(iid, object);
 }
 
-}  // namespace kdr::platform::hostplatform
+}  // namespace kdr::standins::hostplatform

@@ -4,7 +4,7 @@
 
 #include "base/win32/WinApi.h"
 
-namespace kdr::platform::hostplatform {
+namespace kdr::standins::hostplatform {
 
 // Each makes its object (the provider: hands out the one of the process) and
 // asks it for iid.
@@ -12,4 +12,4 @@ HRESULT CreateErrorReporter(REFIID iid, void** object) noexcept;
 HRESULT CreateResourceLibraryLocator(REFIID iid, void** object) noexcept;
 HRESULT CreateApplicationProvider(REFIID iid, void** object) noexcept;
 
-}  // namespace kdr::platform::hostplatform
+}  // namespace kdr::standins::hostplatform

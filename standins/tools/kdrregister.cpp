@@ -10,41 +10,12 @@
 #include <string>
 
 #include "base/Text.h"
-#include "base/win32/WinApi.h"
+#include "base/win32/Com.h"
+#include "base/win32/Handle.h"
 
 namespace {
 
 using ServerEntry = HRESULT(__stdcall*)();
-
-// A loaded library, freed on every path.
-class Library {
- public:
-  explicit Library(const std::wstring& path)
-      : module_(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {}
-  ~Library() {
-    if (module_ != nullptr) ::FreeLibrary(module_);
-  }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-  HMODULE get() const { return module_; }
-
- private:
-  HMODULE module_;
-};
-
-// COM for the registration calls (type libraries), for the tool's run.
-class Apartment {
- public:
-  Apartment() : initialized_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~Apartment() {
-    if (initialized_) ::CoUninitialize();
-  }
-  Apartment(const Apartment&) = delete;
-  Apartment& operator=(const Apartment&) = delete;
-
- private:
-  bool initialized_;
-};
 
 std::wstring FullPath(const std::wstring& path) {
   const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -54,17 +25,6 @@ std::wstring FullPath(const std::wstring& path) {
   if (written == 0 || written >= n) return path;
   full.resize(written);
   return full;
-}
-
-std::wstring SystemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n != 0 && buffer != nullptr ? std::wstring(buffer, n) : std::wstring();
-  if (buffer != nullptr) ::LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-  return text;
 }
 
 std::wstring Hex(DWORD code) {
@@ -83,11 +43,11 @@ void PrintLine(const std::wstring& line) {
 bool Run(bool registering, const std::wstring& dll) {
   const wchar_t* verb = registering ? L"register" : L"unregister";
   const std::wstring path = FullPath(dll);
-  const Library library(path);
-  if (library.get() == nullptr) {
+  const kdr::win32::UniqueLibrary library(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  if (!library) {
     const DWORD error = ::GetLastError();
     PrintLine(L"failed to " + std::wstring(verb) + L" " + dll + L": cannot load it (" + Hex(error) + L" " +
-              SystemMessage(error) + L")");
+              kdr::win32::SystemMessage(static_cast<HRESULT>(error)) + L")");
     return false;
   }
   const char* own = registering ? "QORRegisterServer" : "QORUnregisterServer";
@@ -106,7 +66,7 @@ bool Run(bool registering, const std::wstring& dll) {
   const HRESULT hr = reinterpret_cast<ServerEntry>(reinterpret_cast<void*>(entry))();
   if (FAILED(hr)) {
     PrintLine(L"failed to " + std::wstring(verb) + L" " + dll + L": " + kdr::FromUtf8(used) + L" returned " +
-              Hex(static_cast<DWORD>(hr)) + L" " + SystemMessage(static_cast<DWORD>(hr)));
+              Hex(static_cast<DWORD>(hr)) + L" " + kdr::win32::SystemMessage(hr));
     return false;
   }
   PrintLine(std::wstring(registering ? L"registered " : L"unregistered ") + dll + L" (" + kdr::FromUtf8(used) + L")");
@@ -121,7 +81,7 @@ int wmain(int argc, wchar_t** argv) {
     PrintLine(L"usage: kdrregister register|unregister <dll>...");
     return 2;
   }
-  const Apartment apartment;
+  const kdr::win32::ComApartment apartment;  // for the type libraries the registration calls register
   bool allSucceeded = true;
   for (int i = 2; i < argc; ++i) allSucceeded = Run(command == L"register", argv[i]) && allSucceeded;
   return allSucceeded ? 0 : 1;

@@ -10,9 +10,9 @@
 
 namespace kdr {
 
-class StandInWalker final : public host::DirWalker, private platform::ItemSink {
+class StandInWalker final : public host::DirWalker, private standins::ItemSink {
  public:
-  StandInWalker(platform::FolderLister& lister, host::WalkerEvents& events) : events_(events), walk_(lister, *this) {}
+  StandInWalker(standins::FolderLister& lister, host::WalkerEvents& events) : events_(events), walk_(lister, *this) {}
   void SetRecursive(bool value) override { walk_.SetRecursive(value); }
   void SetWalkLimit(std::int16_t value) override { walk_.SetWalkLimit(value); }
   void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) override {
@@ -25,7 +25,7 @@ class StandInWalker final : public host::DirWalker, private platform::ItemSink {
     events_.DirWalk1_ItemFound(parentPath, folderName, fileName);
   }
   host::WalkerEvents& events_;
-  platform::DirWalk walk_;
+  standins::DirWalk walk_;
 };
 
 }  // namespace kdr

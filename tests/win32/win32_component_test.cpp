@@ -91,21 +91,10 @@ std::wstring ModulePath(HMODULE module) {
 }
 
 // A module loaded for the scope.
-class Library {
- public:
-  explicit Library(const std::wstring& path, DWORD flags = 0)
-      : module_(::LoadLibraryExW(path.c_str(), nullptr, flags)) {}
-  ~Library() { reset(); }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-  HMODULE get() const { return module_; }
-  void reset() {
-    if (module_ != nullptr) ::FreeLibrary(std::exchange(module_, nullptr));
-  }
-
- private:
-  HMODULE module_;
-};
+using Library = kdr::win32::UniqueLibrary;
+Library Load(const std::wstring& path, DWORD flags = 0) {
+  return Library(::LoadLibraryExW(path.c_str(), nullptr, flags));
+}
 
 // The DLL's four exports, found by name.
 struct Exports {
@@ -149,6 +138,7 @@ std::wstring ModuleOfObject(IUnknown* object) {
 using RegistryTree = std::map<std::wstring, std::map<std::wstring, std::wstring>>;
 
 using winsupport::Key;
+using winsupport::OpenKey;
 
 std::vector<std::wstring> SubkeyNames(HKEY key) {
   std::vector<std::wstring> names;
@@ -174,7 +164,7 @@ std::wstring DataText(DWORD type, const std::vector<BYTE>& data) {
 }
 
 void Collect(HKEY root, const std::wstring& path, const std::wstring& relative, RegistryTree& tree) {
-  const Key key(root, path);
+  const Key key = OpenKey(root, path);
   if (key.get() == nullptr) return;
   auto& values = tree[relative];
   for (DWORD i = 0;; ++i) {
@@ -226,15 +216,14 @@ class ScopedMachineValue {
     // The first key of the path that is not there yet is the one to delete.
     for (std::size_t slash = path.find(L'\\'); top_.empty(); slash = path.find(L'\\', slash + 1)) {
       const std::wstring prefix = slash == std::wstring::npos ? path : path.substr(0, slash);
-      if (Key(HKEY_LOCAL_MACHINE, prefix).get() == nullptr) top_ = prefix;
+      if (OpenKey(HKEY_LOCAL_MACHINE, prefix).get() == nullptr) top_ = prefix;
       if (slash == std::wstring::npos) break;
     }
-    HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
-        ERROR_SUCCESS) {
-      ::RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    Key key;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
+                          nullptr) == ERROR_SUCCESS) {
+      ::RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-      ::RegCloseKey(key);
     }
   }
   ~ScopedMachineValue() {
@@ -269,14 +258,13 @@ std::set<HWND> ProcessWindows() {
 
 std::set<DWORD> ProcessThreads() {
   std::set<DWORD> threads;
-  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return threads;
+  const kdr::win32::UniqueKernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot) return threads;
   THREADENTRY32 entry{};
   entry.dwSize = sizeof(entry);
-  for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+  for (BOOL more = ::Thread32First(snapshot.get(), &entry); more; more = ::Thread32Next(snapshot.get(), &entry)) {
     if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) threads.insert(entry.th32ThreadID);
   }
-  ::CloseHandle(snapshot);
   return threads;
 }
 
@@ -481,33 +469,29 @@ Documentation DocumentationOf(ITypeInfo* info, MEMBERID id = MEMBERID_NIL) {
 // TYPEATTR, FUNCDESC and TLIBATTR for the scope.
 class TypeAttr {
  public:
-  explicit TypeAttr(ITypeInfo* info) : info_(info) { EXPECT_EQ(info->GetTypeAttr(&attr_), S_OK); }
-  ~TypeAttr() {
-    if (attr_) info_->ReleaseTypeAttr(attr_);
+  explicit TypeAttr(ITypeInfo* info) : attr_(nullptr, info) {
+    TYPEATTR* attr = nullptr;
+    EXPECT_EQ(info->GetTypeAttr(&attr), S_OK);
+    attr_.reset(attr);
   }
-  TypeAttr(const TypeAttr&) = delete;
-  TypeAttr& operator=(const TypeAttr&) = delete;
-  const TYPEATTR* operator->() const { return attr_; }
+  const TYPEATTR* operator->() const { return attr_.get(); }
 
  private:
-  ITypeInfo* info_;
-  TYPEATTR* attr_ = nullptr;
+  kdr::win32::UniqueTypeAttr attr_;
 };
 
 class FuncDesc {
  public:
-  FuncDesc(ITypeInfo* info, UINT index) : info_(info) { EXPECT_EQ(info->GetFuncDesc(index, &desc_), S_OK); }
-  ~FuncDesc() {
-    if (desc_) info_->ReleaseFuncDesc(desc_);
+  FuncDesc(ITypeInfo* info, UINT index) : desc_(nullptr, info) {
+    FUNCDESC* desc = nullptr;
+    EXPECT_EQ(info->GetFuncDesc(index, &desc), S_OK);
+    desc_.reset(desc);
   }
-  FuncDesc(const FuncDesc&) = delete;
-  FuncDesc& operator=(const FuncDesc&) = delete;
-  const FUNCDESC* get() const { return desc_; }
-  const FUNCDESC* operator->() const { return desc_; }
+  const FUNCDESC* get() const { return desc_.get(); }
+  const FUNCDESC* operator->() const { return desc_.get(); }
 
  private:
-  ITypeInfo* info_;
-  FUNCDESC* desc_ = nullptr;
+  kdr::win32::UniqueFuncDesc desc_;
 };
 
 struct LibAttr {
@@ -523,9 +507,9 @@ LibAttr LibAttrOf(ITypeLib* library) {
   TLIBATTR* attr = nullptr;
   LibAttr out;
   EXPECT_EQ(library->GetLibAttr(&attr), S_OK);
+  const kdr::win32::UniqueLibAttr held(attr, library);
   if (attr == nullptr) return out;
   out = LibAttr{attr->guid, attr->lcid, attr->syskind, attr->wMajorVerNum, attr->wMinorVerNum, attr->wLibFlags};
-  library->ReleaseTLibAttr(attr);
   return out;
 }
 
@@ -602,7 +586,7 @@ TEST_F(Win32ComponentTypeLib, LibraryIdVersionLocaleSystemFlagsNameAndHelpString
 }
 
 TEST_F(Win32ComponentTypeLib, StoredHeaderHoldsTheHelpContextBesideWhatTheApiAnswers) {
-  const Library image(path, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  const Library image = Load(path, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_TRUE(image.get());
   const StoredTypeLib stored(
       ResourceBytes(image.get(), L"TYPELIB", MAKEINTRESOURCEW(1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)));
@@ -651,7 +635,7 @@ TEST_F(Win32ComponentTypeLib, ImportsStdOle2ForIDispatch) {
   EXPECT_EQ(attr.minor, 0);
 
   // As stored: one imported file.
-  const Library image(path, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  const Library image = Load(path, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   const StoredTypeLib stored(
       ResourceBytes(image.get(), L"TYPELIB", MAKEINTRESOURCEW(1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)));
   const auto imports = stored.Imports();
@@ -824,7 +808,7 @@ class Win32ComponentResources : public ::testing::Test {
   }
 
   const std::wstring path = ComponentPath();
-  const Library image{path, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE};
+  const Library image = Load(path, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
 };
 
 TEST_F(Win32ComponentResources, TypeLibraryCustomAndVersionResourcesEachOnceAsId1InTheirLanguage) {
@@ -990,12 +974,12 @@ TEST_F(Win32ComponentResources, VersionApiFindsEachEntryAndTheEmptyOleSelfRegist
 // ---- Exports ----------------------------------------------------------------------------
 
 std::vector<std::byte> FileBytes(const std::wstring& path) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::vector<std::byte> bytes(::GetFileSize(file, nullptr));
+  const kdr::win32::UniqueFile file(
+      ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return {};
+  std::vector<std::byte> bytes(::GetFileSize(file.get(), nullptr));
   DWORD read = 0;
-  if (!::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
-  ::CloseHandle(file);
+  if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
   bytes.resize(read);
   return bytes;
 }
@@ -1100,7 +1084,7 @@ class Win32ComponentServer : public ::testing::Test {
   }
 
   void LoadOwnHandle() {
-    if (!dll) dll = std::make_unique<Library>(path);
+    if (!dll) dll = std::make_unique<Library>(Load(path));
     exports = Exports(dll->get());
   }
   bool Loaded() const { return ::GetModuleHandleW(path.c_str()) != nullptr; }
@@ -1161,7 +1145,7 @@ TEST(Win32ComponentRegistration, UnregisteringLeavesTheRegistryAsItWasBefore) {
   const auto before = IdentityKeys();
   for (const auto& [key, tree] : before) EXPECT_TRUE(tree.empty()) << ToUtf8(key) << " left over:\n" << Describe(tree);
   {
-    Library dll(path);
+    const Library dll = Load(path);
     const Exports exports(dll.get());
     ASSERT_TRUE(exports.complete());
     ASSERT_EQ(exports.registerServer(), S_OK);
@@ -1381,7 +1365,8 @@ TEST_F(Win32ComponentServer, ClassFactoryRefusesWhatItCannotMake) {
             S_OK);
   ComPtr<IUnknown> object;
   const auto outer = Make<HostCommandDouble>();
-  EXPECT_EQ(factory->CreateInstance(outer.Get(), IID_IUnknown, reinterpret_cast<void**>(object.GetAddressOf())),
+  EXPECT_EQ(factory->CreateInstance(static_cast<IDispatch*>(outer.Get()), IID_IUnknown,
+                                    reinterpret_cast<void**>(object.GetAddressOf())),
             CLASS_E_NOAGGREGATION);
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, reinterpret_cast<void**>(object.GetAddressOf())),
             E_NOINTERFACE);
@@ -1444,7 +1429,7 @@ class Win32ComponentWithoutHost : public ::testing::Test {
 
   ComApartment apartment;
   const std::wstring path = ComponentPath();
-  Library dll{path};
+  Library dll = Load(path);
   Exports exports{dll.get()};
 };
 
@@ -1503,7 +1488,7 @@ std::map<std::wstring, std::vector<std::wstring>> RegistryLandmarks() {
                 {HKEY_CURRENT_USER, L"HKCU", L"Software\\Vorlane"},
                 {HKEY_LOCAL_MACHINE, L"HKLM", L"Software\\Vorlane"}};
   for (const auto& place : places) {
-    const Key key(place.root, place.path);
+    const Key key = OpenKey(place.root, place.path);
     landmarks[std::wstring(place.label) + L"\\" + place.path] =
         key.get() ? SubkeyNames(key.get()) : std::vector<std::wstring>{};
   }
@@ -1520,11 +1505,11 @@ TEST(Win32ComponentLoading, LoadAndFreeLeaveNoWindowThreadOrRegistryChange) {
   const auto threads = ProcessThreads();
   const auto registry = RegistryLandmarks();
 
-  HMODULE module = ::LoadLibraryW(path.c_str());
-  ASSERT_NE(module, nullptr);
+  Library module(::LoadLibraryW(path.c_str()));
+  ASSERT_NE(module.get(), nullptr);
   EXPECT_EQ(ProcessWindows(), windows) << "while loaded";
   EXPECT_EQ(ProcessThreads(), threads) << "while loaded";
-  EXPECT_TRUE(::FreeLibrary(module));
+  EXPECT_TRUE(::FreeLibrary(module.release()));
 
   EXPECT_EQ(::GetModuleHandleW(path.c_str()), nullptr) << "still loaded";
   EXPECT_EQ(ProcessWindows(), windows);

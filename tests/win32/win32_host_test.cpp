@@ -10,6 +10,7 @@
 
 #include "base/Failure.h"
 #include "base/Text.h"
+#include "base/win32/Handle.h"
 #include "host/win32/Win32Host.h"
 #include "tests/win32/doubles/ControlDoubles.h"
 #include "tests/win32/doubles/HostDoubles.h"
@@ -101,19 +102,18 @@ TEST_P(Win32HostContract, TypeLibraryHasTheContractsIdAndPosition) {
   }
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
-  const UINT functions = attributes->cFuncs;
-  info->ReleaseTypeAttr(attributes);
+  const UINT functions = kdr::win32::UniqueTypeAttr(attributes, info.Get()).get()->cFuncs;
   bool found = false;
   for (UINT i = 0; i < functions && !found; ++i) {
     FUNCDESC* function = nullptr;
     ASSERT_EQ(info->GetFuncDesc(i, &function), S_OK);
+    const kdr::win32::UniqueFuncDesc held(function, info.Get());
     if (function->memid == id && function->invkind == m.kind) {
       found = true;
       if (m.slot) {
         EXPECT_EQ(function->oVft / static_cast<SHORT>(sizeof(void*)), *m.slot);
       }
     }
-    info->ReleaseFuncDesc(function);
   }
   EXPECT_TRUE(found);
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "base/Text.h"
 #include "base/win32/Com.h"
 #include "base/win32/Dispatch.h"
+#include "base/win32/Events.h"
+#include "base/win32/Handle.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/support/WinTestSupport.h"
@@ -99,10 +102,7 @@ std::wstring GuidText(REFGUID guid) {
 }
 
 bool ClassesKeyExists(const std::wstring& path) {
-  HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  ::RegCloseKey(key);
-  return true;
+  return winsupport::OpenKey(HKEY_CLASSES_ROOT, path).get() != nullptr;
 }
 
 // The interfaces and dispinterfaces a library describes: registering it
@@ -121,8 +121,8 @@ std::vector<IID> InterfacesOf(const StandInLibrary& library) {
     ThrowIfFailed(lib->GetTypeInfo(i, info.GetAddressOf()));
     TYPEATTR* attributes = nullptr;
     ThrowIfFailed(info->GetTypeAttr(&attributes));
+    const kdr::win32::UniqueTypeAttr held(attributes, info.Get());
     out.push_back(attributes->guid);
-    info->ReleaseTypeAttr(attributes);
   }
   return out;
 }
@@ -151,26 +151,21 @@ std::vector<std::wstring> StandInKeysPresent() {
 class ServerDll {
  public:
   explicit ServerDll(const std::wstring& path) : module_(::LoadLibraryW(path.c_str())) {}
-  ~ServerDll() {
-    if (module_ != nullptr) ::FreeLibrary(module_);
-  }
-  ServerDll(const ServerDll&) = delete;
-  ServerDll& operator=(const ServerDll&) = delete;
 
-  bool Loaded() const { return module_ != nullptr; }
+  bool Loaded() const { return module_.get() != nullptr; }
   HRESULT Register() const { return Call("DllRegisterServer"); }
   HRESULT Unregister() const { return Call("DllUnregisterServer"); }
   HRESULT CanUnloadNow() const { return Call("DllCanUnloadNow"); }
 
  private:
   HRESULT Call(const char* name) const {
-    if (module_ == nullptr) return E_HANDLE;
+    if (!module_) return E_HANDLE;
     using Entry = HRESULT(__stdcall*)();
-    const FARPROC proc = ::GetProcAddress(module_, name);
+    const FARPROC proc = ::GetProcAddress(module_.get(), name);
     if (proc == nullptr) return E_NOTIMPL;
     return reinterpret_cast<Entry>(reinterpret_cast<void*>(proc))();
   }
-  HMODULE module_;
+  kdr::win32::UniqueLibrary module_;
 };
 
 // The three stand-ins registered through their exports for the scope, and
@@ -336,80 +331,44 @@ std::ostream& operator<<(std::ostream& out, const Event& e) {
   return out << ")";
 }
 
-// Answers the events interface it was made for (and IDispatch); records
-// every call, then runs onEvent.
-class RecordingSink final : public IDispatch {
+// Records every event its sink receives (the texts of its arguments, and
+// their kinds), then runs onEvent. The sink answers IDispatch and the events
+// interface it was made for; one made for IDispatch answers that alone.
+class RecordingSink {
  public:
-  explicit RecordingSink(REFIID eventsIid, std::vector<Event>* log = nullptr) : events_(eventsIid), log_(log) {}
+  explicit RecordingSink(REFIID eventsIid)
+      : sink_(Make<kdr::win32::EventSink>(eventsIid, [this](DISPID id, const DISPPARAMS& params, UINT*) {
+          Record(id, params);
+          return S_OK;
+        })) {}
+  ~RecordingSink() { sink_->Detach(); }
   RecordingSink(const RecordingSink&) = delete;
   RecordingSink& operator=(const RecordingSink&) = delete;
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IDispatch && !(iid == events_ && answersEvents)) return E_NOINTERFACE;
-    *object = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                                   UINT*) override {
-    Event event{id, {}};
-    for (UINT i = params ? params->cArgs : 0; i-- > 0;) {
-      const VARIANT& arg = params->rgvarg[i];
-      const bool text = arg.vt == VT_BSTR && arg.bstrVal != nullptr;
-      event.arguments.push_back(text ? std::wstring(arg.bstrVal, ::SysStringLen(arg.bstrVal)) : L"");
-      kinds.push_back(arg.vt);
-    }
-    events.push_back(event);
-    if (log_ != nullptr) log_->push_back(event);
-    if (onEvent) onEvent(event);
-    return S_OK;
-  }
+  IUnknown* Sink() const { return sink_.Get(); }
 
-  bool answersEvents = true;
   std::vector<Event> events;
   std::vector<VARTYPE> kinds;
   std::function<void(const Event&)> onEvent;
 
  private:
-  ~RecordingSink() = default;
-  IID events_;
-  std::vector<Event>* log_;
-  ULONG references_ = 1;
+  void Record(DISPID id, const DISPPARAMS& params) {
+    Event event{id, {}};
+    for (UINT i = params.cArgs; i-- > 0;) {
+      const VARIANT& arg = params.rgvarg[i];
+      const bool text = arg.vt == VT_BSTR && arg.bstrVal != nullptr;
+      event.arguments.push_back(text ? kdr::win32::Text(arg.bstrVal) : L"");
+      kinds.push_back(arg.vt);
+    }
+    events.push_back(event);
+    if (onEvent) onEvent(event);
+  }
+
+  ComPtr<kdr::win32::EventSink> sink_;
 };
 
 // One sink advised on an object's connection point for the scope.
-class Advised {
- public:
-  Advised(IUnknown* source, REFIID events, IUnknown* sink) {
-    ComPtr<IConnectionPointContainer> container;
-    ThrowIfFailed(source->QueryInterface(IID_IConnectionPointContainer,
-                                         reinterpret_cast<void**>(container.GetAddressOf())));
-    ThrowIfFailed(container->FindConnectionPoint(events, point_.GetAddressOf()));
-    ThrowIfFailed(point_->Advise(sink, &cookie_));
-  }
-  ~Advised() { Unadvise(); }
-  Advised(const Advised&) = delete;
-  Advised& operator=(const Advised&) = delete;
-  HRESULT Unadvise() { return cookie_ != 0 ? point_->Unadvise(std::exchange(cookie_, 0)) : S_OK; }
-
- private:
-  ComPtr<IConnectionPoint> point_;
-  DWORD cookie_ = 0;
-};
+using Advised = kdr::win32::EventConnection;
 
 class StandInTest : public ::testing::Test {
  protected:
@@ -432,14 +391,14 @@ class StandInRegistration : public ::testing::Test {
   ToolRun RunTool(const std::wstring& arguments) {
     const std::wstring output = temp / L"kdrregister.out";
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    const HANDLE file = ::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    kdr::win32::UniqueFile file(::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_NE(file.get(), INVALID_HANDLE_VALUE);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = file;
-    startup.hStdError = file;
+    startup.hStdOutput = file.get();
+    startup.hStdError = file.get();
     startup.hStdInput = nullptr;
     const std::wstring tool = BuildFile(L"kdrregister.exe");
     std::wstring commandLine = L"\"" + tool + L"\" " + arguments;
@@ -447,13 +406,13 @@ class StandInRegistration : public ::testing::Test {
     ToolRun run;
     const BOOL started = ::CreateProcessW(tool.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           BuildFolder().c_str(), &startup, &process);
-    ::CloseHandle(file);
+    file.reset();  // the tool holds its own
     EXPECT_TRUE(started) << "cannot start " << ToUtf8(tool);
     if (!started) return run;
+    const kdr::win32::UniqueKernelHandle toolThread(process.hThread);
+    const kdr::win32::UniqueKernelHandle toolProcess(process.hProcess);
     EXPECT_EQ(::WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
     ::GetExitCodeProcess(process.hProcess, &run.exitCode);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
     for (auto& line : Split(ReadBytes(output), "\n")) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty()) run.lines.push_back(line);
@@ -494,8 +453,8 @@ TEST_F(StandInRegistration, ToolRegistersEveryStandInCreatableByIdAndUnregisters
     EXPECT_EQ(::LoadRegTypeLib(*library.id, 1, 0, 0, registeredLibrary.GetAddressOf()), S_OK);
     TLIBATTR* attributes = nullptr;
     if (registeredLibrary && SUCCEEDED(registeredLibrary->GetLibAttr(&attributes))) {
+      const kdr::win32::UniqueLibAttr held(attributes, registeredLibrary.Get());
       EXPECT_EQ(attributes->guid, *library.id) << "the registered path names another library of the file";
-      registeredLibrary->ReleaseTLibAttr(attributes);
     }
   }
   ::CoFreeUnusedLibraries();
@@ -597,33 +556,33 @@ constexpr wchar_t kSettingsKey[] = L"Software\\Vorlane\\HostPlatform";
 class ScopedErrorLogSetting {
  public:
   explicit ScopedErrorLogSetting(const std::wstring* value) {
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key_.put(),
+                      nullptr);
     wchar_t previous[1024] = {};
     DWORD size = sizeof(previous) - sizeof(wchar_t);
-    had_ = ::RegQueryValueExW(key_, L"ErrorLog", nullptr, &type_, reinterpret_cast<BYTE*>(previous), &size) ==
+    had_ = ::RegQueryValueExW(key_.get(), L"ErrorLog", nullptr, &type_, reinterpret_cast<BYTE*>(previous), &size) ==
            ERROR_SUCCESS;
     if (had_) previous_.assign(previous, size / sizeof(wchar_t));
     if (value != nullptr) Set(*value);
-    else ::RegDeleteValueW(key_, L"ErrorLog");
+    else ::RegDeleteValueW(key_.get(), L"ErrorLog");
   }
   ~ScopedErrorLogSetting() {
     if (had_) {
-      ::RegSetValueExW(key_, L"ErrorLog", 0, type_, reinterpret_cast<const BYTE*>(previous_.data()),
+      ::RegSetValueExW(key_.get(), L"ErrorLog", 0, type_, reinterpret_cast<const BYTE*>(previous_.data()),
                        static_cast<DWORD>(previous_.size() * sizeof(wchar_t)));
     } else {
-      ::RegDeleteValueW(key_, L"ErrorLog");
+      ::RegDeleteValueW(key_.get(), L"ErrorLog");
     }
-    ::RegCloseKey(key_);
   }
   ScopedErrorLogSetting(const ScopedErrorLogSetting&) = delete;
   ScopedErrorLogSetting& operator=(const ScopedErrorLogSetting&) = delete;
 
  private:
   void Set(const std::wstring& value) {
-    ::RegSetValueExW(key_, L"ErrorLog", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    ::RegSetValueExW(key_.get(), L"ErrorLog", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   }
-  HKEY key_ = nullptr;
+  kdr::win32::UniqueKey key_;
   bool had_ = false;
   DWORD type_ = REG_SZ;
   std::wstring previous_;
@@ -888,11 +847,10 @@ TEST_P(StandInLocator, NamesTheUsersLanguageLibraryOrFallsBackToEnglish) {
   EXPECT_EQ(named, expected);
   if (FileExists(named)) {
     // What the component does with it.
-    const HMODULE library = ::LoadLibraryExW(named.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(library, nullptr);
+    const kdr::win32::UniqueLibrary library(::LoadLibraryExW(named.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_NE(library.get(), nullptr);
     wchar_t text[64] = {};
-    EXPECT_GT(::LoadStringW(library, 1004, text, 64), 0);
-    ::FreeLibrary(library);
+    EXPECT_GT(::LoadStringW(library.get(), 1004, text, 64), 0);
   }
 }
 
@@ -996,58 +954,19 @@ TEST_F(StandInProvider, ARegistrationOutlivesEveryReleaseAndKeepsTheDllLoaded) {
 
 // A host's command object that drives its control: it keeps the control it
 // was last attached to (counted, as a host would) and records every attach.
-class CommandSite final : public IHostCommandSite, public IDispatch {
- public:
-  CommandSite() = default;
-  CommandSite(const CommandSite&) = delete;
-  CommandSite& operator=(const CommandSite&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) *object = static_cast<IDispatch*>(this);
-    else if (iid == IID_IHostCommandSite) *object = static_cast<IHostCommandSite*>(this);
-    else return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return DISP_E_MEMBERNOTFOUND;
-  }
-  HRESULT STDMETHODCALLTYPE AttachControl(IzuCommandDriver* control) override {
-    attached.push_back(control);
-    ComPtr<IzuCommandDriver> previous = std::move(driver);
-    driver = control;
-    return S_OK;
-  }
-
-  std::vector<IzuCommandDriver*> attached;  // in order; null for a detach
-  ComPtr<IzuCommandDriver> driver;
-
- private:
-  ~CommandSite() = default;
-  ULONG references_ = 1;
-};
+ComPtr<HostCommandDouble> CommandSite() {
+  auto command = Make<HostCommandDouble>();
+  command->drivesControl = true;
+  return command;
+}
 
 class StandInCommand : public StandInTest {
  protected:
   StandInCommand()
       : control(CreateByProgId<IDispatch>(L"TXQComndLib.zuCommand", IID_IDispatch)),
         driver(Driver(control.Get())),
-        sink(Make<RecordingSink>(DIID___zuCommand)),
-        advised(control.Get(), DIID___zuCommand, sink.Get()) {}
+        sink(std::make_unique<RecordingSink>(DIID___zuCommand)),
+        advised(control.Get(), DIID___zuCommand, sink->Sink()) {}
 
   static ComPtr<IzuCommandDriver> Driver(IUnknown* object) {
     ComPtr<IzuCommandDriver> out;
@@ -1070,7 +989,7 @@ class StandInCommand : public StandInTest {
 
   ComPtr<IDispatch> control;  // _zuCommand's IDispatch, as the component holds it
   ComPtr<IzuCommandDriver> driver;
-  ComPtr<RecordingSink> sink;
+  std::unique_ptr<RecordingSink> sink;
   Advised advised;
 };
 
@@ -1158,8 +1077,8 @@ TEST_F(StandInCommand, FinishedStartsEachActivationFalseAndReadsWhatTheCommandSe
 }
 
 TEST_F(StandInCommand, CommandIsAttachedWhenItDrivesItsControlAndDetachedWhenReplaced) {
-  const auto first = Make<CommandSite>();
-  const auto second = Make<CommandSite>();
+  const auto first = CommandSite();
+  const auto second = CommandSite();
   IzuCommandDriver* self = driver.Get();
 
   ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {Object(first.Get())}).hr, S_OK);
@@ -1197,7 +1116,7 @@ TEST_F(StandInCommand, ACommandObjectThatDoesNotDriveItsControlIsKeptAsItIs) {
 }
 
 TEST_F(StandInCommand, AControlThatGoesDetachesItsCommandUnlessANewerControlHasTakenIt) {
-  const auto site = Make<CommandSite>();
+  const auto site = CommandSite();
   auto older = CreateByProgId<IzuCommandDriver>(L"TXQComndLib.zuCommand", IID_IzuCommandDriver);
   auto newer = CreateByClassId<IzuCommandDriver>(CLSID_zuCommand, IID_IzuCommandDriver);
   IzuCommandDriver* olderSelf = older.Get();
@@ -1221,8 +1140,8 @@ TEST_F(StandInCommand, AControlThatGoesDetachesItsCommandUnlessANewerControlHasT
 }
 
 TEST_F(StandInCommand, EveryAdvisedSinkGetsEachEventAndAHandlerMayUnadviseAnother) {
-  auto second = Make<RecordingSink>(DIID___zuCommand);
-  auto secondAdvised = std::make_unique<Advised>(control.Get(), DIID___zuCommand, second.Get());
+  auto second = std::make_unique<RecordingSink>(DIID___zuCommand);
+  auto secondAdvised = std::make_unique<Advised>(control.Get(), DIID___zuCommand, second->Sink());
   sink->onEvent = [&](const Event& e) {
     if (e.id == 2) {
       EXPECT_EQ(secondAdvised->Unadvise(), S_OK);
@@ -1250,11 +1169,10 @@ TEST_F(StandInCommand, ConnectionPointsAndClassInformationFollowTheContract) {
   found[0]->Release();
   EXPECT_EQ(events, DIID___zuCommand);
 
-  auto deaf = Make<RecordingSink>(DIID___zuCommand);
-  deaf->answersEvents = false;  // answers IDispatch only
+  const RecordingSink deaf(IID_IDispatch);  // answers IDispatch only
   ASSERT_EQ(container->FindConnectionPoint(DIID___zuCommand, point.GetAddressOf()), S_OK);
   DWORD cookie = 0;
-  EXPECT_EQ(point->Advise(deaf.Get(), &cookie), CONNECT_E_CANNOTCONNECT);
+  EXPECT_EQ(point->Advise(deaf.Sink(), &cookie), CONNECT_E_CANNOTCONNECT);
 
   ComPtr<IProvideClassInfo2> classInfo;
   ASSERT_EQ(control.As(&classInfo), S_OK);
@@ -1265,8 +1183,8 @@ TEST_F(StandInCommand, ConnectionPointsAndClassInformationFollowTheContract) {
   ASSERT_EQ(classInfo->GetClassInfo(coclass.GetAddressOf()), S_OK);
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(coclass->GetTypeAttr(&attributes), S_OK);
+  const kdr::win32::UniqueTypeAttr held(attributes, coclass.Get());
   EXPECT_EQ(attributes->guid, CLSID_zuCommand);
-  coclass->ReleaseTypeAttr(attributes);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1327,8 +1245,8 @@ class StandInWalker : public StandInTest {
   const std::wstring shared = temp / L"Elsewhere\\Shared";
   ComPtr<_DirWalk> walker = CreateByProgId<_DirWalk>(L"kdrDirWalk412.DirWalk", IID__DirWalk);
   ComPtr<IDispatch> dispatch;
-  ComPtr<RecordingSink> sink = Make<RecordingSink>(DIID___DirWalk);
-  Advised advised{walker.Get(), DIID___DirWalk, sink.Get()};
+  std::unique_ptr<RecordingSink> sink = std::make_unique<RecordingSink>(DIID___DirWalk);
+  Advised advised{walker.Get(), DIID___DirWalk, sink->Sink()};
   std::wstring folderAfter;
 };
 

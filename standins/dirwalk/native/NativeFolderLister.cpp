@@ -10,7 +10,7 @@
 #include "base/Text.h"
 #include "base/native/StandInShortcut.h"
 
-namespace kdr::platform {
+namespace kdr::standins {
 namespace fs = std::filesystem;
 
 bool NativeFolderLister::IsFolderShortcut(const fs::path& file, const std::wstring& name) {
@@ -60,4 +60,4 @@ std::optional<FolderListing> NativeFolderLister::List(const std::wstring& folder
   return out;
 }
 
-}  // namespace kdr::platform
+}  // namespace kdr::standins

@@ -7,7 +7,7 @@
 #include "base/native/NativePathMap.h"
 #include "standins/dirwalk/FolderLister.h"
 
-namespace kdr::platform {
+namespace kdr::standins {
 
 class NativeFolderLister final : public FolderLister {
  public:
@@ -24,4 +24,4 @@ class NativeFolderLister final : public FolderLister {
   const native::NativePathMap& paths_;
 };
 
-}  // namespace kdr::platform
+}  // namespace kdr::standins

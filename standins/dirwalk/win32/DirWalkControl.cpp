@@ -4,23 +4,26 @@
 // again on the same object; the outer walk then goes on where it was.
 #include "standins/dirwalk/win32/DirWalkControl.h"
 
-#include "base/win32/ComObject.h"
-#include "base/win32/ConnectionPoint.h"
-#include "base/win32/ServerModule.h"
+#include "base/win32/Boundary.h"
+#include "base/win32/Events.h"
+#include "base/win32/Object.h"
+#include "base/win32/Server.h"
 #include "standins/dirwalk/DirWalk.h"
 #include "standins/dirwalk/win32/Win32FolderLister.h"
 
 #include "kdrDirWalk412.h"
 
-namespace kdr::platform::win32 {
+namespace kdr::standins::win32 {
 namespace {
 
-using com::Boundary;
-using com::ComPtr;
-using com::ConnectionPoint;
-using com::Dual;
-using com::Object;
+using kdr::win32::AutomationError;
+using kdr::win32::Boundary;
 using kdr::win32::Bstr;
+using kdr::win32::ComPtr;
+using kdr::win32::ConnectionPoint;
+using kdr::win32::Dual;
+using kdr::win32::Object;
+using kdr::win32::TextVariant;
 
 constexpr wchar_t kSource[] = L"kdrDirWalk412.DirWalk";
 constexpr DISPID kItemFound = 1;
@@ -33,17 +36,10 @@ class ItemFoundEvents final : public ItemSink {
   void ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
                  const std::wstring& fileName) override {
     const Bstr parent(parentPath), folder(folderName), file(fileName);
-    point_.Raise(kItemFound, {Text(parent), Text(folder), Text(file)});
+    point_.Raise(kItemFound, {TextVariant(parent.get()), TextVariant(folder.get()), TextVariant(file.get())});
   }
 
  private:
-  static VARIANT Text(const Bstr& text) {
-    VARIANT v;
-    ::VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = text.get();
-    return v;
-  }
   ConnectionPoint& point_;
 };
 
@@ -62,7 +58,7 @@ class DirWalkControl final : public Object<DirWalkControl, Dual<_DirWalk>, IConn
 
   HRESULT STDMETHODCALLTYPE get_Recursive(VARIANT_BOOL* value) override {
     if (value == nullptr) return E_POINTER;
-    *value = com::ToVariantBool(walk_.Recursive());
+    *value = kdr::win32::ToVariantBool(walk_.Recursive());
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Recursive(VARIANT_BOOL value) override {
@@ -82,24 +78,24 @@ class DirWalkControl final : public Object<DirWalkControl, Dual<_DirWalk>, IConn
   HRESULT STDMETHODCALLTYPE Walk(LONG mode, BSTR pattern, BSTR* folder) override {
     if (folder == nullptr) return E_POINTER;
     ComPtr<IUnknown> keepAlive(static_cast<_DirWalk*>(this));  // a handler may drop the caller's last count
-    return Boundary(IID__DirWalk, kSource, [&] {
-      std::wstring path = com::Text(*folder);
-      walk_.Walk(mode, com::Text(pattern), path);
+    return Boundary(AutomationError{IID__DirWalk, kSource}, [&] {
+      std::wstring path = kdr::win32::Text(*folder);
+      walk_.Walk(mode, kdr::win32::Text(pattern), path);
       return S_OK;
     });
   }
 
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override {
-    return com::EnumPoints({&events_}, points);
+    return kdr::win32::EnumPoints({&events_}, points);
   }
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
-    return com::FindPoint({&events_}, iid, point);
+    return kdr::win32::FindPoint({&events_}, iid, point);
   }
   HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
-    return com::ProvideClassInfo(1, CLSID_DirWalk, info);
+    return kdr::win32::ProvideClassInfo(1, CLSID_DirWalk, info);
   }
   HRESULT STDMETHODCALLTYPE GetGUID(DWORD kind, GUID* guid) override {
-    return com::ProvideSourceGuid(DIID___DirWalk, kind, guid);
+    return kdr::win32::ProvideSourceGuid(DIID___DirWalk, kind, guid);
   }
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
     return iid == IID__DirWalk ? S_OK : S_FALSE;
@@ -117,6 +113,8 @@ class DirWalkControl final : public Object<DirWalkControl, Dual<_DirWalk>, IConn
 
 }  // namespace
 
-HRESULT CreateDirWalkControl(REFIID iid, void** object) noexcept { return com::Create<DirWalkControl>(iid, object); }
+HRESULT CreateDirWalkControl(REFIID iid, void** object) noexcept {
+  return kdr::win32::Create<DirWalkControl>(iid, object);
+}
 
-}  // namespace kdr::platform::win32
+}  // namespace kdr::standins::win32

@@ -3,9 +3,9 @@
 
 #include "base/win32/WinApi.h"
 
-namespace kdr::platform::win32 {
+namespace kdr::standins::win32 {
 
 // Makes a DirWalk and asks it for iid.
 HRESULT CreateDirWalkControl(REFIID iid, void** object) noexcept;
 
-}  // namespace kdr::platform::win32
+}  // namespace kdr::standins::win32

@@ -8,7 +8,7 @@
 
 #include <shlobj.h>
 
-namespace kdr::platform::win32 {
+namespace kdr::standins::win32 {
 namespace {
 
 using kdr::win32::ComPtr;
@@ -87,4 +87,4 @@ std::optional<FolderListing> Win32FolderLister::List(const std::wstring& folder)
   return listing;
 }
 
-}  // namespace kdr::platform::win32
+}  // namespace kdr::standins::win32

@@ -5,7 +5,7 @@
 
 #include "standins/dirwalk/FolderLister.h"
 
-namespace kdr::platform::win32 {
+namespace kdr::standins::win32 {
 
 class Win32FolderLister final : public FolderLister {
  public:
@@ -16,4 +16,4 @@ class Win32FolderLister final : public FolderLister {
   std::optional<FolderListing> List(const std::wstring& folder) noexcept override;
 };
 
-}  // namespace kdr::platform::win32
+}  // namespace kdr::standins::win32

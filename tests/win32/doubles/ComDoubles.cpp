@@ -4,25 +4,14 @@
 
 #include <algorithm>
 
+#include "base/win32/Boundary.h"
+
 namespace kdr::test::win32 {
 
 using kdr::win32::Bstr;
 using kdr::win32::ThrowIfFailed;
 
 namespace {
-
-std::wstring ExecutablePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) ThrowIfFailed(HRESULT_FROM_WIN32(::GetLastError()));
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
 
 BSTR NewText(const std::wstring& text) { return text.empty() ? nullptr : Bstr(text).Release(); }
 
@@ -35,51 +24,9 @@ std::wstring MemberName(ITypeInfo* info, DISPID id) {
 
 }  // namespace
 
-ComPtr<ITypeLib> LoadEmbeddedTypeLib(TypeLibrary library) {
-  // "<module>\<n>" names the n-th TYPELIB resource of a module.
-  const std::wstring path = ExecutablePath() + L"\\" + std::to_wstring(static_cast<int>(library));
-  ComPtr<ITypeLib> lib;
-  ThrowIfFailed(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, lib.GetAddressOf()));
-  return lib;
-}
-
 ComPtr<ITypeInfo> InterfaceInfo(TypeLibrary library, REFIID iid) {
-  const auto lib = LoadEmbeddedTypeLib(library);
-  ComPtr<ITypeInfo> info;
-  ThrowIfFailed(lib->GetTypeInfoOfGuid(iid, info.GetAddressOf()));
-  TYPEATTR* attributes = nullptr;
-  ThrowIfFailed(info->GetTypeAttr(&attributes));
-  const bool dualDispatch = attributes->typekind == TKIND_DISPATCH && (attributes->wTypeFlags & TYPEFLAG_FDUAL);
-  info->ReleaseTypeAttr(attributes);
-  if (!dualDispatch) return info;
-  // Invoke on the dispinterface half would call IDispatch::Invoke again.
-  HREFTYPE table = 0;
-  ThrowIfFailed(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &table));
-  ComPtr<ITypeInfo> tableInfo;
-  ThrowIfFailed(info->GetRefTypeInfo(table, tableInfo.GetAddressOf()));
-  return tableInfo;
-}
-
-// ---- VariantValue --------------------------------------------------------------
-
-VariantValue::VariantValue(const VARIANT& source) {
-  ::VariantInit(&value_);
-  ThrowIfFailed(::VariantCopyInd(&value_, const_cast<VARIANT*>(&source)));
-}
-
-VariantValue::VariantValue(const VariantValue& other) {
-  ::VariantInit(&value_);
-  ThrowIfFailed(::VariantCopy(&value_, const_cast<VARIANT*>(&other.value_)));
-}
-
-VariantValue& VariantValue::operator=(const VariantValue& other) {
-  if (this != &other) ThrowIfFailed(::VariantCopy(&value_, const_cast<VARIANT*>(&other.value_)));
-  return *this;
-}
-
-std::wstring VariantValue::Text() const {
-  if (value_.vt != VT_BSTR || value_.bstrVal == nullptr) return {};
-  return std::wstring(value_.bstrVal, ::SysStringLen(value_.bstrVal));
+  // The kit is linked into the test executable: its embedded libraries are the executable's.
+  return kdr::win32::DualInfo(static_cast<int>(library), iid).table;
 }
 
 // ---- Recording and faults --------------------------------------------------------
@@ -97,16 +44,9 @@ HRESULT DoubleState::Fault(const wchar_t* member) const {
 }
 
 void SetErrorInfoFrom(const HostFault& fault) {
-  ComPtr<ICreateErrorInfo> create;
-  ThrowIfFailed(::CreateErrorInfo(create.GetAddressOf()));
-  create->SetGUID(GUID_NULL);
-  create->SetSource(const_cast<LPOLESTR>(fault.source.c_str()));
-  create->SetDescription(const_cast<LPOLESTR>(fault.description.c_str()));
-  create->SetHelpFile(const_cast<LPOLESTR>(fault.helpFile.c_str()));
-  create->SetHelpContext(fault.helpContext);
-  ComPtr<IErrorInfo> info;
-  ThrowIfFailed(create.As(&info));
-  ::SetErrorInfo(0, info.Get());
+  const FailureDetails details{static_cast<std::int32_t>(fault.hr), fault.source, fault.description, fault.helpFile,
+                               static_cast<std::int32_t>(fault.helpContext)};
+  kdr::win32::SetErrorInfoFrom(details, GUID_NULL, fault.source.c_str());  // the fault's source, whatever it is
 }
 
 InvokeRecord RecordOf(DISPID id, WORD flags, const DISPPARAMS* params) {
@@ -150,78 +90,18 @@ HRESULT ApplyInvokeFault(ITypeInfo* info, const std::map<std::wstring, HostFault
 
 // ---- ConnectionPointDouble ---------------------------------------------------------
 
-HRESULT ConnectionPointDouble::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
-    *object = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-HRESULT ConnectionPointDouble::GetConnectionInterface(IID* iid) {
-  if (iid == nullptr) return E_POINTER;
-  *iid = events_;
-  return S_OK;
-}
-
-HRESULT ConnectionPointDouble::GetConnectionPointContainer(IConnectionPointContainer** container) {
-  if (container == nullptr) return E_POINTER;
-  container_.AddRef();
-  *container = &container_;
-  return S_OK;
-}
-
 HRESULT ConnectionPointDouble::Advise(IUnknown* sink, DWORD* cookie) {
   ++advises;
-  if (cookie == nullptr || sink == nullptr) return E_POINTER;
-  *cookie = 0;
-  if (FAILED(failAdvise)) return failAdvise;
-  ComPtr<IDispatch> events;
-  if (FAILED(sink->QueryInterface(events_, reinterpret_cast<void**>(events.GetAddressOf()))) || !events) {
-    return CONNECT_E_CANNOTCONNECT;
+  if (cookie != nullptr && sink != nullptr && FAILED(failAdvise)) {
+    *cookie = 0;
+    return failAdvise;
   }
-  *cookie = nextCookie_++;
-  sinks_[*cookie] = events;
-  return S_OK;
+  return ConnectionPoint::Advise(sink, cookie);
 }
 
 HRESULT ConnectionPointDouble::Unadvise(DWORD cookie) {
   ++unadvises;
-  return sinks_.erase(cookie) == 1 ? S_OK : CONNECT_E_NOCONNECTION;
-}
-
-HRESULT ConnectionPointDouble::EnumConnections(IEnumConnections** connections) {
-  if (connections != nullptr) *connections = nullptr;
-  return E_NOTIMPL;
-}
-
-std::vector<ComPtr<IDispatch>> ConnectionPointDouble::Sinks() const {
-  std::vector<ComPtr<IDispatch>> out;
-  for (const auto& [cookie, sink] : sinks_) out.push_back(sink);
-  return out;
-}
-
-std::vector<HRESULT> ConnectionPointDouble::Raise(DISPID id, std::vector<VARIANT> arguments) {
-  std::reverse(arguments.begin(), arguments.end());  // IDispatch takes them last first
-  std::vector<HRESULT> results;
-  for (const auto& sink : Sinks()) {  // a handler may unadvise, or advise another
-    DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()),
-                      0};
-    VARIANT result;
-    ::VariantInit(&result);
-    EXCEPINFO exception{};
-    UINT argError = 0;
-    results.push_back(sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &exception,
-                                   &argError));
-    ::VariantClear(&result);
-    ::SysFreeString(exception.bstrSource);
-    ::SysFreeString(exception.bstrDescription);
-    ::SysFreeString(exception.bstrHelpFile);
-  }
-  return results;
+  return ConnectionPoint::Unadvise(cookie);
 }
 
 }  // namespace kdr::test::win32

@@ -4,27 +4,12 @@
 namespace kdr::test::win32 {
 
 using kdr::win32::Bstr;
-
-namespace {
-
-std::wstring TextOf(BSTR value) { return value ? std::wstring(value, ::SysStringLen(value)) : std::wstring(); }
-
-HRESULT FindPoint(ConnectionPointDouble& events, REFIID iid, IConnectionPoint** point) {
-  if (point == nullptr) return E_POINTER;
-  *point = nullptr;
-  if (iid != events.Events()) return CONNECT_E_NOCONNECTION;
-  events.AddRef();
-  *point = &events;
-  return S_OK;
-}
-
-}  // namespace
+using kdr::win32::FindPoint;
+using kdr::win32::Text;
 
 // ---- Command control -------------------------------------------------------------
 
-CommandControlDouble::CommandControlDouble()
-    : DispatchDouble(TypeLibrary::TXQComndLib, IID__zuCommand),
-      events(*static_cast<_zuCommand*>(this), *this, DIID___zuCommand) {}
+CommandControlDouble::CommandControlDouble() : events(*this, DIID___zuCommand) {}
 
 void* CommandControlDouble::OtherInterface(REFIID iid) {
   return iid == IID_IConnectionPointContainer ? static_cast<IConnectionPointContainer*>(this) : nullptr;
@@ -72,14 +57,12 @@ HRESULT CommandControlDouble::EnumConnectionPoints(IEnumConnectionPoints** point
 }
 
 HRESULT CommandControlDouble::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
-  return FindPoint(events, iid, point);
+  return FindPoint({&events}, iid, point);
 }
 
 // ---- Directory walker ---------------------------------------------------------------
 
-DirWalkDouble::DirWalkDouble()
-    : DispatchDouble(TypeLibrary::kdrDirWalk412, IID__DirWalk),
-      events(*static_cast<_DirWalk*>(this), *this, DIID___DirWalk) {}
+DirWalkDouble::DirWalkDouble() : events(*this, DIID___DirWalk) {}
 
 void* DirWalkDouble::OtherInterface(REFIID iid) {
   return iid == IID_IConnectionPointContainer ? static_cast<IConnectionPointContainer*>(this) : nullptr;
@@ -113,8 +96,8 @@ HRESULT DirWalkDouble::put_WalkLimit(SHORT value) {
 
 HRESULT DirWalkDouble::Walk(LONG mode, BSTR pattern, BSTR* folder) {
   if (folder == nullptr) return E_POINTER;
-  const std::wstring start = TextOf(*folder);
-  walks.push_back(WalkCall{mode, TextOf(pattern), start, depth_});
+  const std::wstring start = Text(*folder);
+  walks.push_back(WalkCall{mode, Text(pattern), start, depth_});
   KDR_FAIL_IF_SWITCHED(L"Walk");
   const auto found = items.find(start);
   if (found != items.end()) {
@@ -156,7 +139,7 @@ HRESULT DirWalkDouble::EnumConnectionPoints(IEnumConnectionPoints** points) {
 }
 
 HRESULT DirWalkDouble::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
-  return FindPoint(events, iid, point);
+  return FindPoint({&events}, iid, point);
 }
 
 }  // namespace kdr::test::win32

@@ -13,19 +13,10 @@
 
 namespace kdr::test::win32 {
 
-// The IUnknown of a double that is also a connection-point container: one
-// count and one QueryInterface for both halves.
-#define KDR_CONTAINER_UNKNOWN(Base)                                                          \
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {            \
-    return Base::QueryInterface(iid, object);                                                \
-  }                                                                                          \
-  ULONG STDMETHODCALLTYPE AddRef() override { return Base::AddRef(); }                      \
-  ULONG STDMETHODCALLTYPE Release() override { return Base::Release(); }
-
-class CommandControlDouble final : public DispatchDouble<_zuCommand>, public IConnectionPointContainer {
+class CommandControlDouble final
+    : public DispatchDouble<_zuCommand, TypeLibrary::TXQComndLib, IConnectionPointContainer> {
  public:
   CommandControlDouble();
-  KDR_CONTAINER_UNKNOWN(DispatchDouble<_zuCommand>)
 
   HRESULT STDMETHODCALLTYPE get_Command(IDispatch** value) override;
   HRESULT STDMETHODCALLTYPE put_Command(IDispatch* value) override;
@@ -60,10 +51,9 @@ struct FoundItem {
   std::wstring fileName;
 };
 
-class DirWalkDouble final : public DispatchDouble<_DirWalk>, public IConnectionPointContainer {
+class DirWalkDouble final : public DispatchDouble<_DirWalk, TypeLibrary::kdrDirWalk412, IConnectionPointContainer> {
  public:
   DirWalkDouble();
-  KDR_CONTAINER_UNKNOWN(DispatchDouble<_DirWalk>)
 
   HRESULT STDMETHODCALLTYPE get_Recursive(VARIANT_BOOL* value) override;
   HRESULT STDMETHODCALLTYPE put_Recursive(VARIANT_BOOL value) override;
@@ -102,7 +92,5 @@ class DirWalkDouble final : public DispatchDouble<_DirWalk>, public IConnectionP
  private:
   int depth_ = 0;
 };
-
-#undef KDR_CONTAINER_UNKNOWN
 
 }  // namespace kdr::test::win32

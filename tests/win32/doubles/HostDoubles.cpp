@@ -4,10 +4,9 @@
 namespace kdr::test::win32 {
 
 using kdr::win32::Bstr;
+using kdr::win32::Text;
 
 namespace {
-
-std::wstring TextOf(BSTR value) { return value ? std::wstring(value, ::SysStringLen(value)) : std::wstring(); }
 
 HRESULT GiveText(const std::wstring& text, BSTR* out) {
   if (out == nullptr) return E_POINTER;
@@ -33,13 +32,12 @@ HRESULT HostFollowUpDouble::FollowUp() {
   return S_OK;
 }
 
-HostDocumentsDouble::HostDocumentsDouble()
-    : DispatchDouble(TypeLibrary::HostPlatform, IID_IHostDocuments), document(Make<HostDocumentDouble>()) {}
+HostDocumentsDouble::HostDocumentsDouble() : document(Make<HostDocumentDouble>()) {}
 
 HRESULT HostDocumentsDouble::Add(BSTR templatePath, VARIANT givenOptions, IDispatch** out) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
-  templates.push_back(TextOf(templatePath));
+  templates.push_back(Text(templatePath));
   options.emplace_back(givenOptions);
   if (onAdd) onAdd();
   KDR_FAIL_IF_SWITCHED(L"Add");
@@ -47,9 +45,7 @@ HRESULT HostDocumentsDouble::Add(BSTR templatePath, VARIANT givenOptions, IDispa
 }
 
 HostApplicationDouble::HostApplicationDouble()
-    : DispatchDouble(TypeLibrary::HostPlatform, IID_IHostApplication),
-      documents(Make<HostDocumentsDouble>()),
-      followUp(Make<HostFollowUpDouble>()) {}
+    : documents(Make<HostDocumentsDouble>()), followUp(Make<HostFollowUpDouble>()) {}
 
 HRESULT HostApplicationDouble::get_DialogDismissed(VARIANT_BOOL* value) {
   if (value == nullptr) return E_POINTER;
@@ -92,24 +88,23 @@ HRESULT HostApplicationDouble::get_hwnd(LONG* value) {
   return S_OK;
 }
 
-HostCommandDouble::HostCommandDouble()
-    : DispatchDouble(TypeLibrary::HostPlatform, IID_IHostCommand), application(Make<HostApplicationDouble>()) {}
+HostCommandDouble::HostCommandDouble() : application(Make<HostApplicationDouble>()) {}
 
 HRESULT HostCommandDouble::get_QORApplication(IDispatch** value) {
   KDR_FAIL_IF_SWITCHED(L"QORApplication");
   return GiveObject(application, value);
 }
 
-HRESULT HostCommandDouble::Site::AttachControl(IzuCommandDriver* control) {
-  owner_.attached.push_back(control);
+HRESULT HostCommandDouble::AttachControl(IzuCommandDriver* control) {
+  attached.push_back(control);
   ComPtr<IzuCommandDriver> previous;
-  previous.Swap(owner_.driver);  // released after the new one is kept: its release may call back
-  owner_.driver = control;
+  previous.Swap(driver);  // released after the new one is kept: its release may call back
+  driver = control;
   return S_OK;
 }
 
 void* HostCommandDouble::OtherInterface(REFIID iid) {
-  return drivesControl && iid == IID_IHostCommandSite ? static_cast<IHostCommandSite*>(&site_) : nullptr;
+  return drivesControl && iid == IID_IHostCommandSite ? static_cast<IHostCommandSite*>(this) : nullptr;
 }
 
 // ---- The platform's services ------------------------------------------------------
@@ -117,7 +112,7 @@ void* HostCommandDouble::OtherInterface(REFIID iid) {
 HRESULT ErrorReporterDouble::get_LogFile(BSTR* value) { return GiveText(logFile, value); }
 
 HRESULT ErrorReporterDouble::put_LogFile(BSTR value) {
-  logFile = TextOf(value);
+  logFile = Text(value);
   return S_OK;
 }
 
@@ -136,8 +131,8 @@ HRESULT ErrorReporterDouble::ReportError(BSTR source, BSTR description, BSTR* he
                                          LONG* number, BSTR* location, LONG* style, LONG* reserved,
                                          VARIANT_BOOL* modal, LONG* out) {
   if (!helpFile || !helpContext || !number || !location || !style || !reserved || !modal || !out) return E_POINTER;
-  reports.push_back(Report{TextOf(source), TextOf(description), TextOf(*helpFile), *helpContext, *number,
-                           TextOf(*location), *style, *reserved, *modal});
+  reports.push_back(Report{Text(source), Text(description), Text(*helpFile), *helpContext, *number,
+                           Text(*location), *style, *reserved, *modal});
   if (scribble) {  // a service may change its in-out arguments; the caller owns what they hold afterwards
     ::SysFreeString(*helpFile);
     *helpFile = Bstr(L"changed.chm").Release();
@@ -157,9 +152,9 @@ HRESULT ResourceLibraryLocatorDouble::get_BaseName(BSTR* value) {
 }
 
 HRESULT ResourceLibraryLocatorDouble::put_BaseName(BSTR value) {
-  baseNamePuts.push_back(TextOf(value));
+  baseNamePuts.push_back(Text(value));
   KDR_FAIL_IF_SWITCHED(L"BaseName");
-  baseName = TextOf(value);
+  baseName = Text(value);
   return S_OK;
 }
 
@@ -174,9 +169,9 @@ HRESULT ResourceLibraryLocatorDouble::get_LibraryFolder(BSTR* value) {
 }
 
 HRESULT ResourceLibraryLocatorDouble::put_LibraryFolder(BSTR value) {
-  libraryFolderPuts.push_back(TextOf(value));
+  libraryFolderPuts.push_back(Text(value));
   KDR_FAIL_IF_SWITCHED(L"LibraryFolder");
-  libraryFolder = TextOf(value);
+  libraryFolder = Text(value);
   return S_OK;
 }
 

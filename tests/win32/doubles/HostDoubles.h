@@ -16,20 +16,18 @@ namespace kdr::test::win32 {
 // ---- The host's objects -------------------------------------------------------
 
 // What Documents.Add hands back.
-class HostDocumentDouble final : public DispatchDouble<IHostDocument> {
- public:
-  HostDocumentDouble() : DispatchDouble(TypeLibrary::HostPlatform, IID_IHostDocument) {}
-};
+constexpr TypeLibrary kHostLibrary = TypeLibrary::HostPlatform;
 
-class HostFollowUpDouble final : public DispatchDouble<IHostFollowUp> {
+class HostDocumentDouble final : public DispatchDouble<IHostDocument, kHostLibrary> {};
+
+class HostFollowUpDouble final : public DispatchDouble<IHostFollowUp, kHostLibrary> {
  public:
-  HostFollowUpDouble() : DispatchDouble(TypeLibrary::HostPlatform, IID_IHostFollowUp) {}
   HRESULT STDMETHODCALLTYPE FollowUp() override;
 
   int followUps = 0;
 };
 
-class HostDocumentsDouble final : public DispatchDouble<IHostDocuments> {
+class HostDocumentsDouble final : public DispatchDouble<IHostDocuments, kHostLibrary> {
  public:
   HostDocumentsDouble();
   HRESULT STDMETHODCALLTYPE Add(BSTR templatePath, VARIANT options, IDispatch** document) override;
@@ -40,7 +38,7 @@ class HostDocumentsDouble final : public DispatchDouble<IHostDocuments> {
   std::function<void()> onAdd;           // runs inside each Add, after it is recorded
 };
 
-class HostApplicationDouble final : public DispatchDouble<IHostApplication> {
+class HostApplicationDouble final : public DispatchDouble<IHostApplication, kHostLibrary> {
  public:
   HostApplicationDouble();
   HRESULT STDMETHODCALLTYPE get_DialogDismissed(VARIANT_BOOL* value) override;
@@ -61,13 +59,14 @@ class HostApplicationDouble final : public DispatchDouble<IHostApplication> {
 };
 
 // Switched to drive its control (drivesControl), it also answers
-// IHostCommandSite and keeps, counted as a host would, the driver of the
-// control it was last attached to. The control holds the command object in
+// IHostCommandSite (one identity, one count) and keeps, counted as a host
+// would, the driver of the control it was last attached to. The control holds the command object in
 // turn: the test lets go of the driver to end that cycle.
-class HostCommandDouble final : public DispatchDouble<IHostCommand> {
+class HostCommandDouble final : public DispatchDouble<IHostCommand, kHostLibrary, IHostCommandSite> {
  public:
   HostCommandDouble();
   HRESULT STDMETHODCALLTYPE get_QORApplication(IDispatch** value) override;
+  HRESULT STDMETHODCALLTYPE AttachControl(IzuCommandDriver* control) override;
 
   ComPtr<IDispatch> application;  // a HostApplicationDouble by default; may be any object or none
   bool drivesControl = false;     // switch: answer IHostCommandSite
@@ -76,30 +75,12 @@ class HostCommandDouble final : public DispatchDouble<IHostCommand> {
 
  protected:
   void* OtherInterface(REFIID iid) override;
-
- private:
-  // The site interface, a part of the double that shares its identity and count.
-  class Site final : public IHostCommandSite {
-   public:
-    explicit Site(HostCommandDouble& owner) : owner_(owner) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-      return owner_.QueryInterface(iid, object);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return owner_.AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return owner_.Release(); }
-    HRESULT STDMETHODCALLTYPE AttachControl(IzuCommandDriver* control) override;
-
-   private:
-    HostCommandDouble& owner_;
-  };
-  Site site_{*this};
 };
 
 // ---- The platform's services ------------------------------------------------------
 
-class ErrorReporterDouble final : public DispatchDouble<IErrorReporter> {
+class ErrorReporterDouble final : public DispatchDouble<IErrorReporter, kHostLibrary> {
  public:
-  ErrorReporterDouble() : DispatchDouble(TypeLibrary::HostPlatform, IID_IErrorReporter) {}
   HRESULT STDMETHODCALLTYPE get_LogFile(BSTR* value) override;
   HRESULT STDMETHODCALLTYPE put_LogFile(BSTR value) override;
   HRESULT STDMETHODCALLTYPE get_Interactive(VARIANT_BOOL* value) override;
@@ -129,9 +110,8 @@ class ErrorReporterDouble final : public DispatchDouble<IErrorReporter> {
   bool scribble = false;
 };
 
-class ResourceLibraryLocatorDouble final : public DispatchDouble<IResourceLibraryLocator> {
+class ResourceLibraryLocatorDouble final : public DispatchDouble<IResourceLibraryLocator, kHostLibrary> {
  public:
-  ResourceLibraryLocatorDouble() : DispatchDouble(TypeLibrary::HostPlatform, IID_IResourceLibraryLocator) {}
   HRESULT STDMETHODCALLTYPE get_BaseName(BSTR* value) override;
   HRESULT STDMETHODCALLTYPE put_BaseName(BSTR value) override;
   HRESULT STDMETHODCALLTYPE get_LibraryFileName(BSTR* value) override;
@@ -147,9 +127,8 @@ class ResourceLibraryLocatorDouble final : public DispatchDouble<IResourceLibrar
 
 // One object per process: register it with a factory that hands out the same
 // object each time.
-class ApplicationProviderDouble final : public DispatchDouble<IApplicationProvider> {
+class ApplicationProviderDouble final : public DispatchDouble<IApplicationProvider, kHostLibrary> {
  public:
-  ApplicationProviderDouble() : DispatchDouble(TypeLibrary::HostPlatform, IID_IApplicationProvider) {}
   HRESULT STDMETHODCALLTYPE RegisterApplication(IHostApplication* application) override;
   HRESULT STDMETHODCALLTYPE RevokeApplication() override;
 #define KDR_RESERVED(n) \

@@ -1,6 +1,7 @@
 // Registration of the doubles in the test process.
 #include "tests/win32/doubles/Registration.h"
 
+#include "base/win32/Server.h"
 #include "tests/win32/support/WinTestSupport.h"
 
 namespace kdr::test::win32 {
@@ -30,15 +31,6 @@ std::wstring GuidText(REFGUID guid) {
 
 }  // namespace
 
-ComApartment::ComApartment() {
-  ThrowIfFailed(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  initialized_ = true;
-}
-
-ComApartment::~ComApartment() {
-  if (initialized_) ::CoUninitialize();
-}
-
 ScopedProgId::ScopedProgId(std::wstring progId, REFCLSID clsid) : progId_(std::move(progId)) {
   Key existing;
   keyExisted_ = ::RegOpenKeyExW(HKEY_CLASSES_ROOT, progId_.c_str(), 0, KEY_READ, existing.put()) == ERROR_SUCCESS;
@@ -63,43 +55,10 @@ ScopedProgId::~ScopedProgId() {
 
 // ---- Class factory -------------------------------------------------------------------
 
-class ClassRegistration::Factory final : public IClassFactory {
- public:
-  explicit Factory(ClassRegistration& owner) : owner_(owner) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return owner_.CreateInstance(iid, object);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- private:
-  ~Factory() = default;
-  ClassRegistration& owner_;  // the registration outlives COM's hold: it revokes before it goes
-  ULONG references_ = 1;
-};
-
 ClassRegistration::ClassRegistration(REFCLSID clsid, Create create) : create_(std::move(create)) {
-  ComPtr<IClassFactory> factory;
-  *factory.GetAddressOf() = new Factory(*this);  // takes its one count (mingw's Attach would add one)
+  // The registration outlives COM's hold on the factory: it revokes before it goes.
+  const auto factory = kdr::win32::MakeClassFactory(
+      [this](REFIID iid, void** object) { return CreateInstance(iid, object); }, false);
   ThrowIfFailed(::CoRegisterClassObject(clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_));
 }
 
@@ -108,7 +67,7 @@ ClassRegistration::~ClassRegistration() { ::CoRevokeClassObject(cookie_); }
 HRESULT ClassRegistration::CreateInstance(REFIID iid, void** object) {
   ++creations;
   if (FAILED(failCreation)) return failCreation;
-  return kdr::win32::ComBoundary([&] { return create_(iid, object); });
+  return create_(iid, object);
 }
 
 }  // namespace kdr::test::win32

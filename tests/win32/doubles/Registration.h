@@ -12,16 +12,11 @@
 
 namespace kdr::test::win32 {
 
-// A single-threaded apartment for the scope, as the host's UI thread has.
-class ComApartment {
+// A single-threaded apartment for the scope, as the host's UI thread has; a
+// test whose thread cannot have one fails.
+class ComApartment : public kdr::win32::ComApartment {
  public:
-  ComApartment();
-  ~ComApartment();
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  bool initialized_ = false;
+  ComApartment() { kdr::win32::ThrowIfFailed(status()); }
 };
 
 // HKEY_CLASSES_ROOT\<progId>\CLSID naming clsid for the scope; what was
@@ -56,7 +51,6 @@ class ClassRegistration {
 
  private:
   HRESULT CreateInstance(REFIID iid, void** object);
-  class Factory;
   Create create_;
   DWORD cookie_ = 0;
 };

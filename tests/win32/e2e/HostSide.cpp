@@ -98,20 +98,19 @@ TemplateLibrary::TemplateLibrary(const TempFolder& temp)
 
 RegisteredServer::RegisteredServer(std::wstring path)
     : path_(std::move(path)), module_(::LoadLibraryExW(path_.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
-  EXPECT_NE(module_, nullptr) << "cannot load " << ToUtf8(path_);
+  EXPECT_NE(module_.get(), nullptr) << "cannot load " << ToUtf8(path_);
   EXPECT_EQ(Call("QORRegisterServer", "DllRegisterServer"), S_OK) << "registering " << ToUtf8(path_);
 }
 
 RegisteredServer::~RegisteredServer() {
   EXPECT_EQ(Call("QORUnregisterServer", "DllUnregisterServer"), S_OK) << "unregistering " << ToUtf8(path_);
-  if (module_ != nullptr) ::FreeLibrary(module_);
 }
 
 HRESULT RegisteredServer::Call(const char* own, const char* standard) const {
-  if (module_ == nullptr) return E_HANDLE;
+  if (!module_) return E_HANDLE;
   using Entry = HRESULT(__stdcall*)();
-  FARPROC proc = ::GetProcAddress(module_, own);
-  if (proc == nullptr) proc = ::GetProcAddress(module_, standard);
+  FARPROC proc = ::GetProcAddress(module_.get(), own);
+  if (proc == nullptr) proc = ::GetProcAddress(module_.get(), standard);
   if (proc == nullptr) return E_NOTIMPL;
   return reinterpret_cast<Entry>(reinterpret_cast<void*>(proc))();
 }
@@ -233,11 +232,7 @@ std::string ErrorLog::Describe() const {
 HostWindow::HostWindow()
     : window_(::CreateWindowExW(0, L"STATIC", L"End-to-end host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 640,
                                 480, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr)) {
-  EXPECT_NE(window_, nullptr);
-}
-
-HostWindow::~HostWindow() {
-  if (window_ != nullptr) ::DestroyWindow(window_);
+  EXPECT_NE(window_.get(), nullptr);
 }
 
 Host::Host(HWND mainWindow, const std::wstring& keyName, const std::wstring& primaryTemplatePath)

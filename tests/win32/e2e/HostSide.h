@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/win32/Com.h"
+#include "base/win32/Handle.h"
 #include "kdrFileNew412.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/support/WinTestSupport.h"
@@ -78,7 +79,7 @@ class RegisteredServer {
  private:
   HRESULT Call(const char* own, const char* standard) const;
   std::wstring path_;
-  HMODULE module_;
+  kdr::win32::UniqueLibrary module_;
 };
 
 // The three stand-ins of the build and the component from componentPath.
@@ -159,13 +160,10 @@ class ErrorLog {
 class HostWindow {
  public:
   HostWindow();
-  ~HostWindow();
-  HostWindow(const HostWindow&) = delete;
-  HostWindow& operator=(const HostWindow&) = delete;
-  HWND get() const { return window_; }
+  HWND get() const { return window_.get(); }
 
  private:
-  HWND window_;
+  kdr::win32::UniqueWindow window_;
 };
 
 // The host's application, command, documents and follow-up objects. The

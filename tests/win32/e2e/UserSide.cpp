@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 
 #include "base/Text.h"
+#include "base/win32/Handle.h"
 
 namespace kdr::test::e2e {
 
@@ -347,10 +347,6 @@ LRESULT CALLBACK ScriptProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-struct WindowDestroyer {
-  void operator()(HWND window) const noexcept { ::DestroyWindow(window); }
-};
-
 }  // namespace
 
 namespace {
@@ -364,7 +360,7 @@ ScriptResult Run(const std::function<HRESULT()>& raise, Script& script) {
 
   // A message-only window: no dialog disables it, and no search for the
   // dialog finds it.
-  const std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer> helper(
+  const kdr::win32::UniqueWindow helper(
       ::CreateWindowExW(0, kScriptClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ::GetModuleHandleW(nullptr),
                         nullptr));
   EXPECT_NE(helper.get(), nullptr);

@@ -15,6 +15,7 @@ namespace kdr::test::winsupport {
 
 using kdr::win32::ComPtr;
 using kdr::win32::ThrowIfFailed;
+using kdr::win32::UniqueFile;
 
 void RemoveTree(const std::wstring& path) {
   // Read-only files made by a test would stop the removal.
@@ -27,13 +28,12 @@ void RemoveTree(const std::wstring& path) {
 std::vector<std::wstring> NamesIn(const std::wstring& folder) {
   std::vector<std::wstring> out;
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return out;
+  const kdr::win32::UniqueFind search(::FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (!search) return out;
   do {
     const std::wstring name = found.cFileName;
     if (name != L"." && name != L"..") out.push_back(name);
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  } while (::FindNextFileW(search.get(), &found));
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -60,13 +60,14 @@ std::wstring TempFolder::Folder(const std::wstring& relative) const {
 std::wstring TempFolder::File(const std::wstring& relative, const std::string& content) const {
   const std::wstring p = *this / relative;
   ::SHCreateDirectoryExW(nullptr, p.substr(0, p.find_last_of(L'\\')).c_str(), nullptr);
-  const HANDLE file =
-      ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  EXPECT_NE(file, INVALID_HANDLE_VALUE) << ToUtf8(p);
-  if (file == INVALID_HANDLE_VALUE) return p;
   DWORD written = 0;
-  ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-  ::CloseHandle(file);
+  {
+    const UniqueFile file(
+        ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_NE(file.get(), INVALID_HANDLE_VALUE) << ToUtf8(p);
+    if (file.get() == INVALID_HANDLE_VALUE) return p;
+    ::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  }
   EXPECT_EQ(written, content.size()) << ToUtf8(p);
   return p;
 }
@@ -86,15 +87,20 @@ void MakeShortcut(const std::wstring& file, const std::wstring& target) {
 }
 
 std::string ReadBytes(const std::wstring& path) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
+  const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return {};
   std::string content;
   char buffer[4096];
   DWORD n = 0;
-  while (::ReadFile(file, buffer, sizeof(buffer), &n, nullptr) && n > 0) content.append(buffer, n);
-  ::CloseHandle(file);
+  while (::ReadFile(file.get(), buffer, sizeof(buffer), &n, nullptr) && n > 0) content.append(buffer, n);
   return content;
+}
+
+Key OpenKey(HKEY root, const std::wstring& path) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  return Key(key);
 }
 
 }  // namespace kdr::test::winsupport

@@ -2,7 +2,7 @@
 // registry keys closed on every path.
 #pragma once
 
-#include "base/win32/WinApi.h"
+#include "base/win32/Handle.h"
 
 #include <string>
 #include <vector>
@@ -47,24 +47,8 @@ class TempFolder {
 };
 
 // An open registry key (or none), closed on every path.
-class Key {
- public:
-  Key() = default;
-  // Opens the key for reading; none when it cannot be opened.
-  Key(HKEY root, const std::wstring& path) {
-    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~Key() {
-    if (key_ != nullptr) ::RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  HKEY get() const { return key_; }
-  // For the calls that open or create a key into it; only while it holds none.
-  HKEY* put() { return &key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+using Key = kdr::win32::UniqueKey;
+// The key root\path opened for reading; none when it cannot be opened.
+Key OpenKey(HKEY root, const std::wstring& path);
 
 }  // namespace kdr::test::winsupport

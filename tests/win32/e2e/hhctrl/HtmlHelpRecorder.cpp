@@ -3,7 +3,7 @@
 // environment variable KDR_HTMLHELP_LOG names, and open no window. Without
 // the variable they do nothing. Each line, UTF-8, tab-separated, CR LF:
 //   W|A <owner window, decimal> <file> <command, decimal> <data, decimal>
-#include "base/win32/WinApi.h"
+#include "base/win32/Handle.h"
 
 #include <cstdio>
 #include <string>
@@ -35,12 +35,11 @@ void Record(char form, HWND owner, const std::string& file, UINT command, DWORD_
   std::string line = std::string(1, form) + "\t" + numbers + file;
   std::snprintf(numbers, sizeof numbers, "\t%u\t%lu\r\n", command, static_cast<unsigned long>(data));
   line += numbers;
-  const HANDLE handle = ::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return;
+  const kdr::win32::UniqueFile handle(::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) return;
   DWORD written = 0;
-  ::WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  ::CloseHandle(handle);
+  ::WriteFile(handle.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 }  // namespace

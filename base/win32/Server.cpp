@@ -1,18 +1,19 @@
-// The class factory, the unload test and registration of a host platform DLL.
-#include "base/win32/ServerModule.h"
+// The class factory, the unload test and registration of an in-process server.
+#include "base/win32/Server.h"
 
+#include <cstdio>
 #include <string>
 
-namespace kdr::platform::com {
+#include "base/win32/Handle.h"
 
-using kdr::win32::ComBoundary;
-using kdr::win32::ThrowIfFailed;
+namespace kdr::win32 {
 
 namespace {
 
 class ClassFactory final : public Object<ClassFactory, IClassFactory> {
  public:
-  explicit ClassFactory(const ServerClass& entry) : entry_(entry) {}
+  ClassFactory(Creator create, bool holdsModule)
+      : Object(holdsModule ? Module::kHeld : Module::kNotHeld), create_(std::move(create)) {}
 
   void* Interface(REFIID iid) { return iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr; }
 
@@ -20,11 +21,11 @@ class ClassFactory final : public Object<ClassFactory, IClassFactory> {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return entry_.create(iid, object);
+    return Boundary(HresultOnly{}, [&] { return create_(iid, object); });
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock) kdr::win32::AddModuleRef();
-    else kdr::win32::ReleaseModuleRef();
+    if (lock) AddModuleRef();
+    else ReleaseModuleRef();
     return S_OK;
   }
 
@@ -32,23 +33,7 @@ class ClassFactory final : public Object<ClassFactory, IClassFactory> {
   friend Object;
   ~ClassFactory() = default;
 
-  const ServerClass& entry_;
-};
-
-// An open registry key, closed on every path.
-class RegKey {
- public:
-  RegKey() = default;
-  ~RegKey() {
-    if (key_ != nullptr) ::RegCloseKey(key_);
-  }
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-  HKEY get() const { return key_; }
-  HKEY* put() { return &key_; }
-
- private:
-  HKEY key_ = nullptr;
+  Creator create_;
 };
 
 void Check(LSTATUS status) {
@@ -63,7 +48,7 @@ void SetText(HKEY key, const wchar_t* name, const std::wstring& value) {
 // HKCR\path with its default value and, if named, one more value.
 void WriteKey(const std::wstring& path, const std::wstring& value, const wchar_t* name = nullptr,
               const std::wstring& named = {}) {
-  RegKey key;
+  UniqueKey key;
   Check(::RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
                           nullptr, key.put(), nullptr));
   SetText(key.get(), nullptr, value);
@@ -72,7 +57,7 @@ void WriteKey(const std::wstring& path, const std::wstring& value, const wchar_t
 
 // The default value of HKCR\path, or "" when there is none.
 std::wstring ReadDefault(const std::wstring& path) {
-  RegKey key;
+  UniqueKey key;
   if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return {};
   wchar_t value[64] = {};
   DWORD size = sizeof(value) - sizeof(wchar_t);
@@ -96,8 +81,13 @@ HRESULT DeleteTree(const std::wstring& path) {
                                                                     : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
 }
 
+bool ClassesKeyExists(const std::wstring& path) {
+  UniqueKey key;
+  return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+}
+
 std::wstring LibraryPath(int resource) {
-  std::wstring path = kdr::win32::ThisModulePath();
+  std::wstring path = ThisModulePath();
   if (resource != 1) path += L"\\" + std::to_wstring(resource);
   return path;
 }
@@ -109,20 +99,23 @@ void RegisterLibrary(const ServerLibrary& library) {
   std::wstring path = LibraryPath(library.resource);
   ComPtr<ITypeLib> loaded;
   ThrowIfFailed(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, loaded.GetAddressOf()));
-  std::wstring folder = kdr::win32::ThisModuleFolder();
-  ThrowIfFailed(::RegisterTypeLib(loaded.Get(), path.data(), folder.data()));
+  std::wstring folder = ThisModuleFolder();
+  ThrowIfFailed(::RegisterTypeLib(loaded.Get(), path.data(), library.helpFolder ? folder.data() : nullptr));
 }
 
 HRESULT UnregisterLibrary(const ServerLibrary& library) {
   ComPtr<ITypeLib> loaded;
   HRESULT hr = ::LoadTypeLibEx(LibraryPath(library.resource).c_str(), REGKIND_NONE, loaded.GetAddressOf());
   if (FAILED(hr)) return hr;
-  TLIBATTR* attributes = nullptr;
-  hr = loaded->GetLibAttr(&attributes);
+  TLIBATTR* held = nullptr;
+  hr = loaded->GetLibAttr(&held);
   if (FAILED(hr)) return hr;
-  const TLIBATTR copy = *attributes;
-  loaded->ReleaseTLibAttr(attributes);
-  hr = ::UnRegisterTypeLib(copy.guid, copy.wMajorVerNum, copy.wMinorVerNum, copy.lcid, copy.syskind);
+  const UniqueLibAttr attributes(held, loaded.Get());
+  // Nothing registered is nothing to remove (Wine answers E_INVALIDARG for it).
+  wchar_t version[16] = {};
+  std::swprintf(version, 16, L"%x.%x", held->wMajorVerNum, held->wMinorVerNum);
+  if (!ClassesKeyExists(L"TypeLib\\" + GuidText(held->guid) + L"\\" + version)) return S_OK;
+  hr = ::UnRegisterTypeLib(held->guid, held->wMajorVerNum, held->wMinorVerNum, held->lcid, held->syskind);
   // Not registered (any more) is what we want.
   return hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED ? S_OK : hr;
 }
@@ -131,7 +124,7 @@ void RegisterServerClass(const ServerClass& entry) {
   const std::wstring clsid = GuidText(*entry.clsid);
   const std::wstring key = L"CLSID\\" + clsid;
   WriteKey(key, entry.name);
-  WriteKey(key + L"\\InprocServer32", kdr::win32::ThisModulePath(), L"ThreadingModel", L"Apartment");
+  WriteKey(key + L"\\InprocServer32", ThisModulePath(), L"ThreadingModel", L"Apartment");
   WriteKey(key + L"\\ProgID", entry.progId);
   WriteKey(key + L"\\TypeLib", GuidText(*entry.library));
   WriteKey(key + L"\\VERSION", L"1.0");
@@ -153,21 +146,31 @@ HRESULT UnregisterServerClass(const ServerClass& entry) {
 
 }  // namespace
 
+ComPtr<IClassFactory> MakeClassFactory(Creator create, bool holdsModule) {
+  return Make<ClassFactory>(std::move(create), holdsModule);
+}
+
 HRESULT GetClassObject(const Server& server, REFCLSID clsid, REFIID iid, void** object) noexcept {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   for (const ServerClass& entry : server.classes) {
     if (*entry.clsid == clsid) {
-      return ComBoundary([&] { return Make<ClassFactory>(entry)->QueryInterface(iid, object); });
+      return Boundary(HresultOnly{}, [&] {
+        return MakeClassFactory(entry.create, server.factoryHoldsModule)->QueryInterface(iid, object);
+      });
     }
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT CanUnloadNow() noexcept { return kdr::win32::ModuleRefs() == 0 ? S_OK : S_FALSE; }
+HRESULT CanUnloadNow(const Server& server) noexcept {
+  if (ModuleRefs() != 0) return S_FALSE;
+  if (server.unloading != nullptr) server.unloading();
+  return S_OK;
+}
 
 HRESULT RegisterServer(const Server& server) noexcept {
-  const HRESULT hr = ComBoundary([&] {
+  const HRESULT hr = Boundary(HresultOnly{}, [&] {
     for (const ServerLibrary& library : server.libraries) RegisterLibrary(library);
     for (const ServerClass& entry : server.classes) RegisterServerClass(entry);
     return S_OK;
@@ -177,7 +180,7 @@ HRESULT RegisterServer(const Server& server) noexcept {
 }
 
 HRESULT UnregisterServer(const Server& server) noexcept {
-  return ComBoundary([&] {
+  return Boundary(HresultOnly{}, [&] {
     HRESULT result = S_OK;
     for (const ServerClass& entry : server.classes) {
       const HRESULT hr = UnregisterServerClass(entry);
@@ -191,4 +194,4 @@ HRESULT UnregisterServer(const Server& server) noexcept {
   });
 }
 
-}  // namespace kdr::platform::com
+}  // namespace kdr::win32

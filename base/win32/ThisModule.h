@@ -1,5 +1,5 @@
-// The in-process server's housekeeping: the count of live objects and locks
-// that answers DllCanUnloadNow, and where the DLL itself lives.
+// The module the kit is linked into: the count of its live objects and locks
+// that answers DllCanUnloadNow, and where its file lives.
 #pragma once
 
 #include <string>

@@ -1,9 +1,14 @@
-// Connection points, their enumeration and the class information.
-#include "base/win32/ConnectionPoint.h"
+// Connection points, their enumeration, the class information, and the
+// client's sink and connection.
+#include "base/win32/Events.h"
 
 #include <algorithm>
 
-namespace kdr::platform::com {
+#include "base/win32/Boundary.h"
+
+namespace kdr::win32 {
+
+// ---- The source's side -------------------------------------------------------------
 
 HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
@@ -56,21 +61,30 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {
   return E_NOTIMPL;
 }
 
-void ConnectionPoint::Raise(DISPID id, std::vector<VARIANT> arguments) {
+std::vector<HRESULT> ConnectionPoint::Raise(DISPID id, std::vector<VARIANT> arguments) {
   std::reverse(arguments.begin(), arguments.end());  // IDispatch takes them last first
-  std::vector<std::pair<DWORD, ComPtr<IDispatch>>> sinks(sinks_.begin(), sinks_.end());
+  const std::vector<std::pair<DWORD, ComPtr<IDispatch>>> sinks(sinks_.begin(), sinks_.end());
+  std::vector<HRESULT> results;
   for (const auto& [cookie, sink] : sinks) {
     if (sinks_.count(cookie) == 0) continue;  // unadvised by an earlier handler of this event
     DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()),
                       0};
-    kdr::win32::Variant result;
+    Variant result;
     EXCEPINFO exception{};
     UINT argError = 0;
-    sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.get(), &exception, &argError);
+    results.push_back(
+        sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.get(), &exception, &argError));
     ::SysFreeString(exception.bstrSource);
     ::SysFreeString(exception.bstrDescription);
     ::SysFreeString(exception.bstrHelpFile);
   }
+  return results;
+}
+
+std::vector<ComPtr<IDispatch>> ConnectionPoint::Sinks() const {
+  std::vector<ComPtr<IDispatch>> sinks;
+  for (const auto& [cookie, sink] : sinks_) sinks.push_back(sink);
+  return sinks;
 }
 
 // ---- Enumeration of the points -------------------------------------------------
@@ -105,7 +119,7 @@ class PointEnumerator final : public Object<PointEnumerator, IEnumConnectionPoin
   HRESULT STDMETHODCALLTYPE Clone(IEnumConnectionPoints** copy) override {
     if (copy == nullptr) return E_POINTER;
     *copy = nullptr;
-    return kdr::win32::ComBoundary([&] { return Make<PointEnumerator>(points_, next_).CopyTo(copy); });
+    return Boundary(HresultOnly{}, [&] { return Make<PointEnumerator>(points_, next_).CopyTo(copy); });
   }
 
  private:
@@ -134,7 +148,7 @@ HRESULT FindPoint(std::initializer_list<ConnectionPoint*> points, REFIID iid, IC
 HRESULT EnumPoints(std::initializer_list<ConnectionPoint*> points, IEnumConnectionPoints** result) {
   if (result == nullptr) return E_POINTER;
   *result = nullptr;
-  return kdr::win32::ComBoundary([&] {
+  return Boundary(HresultOnly{}, [&] {
     std::vector<ComPtr<IConnectionPoint>> held(points.begin(), points.end());
     return Make<PointEnumerator>(std::move(held), 0).CopyTo(result);
   });
@@ -145,7 +159,7 @@ HRESULT EnumPoints(std::initializer_list<ConnectionPoint*> points, IEnumConnecti
 HRESULT ProvideClassInfo(int resource, REFCLSID clsid, ITypeInfo** info) {
   if (info == nullptr) return E_POINTER;
   *info = nullptr;
-  return kdr::win32::ComBoundary([&] { return EmbeddedTypeLib(resource)->GetTypeInfoOfGuid(clsid, info); });
+  return Boundary(HresultOnly{}, [&] { return EmbeddedTypeLib(resource)->GetTypeInfoOfGuid(clsid, info); });
 }
 
 HRESULT ProvideSourceGuid(REFIID defaultSource, DWORD kind, GUID* guid) {
@@ -156,4 +170,55 @@ HRESULT ProvideSourceGuid(REFIID defaultSource, DWORD kind, GUID* guid) {
   return S_OK;
 }
 
-}  // namespace kdr::platform::com
+// ---- The client's side -------------------------------------------------------------
+
+EventSink::EventSink(REFIID events, std::map<DISPID, Handler> handlers)
+    : EventSink(events, [handlers = std::move(handlers)](DISPID id, const DISPPARAMS& params, UINT* argError) {
+        const auto found = handlers.find(id);
+        return found != handlers.end() ? found->second(params, argError) : DISP_E_MEMBERNOTFOUND;
+      }) {}
+
+HRESULT EventSink::GetTypeInfoCount(UINT* count) {
+  if (count == nullptr) return E_POINTER;
+  *count = 0;
+  return S_OK;
+}
+
+HRESULT EventSink::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+  if (info != nullptr) *info = nullptr;
+  return DISP_E_BADINDEX;
+}
+
+HRESULT EventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
+  if (ids != nullptr) {
+    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;  // events are called by id only
+  }
+  return DISP_E_UNKNOWNNAME;
+}
+
+HRESULT EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                          UINT* argError) {
+  if (result != nullptr) ::VariantInit(result);
+  const DISPPARAMS none{nullptr, nullptr, 0, 0};
+  ComPtr<IDispatch> keepAlive(this);  // a handler may destroy the owner, and with it the last other count
+  return Boundary(HresultOnly{}, [&] {
+    if (!attached_) return S_OK;
+    return route_(id, params != nullptr ? *params : none, argError);
+  });
+}
+
+EventConnection::EventConnection(IUnknown* source, REFIID events, IUnknown* sink) {
+  ComPtr<IConnectionPointContainer> container;
+  ThrowIfFailed(
+      source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container.GetAddressOf())));
+  ThrowIfFailed(container->FindConnectionPoint(events, point_.GetAddressOf()));
+  if (!point_) ThrowIfFailed(CONNECT_E_NOCONNECTION);
+  ThrowIfFailed(point_->Advise(sink, &cookie_));
+}
+
+HRESULT EventConnection::Unadvise() noexcept {
+  // A failure here leaves nothing for us to do.
+  return cookie_ != 0 ? point_->Unadvise(std::exchange(cookie_, 0)) : S_OK;
+}
+
+}  // namespace kdr::win32

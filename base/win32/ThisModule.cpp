@@ -1,5 +1,5 @@
 // Object counting and the DLL's own location.
-#include "base/win32/ComServer.h"
+#include "base/win32/ThisModule.h"
 
 #include <atomic>
 

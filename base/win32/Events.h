@@ -1,0 +1,149 @@
+// Events over connection points, both sides. A source has a connection
+// point per event interface, raised synchronously on every advised sink,
+// and the class information through which a client finds the default
+// source. A client has a sink that answers an event dispinterface and runs
+// a handler per member id, advised for as long as it owns the connection.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <vector>
+
+#include "base/win32/Object.h"
+
+namespace kdr::win32 {
+
+// ---- The source's side -------------------------------------------------------
+
+// One connection point of an object, for one event dispinterface. It is part
+// of its container: its count is the container's.
+class ConnectionPoint : public IConnectionPoint {
+ public:
+  ConnectionPoint(IConnectionPointContainer& container, REFIID events) : container_(container), events_(events) {}
+  ConnectionPoint(const ConnectionPoint&) = delete;
+  ConnectionPoint& operator=(const ConnectionPoint&) = delete;
+  virtual ~ConnectionPoint() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return container_.AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return container_.Release(); }
+  HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override;
+  HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override;
+  // The sink must answer for the event interface itself.
+  HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override;
+  HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override;
+  // Not offered (as IConnectionPoint allows).
+  HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** connections) override;
+
+  // Calls event id, arguments in natural order (first first), on every sink
+  // advised when the event starts and still advised when its turn comes,
+  // one after the other, and returns when all have returned: what each
+  // answered, in order. A sink's failure is its own: the others are still
+  // called. Handlers may advise, unadvise and raise again; one may also drop
+  // the last count of the owner, so the owner holds a count of its own
+  // across the call.
+  std::vector<HRESULT> Raise(DISPID id, std::vector<VARIANT> arguments = {});
+
+  REFIID Events() const { return events_; }
+  std::size_t Connections() const { return sinks_.size(); }
+  // The sinks advised now, in the order they were.
+  std::vector<ComPtr<IDispatch>> Sinks() const;
+
+ private:
+  IConnectionPointContainer& container_;
+  IID events_;
+  std::map<DWORD, ComPtr<IDispatch>> sinks_;
+  DWORD nextCookie_ = 1;
+};
+
+// IConnectionPointContainer::FindConnectionPoint and EnumConnectionPoints
+// over an object's points.
+HRESULT FindPoint(std::initializer_list<ConnectionPoint*> points, REFIID iid, IConnectionPoint** point);
+HRESULT EnumPoints(std::initializer_list<ConnectionPoint*> points, IEnumConnectionPoints** result);
+
+// IProvideClassInfo2 of an object: its class from the type library embedded
+// as TYPELIB `resource`, and its default source.
+HRESULT ProvideClassInfo(int resource, REFCLSID clsid, ITypeInfo** info);
+HRESULT ProvideSourceGuid(REFIID defaultSource, DWORD kind, GUID* guid);
+
+// ---- The client's side -------------------------------------------------------
+
+// The object a source calls with the events of one dispinterface: it answers
+// IUnknown, IDispatch and the event interface (a sink made for IDispatch
+// answers no event interface), by member id only (no type information, no
+// names). Every event runs route; a failure that escapes it becomes an
+// HRESULT (HresultOnly). It lives by its own count, not its owner's: the
+// source may hold it, or be inside one of its calls, when the owner goes, so
+// the owner detaches it first and a detached sink ignores whatever still
+// arrives (S_OK).
+class EventSink final : public Object<EventSink, IDispatch> {
+ public:
+  // One event: its arguments as IDispatch passes them (last first).
+  using Route = std::function<HRESULT(DISPID id, const DISPPARAMS& params, UINT* argError)>;
+  using Handler = std::function<HRESULT(const DISPPARAMS& params, UINT* argError)>;
+  // Every event to route.
+  EventSink(REFIID events, Route route) : events_(events), route_(std::move(route)) {}
+  // Each event to the handler of its member id; any other is
+  // DISP_E_MEMBERNOTFOUND.
+  EventSink(REFIID events, std::map<DISPID, Handler> handlers);
+
+  void* Interface(REFIID iid) {
+    return iid == IID_IDispatch || iid == events_ ? static_cast<IDispatch*>(this) : nullptr;
+  }
+  // From now on no handler runs. Safe inside a handler: the one running
+  // finishes.
+  void Detach() noexcept { attached_ = false; }
+
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* exception, UINT* argError) override;
+
+ private:
+  friend Object;
+  ~EventSink() = default;
+
+  IID events_;
+  Route route_;
+  bool attached_ = true;
+};
+
+// One sink advised on a source's connection point for an event interface,
+// for the owner's lifetime: unadvised when it goes (or at Unadvise). Throws
+// a Failure when the source has no such point or refuses the sink.
+class EventConnection {
+ public:
+  EventConnection(IUnknown* source, REFIID events, IUnknown* sink);
+  ~EventConnection() { Unadvise(); }
+  EventConnection(const EventConnection&) = delete;
+  EventConnection& operator=(const EventConnection&) = delete;
+  // Ends the connection now; later calls answer S_OK and do nothing.
+  HRESULT Unadvise() noexcept;
+
+ private:
+  ComPtr<IConnectionPoint> point_;
+  DWORD cookie_ = 0;
+};
+
+// Handlers of a source's events for the owner's lifetime: a sink made for
+// them and advised. When the owner goes the sink is detached before it is
+// unadvised, so no event that arrives late (or is under way) runs a handler
+// of an owner that is gone.
+class EventSubscription {
+ public:
+  EventSubscription(IUnknown* source, REFIID events, std::map<DISPID, EventSink::Handler> handlers)
+      : sink_(Make<EventSink>(events, std::move(handlers))), connection_(source, events, sink_.Get()) {}
+  EventSubscription(IUnknown* source, REFIID events, EventSink::Route route)
+      : sink_(Make<EventSink>(events, std::move(route))), connection_(source, events, sink_.Get()) {}
+  ~EventSubscription() { sink_->Detach(); }
+  EventSubscription(const EventSubscription&) = delete;
+  EventSubscription& operator=(const EventSubscription&) = delete;
+
+ private:
+  ComPtr<EventSink> sink_;
+  EventConnection connection_;
+};
+
+}  // namespace kdr::win32

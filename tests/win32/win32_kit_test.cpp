@@ -1,0 +1,275 @@
+// The Windows kit's own pieces where a fault would hide behind its users: what
+// a failure becomes at the COM boundary under each policy, a dual interface's
+// Invoke when a member drops the caller's last count, and the server table's
+// registration undone half-way and its care for a programmatic id taken since.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "HostPlatform.h"
+#include "base/Failure.h"
+#include "base/Text.h"
+#include "base/win32/Boundary.h"
+#include "base/win32/Object.h"
+#include "base/win32/Server.h"
+#include "base/win32/ThisModule.h"
+#include "fakes/RecordingSink.h"
+#include "tests/win32/doubles/Registration.h"
+#include "tests/win32/support/WinTestSupport.h"
+
+namespace kdr::test::win32 {
+namespace {
+
+using kdr::win32::AutomationError;
+using kdr::win32::Boundary;
+using kdr::win32::Bstr;
+using kdr::win32::HresultOnly;
+
+// ---- The boundary -------------------------------------------------------------------
+
+// The thread's error information as a caller reads it, or none.
+struct ErrorInfo {
+  GUID iid{};
+  std::wstring source;
+  std::wstring description;
+  std::wstring helpFile;
+  DWORD helpContext = 0;
+  friend bool operator==(const ErrorInfo&, const ErrorInfo&) = default;
+};
+
+std::optional<ErrorInfo> TakeErrorInfo() {
+  ComPtr<IErrorInfo> info;
+  if (::GetErrorInfo(0, info.GetAddressOf()) != S_OK || !info) return std::nullopt;
+  ErrorInfo out;
+  Bstr source, description, helpFile;
+  info->GetGUID(&out.iid);
+  info->GetSource(source.put());
+  info->GetDescription(description.put());
+  info->GetHelpFile(helpFile.put());
+  info->GetHelpContext(&out.helpContext);
+  out.source = source.str();
+  out.description = description.str();
+  out.helpFile = helpFile.str();
+  return out;
+}
+
+// Error information left by an earlier call, to see whether a policy clears it.
+void LeaveStaleErrorInfo() {
+  kdr::win32::SetErrorInfoFrom(FailureDetails{1, L"Earlier", L"stale", {}, 0}, GUID_NULL, L"Earlier");
+}
+
+constexpr wchar_t kSource[] = L"Kit.Member";
+const AutomationError kAutomation{IID_IHostFollowUp, kSource};
+
+enum class Policy { Automation, HresultOnly };
+
+struct BoundaryCase {
+  const char* name;
+  Policy policy;
+  std::function<HRESULT()> body;
+  HRESULT hr;
+  std::optional<ErrorInfo> errorInfo;  // what the caller finds afterwards
+};
+
+const FailureDetails kHostFailure{1001, L"HostApp", L"The host refused", L"C:\\Host\\host.chm", 4711};
+const FailureDetails kAccessDenied{static_cast<std::int32_t>(E_ACCESSDENIED), L"", L"No", {}, 0};
+
+ErrorInfo MemberError(const wchar_t* description, const wchar_t* source = kSource) {
+  return ErrorInfo{IID_IHostFollowUp, source, description, L"", 0};
+}
+
+const ErrorInfo kStale{GUID_NULL, L"Earlier", L"stale", L"", 0};
+
+class Win32KitBoundary : public ::testing::TestWithParam<BoundaryCase> {
+ protected:
+  ComApartment apartment;
+};
+
+TEST_P(Win32KitBoundary, AFailureBecomesThePoliciesHresultAndErrorInformation) {
+  const BoundaryCase& c = GetParam();
+  LeaveStaleErrorInfo();
+  const HRESULT hr =
+      c.policy == Policy::Automation ? Boundary(kAutomation, c.body) : Boundary(HresultOnly{}, c.body);
+  EXPECT_EQ(hr, c.hr) << std::hex << hr;
+  const auto info = TakeErrorInfo();
+  ASSERT_EQ(info.has_value(), c.errorInfo.has_value());
+  if (info) {
+    EXPECT_EQ(info->iid, c.errorInfo->iid);
+    EXPECT_EQ(info->source, c.errorInfo->source);
+    EXPECT_EQ(info->description, c.errorInfo->description);
+    EXPECT_EQ(info->helpFile, c.errorInfo->helpFile);
+    EXPECT_EQ(info->helpContext, c.errorInfo->helpContext);
+  }
+}
+
+HRESULT Throws(const FailureDetails& details) { throw Failure(details); }
+
+// The component's member: the core reports its failure to the module and
+// returns, so the member answers S_OK with nothing for the caller to find.
+HRESULT ComponentMemberReportingInside() {
+  RecordingSink module;
+  Guarded(module, L"kdrFileNew.CFileNew Command_Initialize", [] { Raise(err::kObjectNotSet); });
+  EXPECT_EQ(module.reports.size(), 1u) << "the core reports the failure itself";
+  return S_OK;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Win32Kit, Win32KitBoundary,
+    ::testing::Values(
+        // The stand-ins' members: automation errors.
+        BoundaryCase{"AutomationFailureKeepsItsDetails", Policy::Automation, [] { return Throws(kHostFailure); },
+                     static_cast<HRESULT>(0x800A03E9),
+                     ErrorInfo{IID_IHostFollowUp, L"HostApp", L"The host refused", L"C:\\Host\\host.chm", 4711}},
+        BoundaryCase{"AutomationComponentsOwnFailureNamesTheMember", Policy::Automation,
+                     [] { return Throws(FailureDetails{5, std::wstring(kComponentSource), L"Bad call", {}, 0}); },
+                     static_cast<HRESULT>(0x800A0005), MemberError(L"Bad call")},
+        BoundaryCase{"AutomationOutOfMemoryIs7", Policy::Automation, []() -> HRESULT { throw std::bad_alloc(); },
+                     static_cast<HRESULT>(0x800A0007), MemberError(L"Out of memory")},
+        BoundaryCase{"AutomationAnyOtherExceptionIs51", Policy::Automation,
+                     []() -> HRESULT { throw std::runtime_error("unexpected"); }, static_cast<HRESULT>(0x800A0033),
+                     MemberError(L"Internal error")},
+        BoundaryCase{"AutomationFailedHresultPassesThrough", Policy::Automation,
+                     [] { return Throws(kAccessDenied); },
+                     E_ACCESSDENIED, MemberError(L"No")},
+        BoundaryCase{"AutomationNumberBeyondTheRunTimesIsEFail", Policy::Automation,
+                     [] { return Throws(FailureDetails{0x10000, L"", L"Big", {}, 0}); }, E_FAIL, MemberError(L"Big")},
+        BoundaryCase{"AutomationSuccessLeavesNoStaleInformation", Policy::Automation, [] { return S_FALSE; },
+                     S_FALSE, std::nullopt},
+        // The plumbing and the component's members: an HRESULT alone.
+        BoundaryCase{"HresultOnlyFailureIsEFail", Policy::HresultOnly, [] { return Throws(kHostFailure); }, E_FAIL,
+                     kStale},
+        BoundaryCase{"HresultOnlyOutOfMemory", Policy::HresultOnly, []() -> HRESULT { throw std::bad_alloc(); },
+                     E_OUTOFMEMORY, kStale},
+        BoundaryCase{"HresultOnlyAnyOtherException", Policy::HresultOnly,
+                     []() -> HRESULT { throw std::runtime_error("unexpected"); }, E_FAIL, kStale},
+        BoundaryCase{"HresultOnlyFailedHresultPassesThrough", Policy::HresultOnly,
+                     [] { return Throws(kAccessDenied); },
+                     E_ACCESSDENIED, kStale},
+        BoundaryCase{"ComponentMemberAnswersSOk", Policy::HresultOnly, &ComponentMemberReportingInside, S_OK,
+                     kStale}),
+    [](const ::testing::TestParamInfo<BoundaryCase>& param) { return std::string(param.param.name); });
+
+// ---- A dual interface's Invoke --------------------------------------------------------
+
+struct Lifetime {
+  bool gone = false;
+  bool goneDuringCall = false;
+};
+
+// FollowUp drops the last count its caller holds, as an event handler that
+// ends its host may.
+class DroppingFollowUp final : public kdr::win32::Object<DroppingFollowUp, kdr::win32::Dual<IHostFollowUp>> {
+ public:
+  DroppingFollowUp(ComPtr<IDispatch>& holder, Lifetime& lifetime) : holder_(holder), lifetime_(lifetime) {}
+  void* Interface(REFIID iid) {
+    return iid == IID_IDispatch || iid == IID_IHostFollowUp ? static_cast<IHostFollowUp*>(this) : nullptr;
+  }
+  HRESULT STDMETHODCALLTYPE FollowUp() override {
+    Lifetime& lifetime = lifetime_;  // no member is read once the count is dropped
+    holder_.Reset();
+    lifetime.goneDuringCall = lifetime.gone;
+    return S_OK;
+  }
+
+ private:
+  friend Object;
+  ~DroppingFollowUp() { lifetime_.gone = true; }
+
+  ComPtr<IDispatch>& holder_;
+  Lifetime& lifetime_;
+};
+
+TEST(Win32KitDual, InvokeKeepsTheObjectAliveAcrossAMemberThatDropsTheCallersLastCount) {
+  ComApartment apartment;
+  ComPtr<IDispatch> holder;
+  Lifetime lifetime;
+  ASSERT_EQ(kdr::win32::Make<DroppingFollowUp>(holder, lifetime).As(&holder), S_OK);  // the holder's is the one count
+
+  DISPID id = DISPID_UNKNOWN;
+  auto* name = const_cast<LPOLESTR>(L"FollowUp");
+  ASSERT_EQ(holder->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  IDispatch* caller = holder.Get();
+  EXPECT_EQ(caller->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+            S_OK);
+  EXPECT_FALSE(lifetime.goneDuringCall);
+  EXPECT_TRUE(lifetime.gone) << "the object goes once the call is over";
+}
+
+// ---- The server table's registration ------------------------------------------------------
+
+// Two classes of this executable, for the registry only: nothing creates them.
+constexpr CLSID kFirstClass = {0x6d1f0c3a, 0x51b2, 0x4e8c, {0x9a, 0x41, 0x2f, 0x7e, 0x10, 0x3b, 0xc8, 0x01}};
+constexpr CLSID kSecondClass = {0x6d1f0c3a, 0x51b2, 0x4e8c, {0x9a, 0x41, 0x2f, 0x7e, 0x10, 0x3b, 0xc8, 0x02}};
+constexpr CLSID kOtherClass = {0x6d1f0c3a, 0x51b2, 0x4e8c, {0x9a, 0x41, 0x2f, 0x7e, 0x10, 0x3b, 0xc8, 0x03}};
+constexpr GUID kLibrary = {0x6d1f0c3a, 0x51b2, 0x4e8c, {0x9a, 0x41, 0x2f, 0x7e, 0x10, 0x3b, 0xc8, 0x10}};
+constexpr wchar_t kFirstProgId[] = L"kdrKitTest.First";
+
+HRESULT CreateNothing(REFIID, void** object) {
+  *object = nullptr;
+  return E_NOTIMPL;
+}
+
+std::wstring GuidText(REFGUID guid) {
+  wchar_t text[40] = {};
+  ::StringFromGUID2(guid, text, 40);
+  return text;
+}
+
+std::wstring ClassKey(REFCLSID clsid) { return L"CLSID\\" + GuidText(clsid); }
+
+bool Exists(const std::wstring& path) { return winsupport::OpenKey(HKEY_CLASSES_ROOT, path).get() != nullptr; }
+
+// A programmatic id no key can have: a key's name holds 255 characters at most.
+const std::wstring kTooLongProgId = L"kdrKitTest." + std::wstring(300, L'x');
+
+class Win32KitServer : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const CLSID* clsid : {&kFirstClass, &kSecondClass}) {
+      ::RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(*clsid).c_str());
+    }
+    ::RegDeleteTreeW(HKEY_CLASSES_ROOT, kFirstProgId);
+  }
+
+  ComApartment apartment;
+};
+
+TEST_F(Win32KitServer, ARegistrationThatFailsHalfWayIsUndone) {
+  const kdr::win32::ServerClass classes[] = {
+      {&kFirstClass, kFirstProgId, L"First", &kLibrary, &CreateNothing},
+      {&kSecondClass, kTooLongProgId.c_str(), L"Second", &kLibrary, &CreateNothing},
+  };
+  const kdr::win32::Server server{classes, {}};
+
+  EXPECT_TRUE(FAILED(kdr::win32::RegisterServer(server)));
+
+  EXPECT_FALSE(Exists(ClassKey(kFirstClass))) << "the class registered before the failure";
+  EXPECT_FALSE(Exists(kFirstProgId));
+  EXPECT_FALSE(Exists(ClassKey(kSecondClass))) << "the class that failed after its class key";
+}
+
+TEST_F(Win32KitServer, AProgrammaticIdThatNamesAnotherClassSinceIsLeftToIt) {
+  const kdr::win32::ServerClass classes[] = {{&kFirstClass, kFirstProgId, L"First", &kLibrary, &CreateNothing}};
+  const kdr::win32::Server server{classes, {}};
+  ASSERT_EQ(kdr::win32::RegisterServer(server), S_OK);
+  ASSERT_TRUE(Exists(kFirstProgId));
+  {
+    const ScopedProgId taken(kFirstProgId, kOtherClass);  // another server registered the id since
+
+    EXPECT_EQ(kdr::win32::UnregisterServer(server), S_OK);
+
+    EXPECT_FALSE(Exists(ClassKey(kFirstClass)));
+    CLSID named{};
+    EXPECT_EQ(::CLSIDFromProgID(kFirstProgId, &named), S_OK);
+    EXPECT_EQ(named, kOtherClass);
+  }
+}
+
+}  // namespace
+}  // namespace kdr::test::win32
