@@ -91,12 +91,6 @@ struct SelectedObjectTraits {  // SelectObject: the object it replaced goes back
   static void Close(Type old, HDC dc) { ::SelectObject(dc, old); }
 };
 
-struct MemoryDcTraits {  // CreateCompatibleDC
-  using Type = HDC;
-  static Type Invalid() { return nullptr; }
-  static void Close(Type dc) { ::DeleteDC(dc); }
-};
-
 struct AcceleratorTableTraits {  // CreateAcceleratorTableW
   using Type = HACCEL;
   static Type Invalid() { return nullptr; }
@@ -152,7 +146,6 @@ using UniqueImageList = UniqueHandle<ImageListTraits>;
 using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
 using UniqueWindowDc = UniqueHandle<WindowDcTraits>;
 using UniqueSelection = UniqueHandle<SelectedObjectTraits>;
-using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
 using UniqueAccelerators = UniqueHandle<AcceleratorTableTraits>;
 using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
 using UniqueCrtFile = UniqueHandle<CrtFileTraits>;
