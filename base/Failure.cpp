@@ -7,8 +7,8 @@
 
 namespace kdr {
 
-Failure::Failure(FailureDetails details) : details_(std::move(details)) {
-  what_ = ToUtf8(details_.description) + " (" + std::to_string(details_.number) + ")";
+Failure::Failure(FailureDetails details) : m_Details(std::move(details)) {
+  m_What = ToUtf8(m_Details.description) + " (" + std::to_string(m_Details.number) + ")";
 }
 
 void Raise(std::int32_t number) { Raise(number, std::wstring(err::Text(number))); }

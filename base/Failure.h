@@ -32,20 +32,19 @@ inline constexpr std::wstring_view kComponentSource = L"kdrFileNew412";
 class Failure : public std::exception {
  public:
   explicit Failure(FailureDetails details);
-  const FailureDetails& details() const noexcept { return details_; }
-  const char* what() const noexcept override { return what_.c_str(); }
+  const FailureDetails& details() const noexcept { return m_Details; }
+  const char* what() const noexcept override { return m_What.c_str(); }
 
  private:
-  FailureDetails details_;
-  std::string what_;
+  FailureDetails m_Details;
+  std::string m_What;
 };
 
 // Raises one of the catalogue's failures, with its text.
 [[noreturn]] void Raise(std::int32_t number);
 // Raises a failure whose text is not the catalogue's: a stand-in's own
 // reason, or a test's.
-[[noreturn]] void Raise(std::int32_t number, std::wstring description,
-                        std::wstring_view source = kComponentSource);
+[[noreturn]] void Raise(std::int32_t number, std::wstring description, std::wstring_view source = kComponentSource);
 
 // Must be called inside a catch block: the details of the exception in flight.
 // Failure keeps its details; std::bad_alloc becomes 7; other exceptions 51.

@@ -9,13 +9,13 @@ namespace kdr {
 template <class F>
 class ScopeGuard {
  public:
-  explicit ScopeGuard(F f) : f_(std::move(f)) {}
+  explicit ScopeGuard(F f) : m_F(std::move(f)) {}
   ScopeGuard(const ScopeGuard&) = delete;
   ScopeGuard& operator=(const ScopeGuard&) = delete;
-  ~ScopeGuard() { f_(); }
+  ~ScopeGuard() { m_F(); }
 
  private:
-  F f_;
+  F m_F;
 };
 
 }  // namespace kdr

@@ -20,7 +20,7 @@ struct ContextOf {
   using Type = NoContext;
 };
 template <class Traits>
-  requires requires { typename Traits::Context; }
+requires requires { typename Traits::Context; }
 struct ContextOf<Traits> {
   using Type = typename Traits::Context;
 };
@@ -33,34 +33,34 @@ class UniqueHandle {
   using Context = typename detail::ContextOf<Traits>::Type;
 
   UniqueHandle() = default;
-  explicit UniqueHandle(Type handle) : handle_(handle) {}
-  UniqueHandle(Type handle, Context context) : handle_(handle), context_(context) {}
+  explicit UniqueHandle(Type handle) : m_Handle(handle) {}
+  UniqueHandle(Type handle, Context context) : m_Handle(handle), m_Context(context) {}
   ~UniqueHandle() { reset(); }
   UniqueHandle(const UniqueHandle&) = delete;
   UniqueHandle& operator=(const UniqueHandle&) = delete;
   UniqueHandle(UniqueHandle&& other) noexcept
-      : handle_(std::exchange(other.handle_, Traits::Invalid())), context_(other.context_) {}
+      : m_Handle(std::exchange(other.m_Handle, Traits::Invalid())), m_Context(other.m_Context) {}
   UniqueHandle& operator=(UniqueHandle&& other) noexcept {
     if (this != &other) {
       reset();
-      handle_ = std::exchange(other.handle_, Traits::Invalid());
-      context_ = other.context_;
+      m_Handle = std::exchange(other.m_Handle, Traits::Invalid());
+      m_Context = other.m_Context;
     }
     return *this;
   }
 
-  Type get() const { return handle_; }
-  explicit operator bool() const { return Valid(handle_); }
+  Type get() const { return m_Handle; }
+  explicit operator bool() const { return Valid(m_Handle); }
   // Closes the handle held, then hands out the address for a function that
   // returns a new one through it.
   Type* put() {
     reset();
-    return &handle_;
+    return &m_Handle;
   }
   // Hands the handle over: the caller closes it.
-  [[nodiscard]] Type release() { return std::exchange(handle_, Traits::Invalid()); }
+  [[nodiscard]] Type release() { return std::exchange(m_Handle, Traits::Invalid()); }
   void reset(Type handle = Traits::Invalid()) {
-    const Type old = std::exchange(handle_, handle);
+    const Type old = std::exchange(m_Handle, handle);
     if (Valid(old)) Close(old);
   }
 
@@ -74,14 +74,14 @@ class UniqueHandle {
   }
   void Close(Type handle) {
     if constexpr (requires { typename Traits::Context; }) {
-      Traits::Close(handle, context_);
+      Traits::Close(handle, m_Context);
     } else {
       Traits::Close(handle);
     }
   }
 
-  Type handle_ = Traits::Invalid();
-  [[no_unique_address]] Context context_{};
+  Type m_Handle = Traits::Invalid();
+  [[no_unique_address]] Context m_Context{};
 };
 
 }  // namespace kdr

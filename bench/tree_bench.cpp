@@ -30,27 +30,27 @@ benchmark::Counter PerNode(std::size_t nodes) {
 // templates in each of them in the file walk.
 class GeneratingWalker : public host::DirWalker {
  public:
-  GeneratingWalker(host::WalkerEvents& sink, std::int64_t templates) : sink_(sink), templates_(templates) {}
+  GeneratingWalker(host::WalkerEvents& sink, std::int64_t templates) : m_Sink(sink), m_Templates(templates) {}
   void SetRecursive(bool) override {}
   void SetWalkLimit(std::int16_t) override {}
   void Walk(std::int32_t mode, const std::wstring&, std::wstring& folder) override {
-    const std::int64_t folders = (templates_ + kPerFolder - 1) / kPerFolder;
+    const std::int64_t folders = (m_Templates + kPerFolder - 1) / kPerFolder;
     for (std::int64_t f = 0; f < folders; ++f) {
       const std::wstring name = L"Folder" + std::to_wstring(f);
       if (mode == 2) {
-        sink_.DirWalk1_ItemFound(folder, name, L"");
+        m_Sink.DirWalk1_ItemFound(folder, name, L"");
         continue;
       }
       const std::wstring parent = folder + L"\\" + name;
-      for (std::int64_t t = f * kPerFolder; t < std::min(templates_, (f + 1) * kPerFolder); ++t) {
-        sink_.DirWalk1_ItemFound(parent, L"", L"Template" + std::to_wstring(t) + L".kdr");
+      for (std::int64_t t = f * kPerFolder; t < std::min(m_Templates, (f + 1) * kPerFolder); ++t) {
+        m_Sink.DirWalk1_ItemFound(parent, L"", L"Template" + std::to_wstring(t) + L".kdr");
       }
     }
   }
 
  private:
-  host::WalkerEvents& sink_;
-  std::int64_t templates_;
+  host::WalkerEvents& m_Sink;
+  std::int64_t m_Templates;
 };
 
 void BM_FillThroughTheBrowser(benchmark::State& state) {

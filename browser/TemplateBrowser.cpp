@@ -20,8 +20,8 @@ bool EndsWithUpper(const std::wstring& name, const std::wstring& upper) {
 }  // namespace
 
 TemplateBrowser::TemplateBrowser(BrowserContext context)
-    : ctx_(std::move(context)), nodes_(ctx_.view, this), walker_(ctx_.host.CreateDirWalker(*this)) {
-  if (!walker_) Raise(err::kCannotCreateObject);
+    : m_Ctx(std::move(context)), m_Nodes(m_Ctx.view, this), m_Walker(m_Ctx.host.CreateDirWalker(*this)) {
+  if (!m_Walker) Raise(err::kCannotCreateObject);
 }
 
 TemplateBrowser::~TemplateBrowser() = default;
@@ -29,8 +29,8 @@ TemplateBrowser::~TemplateBrowser() = default;
 // ---- Filling ----------------------------------------------------------------
 
 void TemplateBrowser::PopulateTreeView(const std::wstring& folderPath, const std::wstring& label) {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew PopulateTreeView", [&] {
-    Node& root = nodes_.Add(folderPath, label, kImageClosedFolder);
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew PopulateTreeView", [&] {
+    Node& root = m_Nodes.Add(folderPath, label, kImageClosedFolder);
     root.SetExpanded(false);
     Walk(folderPath);
   });
@@ -38,11 +38,11 @@ void TemplateBrowser::PopulateTreeView(const std::wstring& folderPath, const std
 
 void TemplateBrowser::PopulateTreeViewWithLink(const std::wstring& parentPath, const std::wstring& folderName,
                                                const std::wstring& target) {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew PopulateTreeViewWithLink", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew PopulateTreeViewWithLink", [&] {
     const std::wstring text = DropLastChars(folderName, 4);
     // Fails when the target is already in the tree, which also keeps a
     // shortcut to an ancestor from being walked again.
-    Node& node = nodes_.Add(parentPath, Relationship::Child, target, text, kImageClosedFolder);
+    Node& node = m_Nodes.Add(parentPath, Relationship::Child, target, text, kImageClosedFolder);
     node.SetExpanded(false);
     Walk(target);
   });
@@ -51,12 +51,12 @@ void TemplateBrowser::PopulateTreeViewWithLink(const std::wstring& parentPath, c
 // The two passes over a folder just added: its folders, then its files; the
 // walker reports each item to DirWalk1_ItemFound.
 void TemplateBrowser::Walk(const std::wstring& folderPath) {
-  walker_->SetWalkLimit(kWalkLimit);
+  m_Walker->SetWalkLimit(kWalkLimit);
   // Each walk gets its own copy: the walker takes the folder by reference.
   std::wstring folder = folderPath;
-  walker_->Walk(kWalkFolders, L"*.", folder);
+  m_Walker->Walk(kWalkFolders, L"*.", folder);
   folder = folderPath;
-  walker_->Walk(kWalkFiles, L"*.*", folder);
+  m_Walker->Walk(kWalkFiles, L"*.*", folder);
 }
 
 void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
@@ -67,23 +67,22 @@ void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const s
   IgnoringFailure([&] {
     if (!folderName.empty()) {
       if (EndsWithUpper(folderName, L"LNK")) {
-        const std::wstring target = ResolveLink(ctx_.sink, ctx_.shells, parentPath + L"\\" + folderName);
+        const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, parentPath + L"\\" + folderName);
         if (!target.empty()) PopulateTreeViewWithLink(parentPath, folderName, target);
       } else {
-        nodes_.Add(parentPath, Relationship::Child, parentPath + L"\\" + folderName, folderName,
-                   kImageClosedFolder);
+        m_Nodes.Add(parentPath, Relationship::Child, parentPath + L"\\" + folderName, folderName, kImageClosedFolder);
       }
       return;
     }
     if (fileName.empty()) return;
 
     if (EndsWithUpper(fileName, L"LNK")) {
-      const std::wstring target = ResolveLink(ctx_.sink, ctx_.shells, parentPath + L"\\" + fileName);
+      const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, parentPath + L"\\" + fileName);
       std::wstring text;  // stays empty when the name is too short to cut
       IgnoringFailure([&] { text = DropLastChars(fileName, 4); });
-      nodes_.Add(parentPath, Relationship::Child, target, text, kImageTemplate);
-    } else if (EndsWithUpper(fileName, L"KDR") || EndsWithUpper(fileName, UpperCase(ctx_.appExtension))) {
-      nodes_.Add(parentPath, Relationship::Child, parentPath + L"\\" + fileName, fileName, kImageTemplate);
+      m_Nodes.Add(parentPath, Relationship::Child, target, text, kImageTemplate);
+    } else if (EndsWithUpper(fileName, L"KDR") || EndsWithUpper(fileName, UpperCase(m_Ctx.appExtension))) {
+      m_Nodes.Add(parentPath, Relationship::Child, parentPath + L"\\" + fileName, fileName, kImageTemplate);
     }
   });
 }
@@ -92,15 +91,15 @@ void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const s
 
 Node* TemplateBrowser::SelectNode(const std::wstring& templateKey) {
   Node* result = nullptr;
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew SelectNode", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew SelectNode", [&] {
     Node* found = nullptr;
     if (!templateKey.empty()) {
       // Keys are unique without regard to case, so the one candidate is the
       // first exact match if it matches exactly at all.
-      Node* candidate = nodes_.Find(templateKey);
+      Node* candidate = m_Nodes.Find(templateKey);
       if (candidate && candidate->Key() == templateKey) found = candidate;
     } else {
-      for (Node& node : nodes_) {
+      for (Node& node : m_Nodes) {
         if (LowerCase(RightChars(node.Text(), 4)) == L".kdr") {
           found = &node;
           break;
@@ -108,7 +107,7 @@ Node* TemplateBrowser::SelectNode(const std::wstring& templateKey) {
       }
     }
     if (!found) return;
-    nodes_.SetDropHighlight(found);
+    m_Nodes.SetDropHighlight(found);
     found->EnsureVisible();  // may raise Expand, which clears m_CurrentNode
     result = found;
     m_CurrentNode = found;
@@ -118,23 +117,23 @@ Node* TemplateBrowser::SelectNode(const std::wstring& templateKey) {
 
 bool TemplateBrowser::IsNodeValid(const Node* node) {
   bool valid = false;
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew IsNodeValid",
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew IsNodeValid",
           [&] { valid = node != nullptr && node->Text().find(L'.') != std::wstring::npos; });
   return valid;
 }
 
 void TemplateBrowser::ReSetGUI(const Node* node) {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew ReSetGUI", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew ReSetGUI", [&] {
     const bool enabled = IsNodeValid(node);
-    ctx_.buttons.SetEnabled(Control::cmdOK, enabled);
-    ctx_.buttons.SetEnabled(Control::cmdSetAsDefault, enabled);
+    m_Ctx.buttons.SetEnabled(Control::cmdOK, enabled);
+    m_Ctx.buttons.SetEnabled(Control::cmdSetAsDefault, enabled);
   });
 }
 
 // ---- Tree events ---------------------------------------------------------------
 
 void TemplateBrowser::TreeView1_Collapse(Node& node) {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew TreeView1_Collapse", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_Collapse", [&] {
     node.SetImage(kImageClosedFolder);
     m_CurrentNode = nullptr;
     ReSetGUI(nullptr);
@@ -142,7 +141,7 @@ void TemplateBrowser::TreeView1_Collapse(Node& node) {
 }
 
 void TemplateBrowser::TreeView1_Expand(Node& node) {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew TreeView1_Expand", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_Expand", [&] {
     node.SetImage(kImageOpenFolder);
     m_CurrentNode = nullptr;
     ReSetGUI(nullptr);
@@ -150,20 +149,20 @@ void TemplateBrowser::TreeView1_Expand(Node& node) {
 }
 
 void TemplateBrowser::TreeView1_NodeClick(Node& node) {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew TreeView1_NodeClick", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_NodeClick", [&] {
     m_CurrentNode = &node;
     ReSetGUI(m_CurrentNode);
   });
 }
 
 void TemplateBrowser::TreeView1_DblClick() {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew TreeView1_DblClick", [&] {
-    if (ctx_.buttons.Enabled(Control::cmdOK)) ctx_.runOk();
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_DblClick", [&] {
+    if (m_Ctx.buttons.Enabled(Control::cmdOK)) m_Ctx.runOk();
   });
 }
 
 void TemplateBrowser::TreeView1_MouseDown(std::int16_t, std::int16_t, float, float) {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew TreeView1_MouseDown", [&] { nodes_.SetDropHighlight(nullptr); });
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_MouseDown", [&] { m_Nodes.SetDropHighlight(nullptr); });
 }
 
 }  // namespace kdr::browser

@@ -29,9 +29,9 @@ struct BrowserContext {
   host::HostPlatform& host;  // creates the walker
   ShellFactory& shells;
   ButtonFlags& buttons;
-  TreeViewObserver* view;        // may be null (no window)
-  std::wstring appExtension;     // the host's document extension as known so far
-  std::function<void()> runOk;   // cmdOK_Click, for a double click
+  TreeViewObserver* view;       // may be null (no window)
+  std::wstring appExtension;    // the host's document extension as known so far
+  std::function<void()> runOk;  // cmdOK_Click, for a double click
 };
 
 class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
@@ -40,12 +40,12 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   explicit TemplateBrowser(BrowserContext context);
   ~TemplateBrowser() override;
 
-  Nodes& TreeNodes() { return nodes_; }
-  host::DirWalker& DirWalk1() { return *walker_; }
+  Nodes& TreeNodes() { return m_Nodes; }
+  host::DirWalker& DirWalk1() { return *m_Walker; }
   Node* CurrentNode() const { return m_CurrentNode; }
   // The host's document extension, whose files are templates too, for the
   // fills from now on.
-  void SetAppExtension(std::wstring extension) { ctx_.appExtension = std::move(extension); }
+  void SetAppExtension(std::wstring extension) { m_Ctx.appExtension = std::move(extension); }
 
   void PopulateTreeView(const std::wstring& folderPath, const std::wstring& label);
   void PopulateTreeViewWithLink(const std::wstring& parentPath, const std::wstring& folderName,
@@ -67,9 +67,9 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
  private:
   void Walk(const std::wstring& folderPath);
 
-  BrowserContext ctx_;
-  Nodes nodes_;
-  std::unique_ptr<host::DirWalker> walker_;
+  BrowserContext m_Ctx;
+  Nodes m_Nodes;
+  std::unique_ptr<host::DirWalker> m_Walker;
   Node* m_CurrentNode = nullptr;
 };
 

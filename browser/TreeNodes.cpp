@@ -18,38 +18,42 @@ namespace {
 
 // ---- Node -------------------------------------------------------------------
 
-Node::Node(Nodes& owner, Node* parent, std::size_t index, std::wstring key, std::wstring text,
-           std::int16_t image)
-    : owner_(owner), parent_(parent), index_(index), key_(std::move(key)), text_(std::move(text)), image_(image) {}
+Node::Node(Nodes& owner, Node* parent, std::size_t index, std::wstring key, std::wstring text, std::int16_t image)
+    : m_Owner(owner),
+      m_Parent(parent),
+      m_Index(index),
+      m_Key(std::move(key)),
+      m_Text(std::move(text)),
+      m_Image(image) {}
 
 void Node::SetImage(std::int16_t image) {
-  image_ = image;
-  if (owner_.view_) owner_.view_->NodeChanged(*this);
+  m_Image = image;
+  if (m_Owner.m_View) m_Owner.m_View->NodeChanged(*this);
 }
 
 void Node::SetExpanded(bool expanded) {
-  expanded_ = expanded;
-  if (owner_.view_) owner_.view_->NodeChanged(*this);
+  m_Expanded = expanded;
+  if (m_Owner.m_View) m_Owner.m_View->NodeChanged(*this);
 }
 
 Node& Node::Root() {
   Node* node = this;
-  while (node->parent_) node = node->parent_;
+  while (node->m_Parent) node = node->m_Parent;
   return *node;
 }
 
 void Node::EnsureVisible() {
   std::vector<Node*> ancestors;
-  for (Node* up = parent_; up; up = up->parent_) ancestors.push_back(up);
+  for (Node* up = m_Parent; up; up = up->m_Parent) ancestors.push_back(up);
   // Top down, as the control opens them: each Expand handler sees its
   // ancestors already open.
   for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
     Node& ancestor = **it;
-    if (ancestor.expanded_) continue;
+    if (ancestor.m_Expanded) continue;
     ancestor.SetExpanded(true);
-    if (owner_.events_) owner_.events_->TreeView1_Expand(ancestor);
+    if (m_Owner.m_Events) m_Owner.m_Events->TreeView1_Expand(ancestor);
   }
-  if (owner_.view_) owner_.view_->EnsureVisible(*this);
+  if (m_Owner.m_View) m_Owner.m_View->EnsureVisible(*this);
 }
 
 // ---- Nodes ------------------------------------------------------------------
@@ -70,39 +74,39 @@ Node& Nodes::Add(const std::wstring& relative, Relationship relationship, const 
 
 Node* Nodes::Find(const std::wstring& key) {
   if (key.empty()) return nullptr;
-  const auto it = byKey_.find(LowerCase(key));
-  return it == byKey_.end() ? nullptr : it->second;
+  const auto it = m_ByKey.find(LowerCase(key));
+  return it == m_ByKey.end() ? nullptr : it->second;
 }
 
 Node& Nodes::Item(std::size_t index) {
-  if (index < 1 || index > nodes_.size()) Raise(err::kIndexOutOfBounds);
-  return nodes_[index - 1];
+  if (index < 1 || index > m_Nodes.size()) Raise(err::kIndexOutOfBounds);
+  return m_Nodes[index - 1];
 }
 
 void Nodes::SetDropHighlight(Node* node) {
-  dropHighlight_ = node;
-  if (view_) view_->DropHighlightChanged(node);
+  m_DropHighlight = node;
+  if (m_View) m_View->DropHighlightChanged(node);
 }
 
 Node& Nodes::Insert(Node* parent, const std::wstring& key, const std::wstring& text, std::int16_t image) {
   // The key's slot is claimed first, so a failing add leaves no trace in
   // either container.
-  decltype(byKey_)::iterator slot{};
+  decltype(m_ByKey)::iterator slot{};
   const bool keyed = !key.empty();
   if (keyed) {
-    auto [it, inserted] = byKey_.try_emplace(LowerCase(key), nullptr);
+    auto [it, inserted] = m_ByKey.try_emplace(LowerCase(key), nullptr);
     if (!inserted) KeyNotUnique();
     slot = it;
   }
   try {
-    nodes_.emplace_back(*this, parent, nodes_.size() + 1, key, text, image);
+    m_Nodes.emplace_back(*this, parent, m_Nodes.size() + 1, key, text, image);
   } catch (...) {
-    if (keyed) byKey_.erase(slot);
+    if (keyed) m_ByKey.erase(slot);
     throw;
   }
-  Node& node = nodes_.back();
+  Node& node = m_Nodes.back();
   if (keyed) slot->second = &node;
-  if (view_) view_->NodeAdded(node);
+  if (m_View) m_View->NodeAdded(node);
   return node;
 }
 

@@ -20,16 +20,16 @@ class Nodes;
 
 class Node {
  public:
-  const std::wstring& Key() const { return key_; }
-  const std::wstring& Text() const { return text_; }
-  std::int16_t Image() const { return image_; }
+  const std::wstring& Key() const { return m_Key; }
+  const std::wstring& Text() const { return m_Text; }
+  std::int16_t Image() const { return m_Image; }
   void SetImage(std::int16_t image);
-  bool Expanded() const { return expanded_; }
+  bool Expanded() const { return m_Expanded; }
   // Sets the flag and tells the view; raises no event (code changes don't).
   void SetExpanded(bool expanded);
-  Node* Parent() const { return parent_; }
+  Node* Parent() const { return m_Parent; }
   Node& Root();
-  std::size_t Index() const { return index_; }  // from 1, order of addition
+  std::size_t Index() const { return m_Index; }  // from 1, order of addition
   // Opens every collapsed ancestor, top down, raising Expand for each within
   // the call, then has the view scroll to the node.
   void EnsureVisible();
@@ -39,13 +39,13 @@ class Node {
 
  private:
   friend class Nodes;
-  Nodes& owner_;
-  Node* parent_;
-  std::size_t index_;
-  std::wstring key_;
-  std::wstring text_;
-  std::int16_t image_;
-  bool expanded_ = false;
+  Nodes& m_Owner;
+  Node* m_Parent;
+  std::size_t m_Index;
+  std::wstring m_Key;
+  std::wstring m_Text;
+  std::int16_t m_Image;
+  bool m_Expanded = false;
 };
 
 // What the view of the tree is told; all calls come after the model changed.
@@ -76,7 +76,7 @@ enum class Relationship : std::int16_t { First = 0, Last = 1, Next = 2, Previous
 // are Windows paths); an empty key is no key and is never a duplicate.
 class Nodes {
  public:
-  Nodes(TreeViewObserver* view, TreeEvents* events) : view_(view), events_(events) {}
+  Nodes(TreeViewObserver* view, TreeEvents* events) : m_View(view), m_Events(events) {}
   Nodes(const Nodes&) = delete;
   Nodes& operator=(const Nodes&) = delete;
 
@@ -84,28 +84,28 @@ class Nodes {
   Node& Add(const std::wstring& key, const std::wstring& text, std::int16_t image);
   // The last child of the node whose key is relative. Throws 35601 when no
   // node has that key, 35602 when the key is present; only Child is supported.
-  Node& Add(const std::wstring& relative, Relationship relationship, const std::wstring& key,
-            const std::wstring& text, std::int16_t image);
+  Node& Add(const std::wstring& relative, Relationship relationship, const std::wstring& key, const std::wstring& text,
+            std::int16_t image);
 
   Node* Find(const std::wstring& key);  // null when none; case-insensitive
   Node& Item(std::size_t index);        // from 1; throws Failure 35600 out of range
-  std::size_t Count() const { return nodes_.size(); }
+  std::size_t Count() const { return m_Nodes.size(); }
 
-  Node* DropHighlight() const { return dropHighlight_; }
+  Node* DropHighlight() const { return m_DropHighlight; }
   void SetDropHighlight(Node* node);
 
-  auto begin() { return nodes_.begin(); }  // Index order
-  auto end() { return nodes_.end(); }
+  auto begin() { return m_Nodes.begin(); }  // Index order
+  auto end() { return m_Nodes.end(); }
 
  private:
   friend class Node;
   Node& Insert(Node* parent, const std::wstring& key, const std::wstring& text, std::int16_t image);
 
-  TreeViewObserver* view_;
-  TreeEvents* events_;
-  std::deque<Node> nodes_;
-  std::unordered_map<std::wstring, Node*> byKey_;  // folded keys
-  Node* dropHighlight_ = nullptr;
+  TreeViewObserver* m_View;
+  TreeEvents* m_Events;
+  std::deque<Node> m_Nodes;
+  std::unordered_map<std::wstring, Node*> m_ByKey;  // folded keys
+  Node* m_DropHighlight = nullptr;
 };
 
 }  // namespace kdr::browser

@@ -13,21 +13,21 @@ void RequireForm(const dialog::FFileNew* form) {
 }
 }  // namespace
 
-CFileNew::CFileNew(Module& module) : module_(module) {
-  Guarded(module_, L"kdrFileNew.CFileNew Class_Initialize",
-          [&] { m_Form = std::make_unique<dialog::FFileNew>(module_.DialogContext()); });
+CFileNew::CFileNew(Module& module) : m_Module(module) {
+  Guarded(m_Module, L"kdrFileNew.CFileNew Class_Initialize",
+          [&] { m_Form = std::make_unique<dialog::FFileNew>(m_Module.DialogContext()); });
 }
 
 CFileNew::~CFileNew() {
-  Guarded(module_, L"kdrFileNew.CFileNew Class_Terminate", [&] {
-    module_.ResourceLibs().Free(m_Form.get());
+  Guarded(m_Module, L"kdrFileNew.CFileNew Class_Terminate", [&] {
+    m_Module.ResourceLibs().Free(m_Form.get());
     RequireForm(m_Form.get());
     m_Form->Unload();
   });
 }
 
 void CFileNew::Command_Initialize(std::shared_ptr<host::HostCommand> basicCmd) {
-  Guarded(module_, L"kdrFileNew.CFileNew Command_Initialize", [&] {
+  Guarded(m_Module, L"kdrFileNew.CFileNew Command_Initialize", [&] {
     RequireForm(m_Form.get());
     m_Form->zuCommand1().SetCommand(std::move(basicCmd));
   });
@@ -35,11 +35,11 @@ void CFileNew::Command_Initialize(std::shared_ptr<host::HostCommand> basicCmd) {
 
 std::wstring CFileNew::HelpFileName() {
   std::wstring result;
-  Guarded(module_, L"kdrFileNew.CFileNew:HelpFileName", [&] {
-    const auto application = module_.CurrentApplication();
+  Guarded(m_Module, L"kdrFileNew.CFileNew:HelpFileName", [&] {
+    const auto application = m_Module.CurrentApplication();
     if (!application) return;
-    auto& p = module_.platform();
-    result = settings::MRegistry(module_, p.registry, p.strings)
+    auto& p = m_Module.platform();
+    result = settings::MRegistry(m_Module, p.registry, p.strings)
                  .GetHelpFileNameFromRegistry(application->ApplicationKeyName());
   });
   return result;

@@ -25,7 +25,7 @@ class CFileNew {
   dialog::FFileNew* Form() { return m_Form.get(); }  // for the COM layer and tests
 
  private:
-  Module& module_;
+  Module& m_Module;
   std::unique_ptr<dialog::FFileNew> m_Form;
 };
 

@@ -12,24 +12,24 @@ constexpr std::int32_t kReportReserved = 0;
 void Module::Report(const FailureDetails& failure, std::wstring_view location) noexcept {
   // No procedure catches a failing report: it is contained here.
   try {
-    if (!reporter_) reporter_ = platform_.host.CreateErrorReporter();
-    if (!reporter_) return;
-    reporter_->ReportError(failure.source, failure.description, failure.helpFile, failure.helpContext,
-                           failure.number, std::wstring(location), kReportStyle, kReportReserved, false);
+    if (!m_Reporter) m_Reporter = m_Platform.host.CreateErrorReporter();
+    if (!m_Reporter) return;
+    m_Reporter->ReportError(failure.source, failure.description, failure.helpFile, failure.helpContext, failure.number,
+                            std::wstring(location), kReportStyle, kReportReserved, false);
   } catch (...) {
   }
 }
 
 std::shared_ptr<host::HostApplication> Module::CurrentApplication() {
-  if (!provider_) provider_ = platform_.host.CreateApplicationProvider();
-  if (!provider_) Raise(err::kCannotCreateObject);
-  return provider_->CurrentApplication();
+  if (!m_Provider) m_Provider = m_Platform.host.CreateApplicationProvider();
+  if (!m_Provider) Raise(err::kCannotCreateObject);
+  return m_Provider->CurrentApplication();
 }
 
 dialog::DialogContext Module::DialogContext() {
-  auto& p = platform_;
-  return dialog::DialogContext{*this,    p.host,    p.registry, p.strings,         p.fonts,          p.files,
-                               p.shells, p.desktop, p.dialogs,  resourceLibs_, p.componentFolder};
+  auto& p = m_Platform;
+  return dialog::DialogContext{*this,    p.host,    p.registry, p.strings,      p.fonts,          p.files,
+                               p.shells, p.desktop, p.dialogs,  m_ResourceLibs, p.componentFolder};
 }
 
 }  // namespace kdr

@@ -14,12 +14,12 @@ namespace kdr {
 
 class Module final : public FailureSink {
  public:
-  explicit Module(Platform platform) : platform_(std::move(platform)), resourceLibs_(platform_.strings) {}
+  explicit Module(Platform platform) : m_Platform(std::move(platform)), m_ResourceLibs(m_Platform.strings) {}
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
   ~Module() override = default;
 
-  Platform& platform() { return platform_; }
+  Platform& platform() { return m_Platform; }
 
   // ReportError(source, description, help file, help context, number,
   // location, 48, 0, False). A report that cannot be delivered is dropped.
@@ -30,17 +30,17 @@ class Module final : public FailureSink {
   std::shared_ptr<host::HostApplication> CurrentApplication();
 
   // g_hResourceLib and the loads behind it.
-  settings::ModuleHandle ResourceLib() const { return resourceLibs_.ResourceLib(); }
-  settings::ResourceLibs& ResourceLibs() { return resourceLibs_; }
+  settings::ModuleHandle ResourceLib() const { return m_ResourceLibs.ResourceLib(); }
+  settings::ResourceLibs& ResourceLibs() { return m_ResourceLibs; }
 
   // What a dialog of this module reaches.
   dialog::DialogContext DialogContext();
 
  private:
-  Platform platform_;
-  settings::ResourceLibs resourceLibs_;
-  std::shared_ptr<host::ErrorReporter> reporter_;
-  std::shared_ptr<host::ApplicationProvider> provider_;
+  Platform m_Platform;
+  settings::ResourceLibs m_ResourceLibs;
+  std::shared_ptr<host::ErrorReporter> m_Reporter;
+  std::shared_ptr<host::ApplicationProvider> m_Provider;
 };
 
 }  // namespace kdr

@@ -56,8 +56,7 @@ std::vector<HWND> ThreadWindows() {
 bool IsTree(HWND window) { return window && ClassOf(window) == WC_TREEVIEWW; }
 
 HTREEITEM Next(HWND tree, HTREEITEM item, UINT relation) {
-  return reinterpret_cast<HTREEITEM>(
-      ::SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+  return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
 }
 
 struct ItemInfo {
@@ -104,40 +103,57 @@ void VisitItems(HWND tree, const std::function<bool(HTREEITEM, int)>& visit) {
 // The pictures the dialog's image list holds, by the tree's zero-based index.
 const wchar_t* PictureName(int image) {
   switch (image) {
-    case 0: return L"folder";
-    case 1: return L"open folder";
-    case 2: return L"template";
-    default: return L"?";
+    case 0:
+      return L"folder";
+    case 1:
+      return L"open folder";
+    case 2:
+      return L"template";
+    default:
+      return L"?";
   }
 }
 
 }  // namespace
 
 void AutoPilot::Start() {
-  start_ = ::GetTickCount();
+  m_Start = ::GetTickCount();
   Enter(Phase::FindDialog);
-  ::SetTimer(main_, kTimerId, kTickMs, nullptr);
+  ::SetTimer(m_Main, kTimerId, kTickMs, nullptr);
 }
 
-void AutoPilot::Stop() { ::KillTimer(main_, kTimerId); }
+void AutoPilot::Stop() { ::KillTimer(m_Main, kTimerId); }
 
-bool AutoPilot::Overdue() const { return ::GetTickCount() - start_ > kRunLimitMs; }
+bool AutoPilot::Overdue() const { return ::GetTickCount() - m_Start > kRunLimitMs; }
 
 void AutoPilot::Enter(Phase phase) {
-  phase_ = phase;
-  phaseStart_ = ::GetTickCount();
-  quietTicks_ = 0;
+  m_Phase = phase;
+  m_PhaseStart = ::GetTickCount();
+  m_QuietTicks = 0;
 }
 
 void AutoPilot::Step() {
-  switch (phase_) {
-    case Phase::FindDialog: FindDialog(); break;
-    case Phase::WaitPainted: WaitPainted(); break;
-    case Phase::Choose: Choose(); break;
-    case Phase::Click: Click(); break;
-    case Phase::WaitSelected: WaitSelected(); break;
-    case Phase::WaitGone: WaitGone(); break;
-    case Phase::Done: break;
+  switch (m_Phase) {
+    case Phase::FindDialog:
+      FindDialog();
+      break;
+    case Phase::WaitPainted:
+      WaitPainted();
+      break;
+    case Phase::Choose:
+      Choose();
+      break;
+    case Phase::Click:
+      Click();
+      break;
+    case Phase::WaitSelected:
+      WaitSelected();
+      break;
+    case Phase::WaitGone:
+      WaitGone();
+      break;
+    case Phase::Done:
+      break;
   }
 }
 
@@ -145,7 +161,7 @@ void AutoPilot::Step() {
 // would stop the run: its text goes to the transcript and it is closed.
 void AutoPilot::CloseMessageBoxes() {
   for (const HWND window : ThreadWindows()) {
-    if (window == main_ || window == dialog_ || !::IsWindowVisible(window)) continue;
+    if (window == m_Main || window == m_Dialog || !::IsWindowVisible(window)) continue;
     if (ClassOf(window) != L"#32770" || ::GetDlgItem(window, kTree)) continue;
     const HWND text = ::GetDlgItem(window, 0xFFFF);  // a message box's text
     AddProblem(L"a message box came up: \"" + TextOf(window) + L"\": " + TextOf(text));
@@ -156,13 +172,13 @@ void AutoPilot::CloseMessageBoxes() {
 void AutoPilot::FindDialog() {
   CloseMessageBoxes();
   for (const HWND window : ThreadWindows()) {
-    if (window == main_ || !::IsWindowVisible(window)) continue;
+    if (window == m_Main || !::IsWindowVisible(window)) continue;
     const HWND tree = ::GetDlgItem(window, kTree);
     if (IsTree(tree)) {
-      dialog_ = window;
-      tree_ = tree;
+      m_Dialog = window;
+      m_Tree = tree;
       // Whatever was drawn before the tree was filled goes again.
-      ::RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      ::RedrawWindow(m_Dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
       Enter(Phase::WaitPainted);
       return;
     }
@@ -175,22 +191,22 @@ void AutoPilot::FindDialog() {
 }
 
 void AutoPilot::WaitPainted() {
-  if (!::IsWindow(dialog_) || !::IsWindowVisible(dialog_)) {
+  if (!::IsWindow(m_Dialog) || !::IsWindowVisible(m_Dialog)) {
     AddProblem(L"the dialog went away before it was driven");
     Enter(Phase::Done);
     Stop();
     return;
   }
   // Painted: nothing left to paint for a few ticks in a row.
-  const bool pending = ::GetUpdateRect(dialog_, nullptr, FALSE) || ::GetUpdateRect(tree_, nullptr, FALSE);
-  quietTicks_ = pending ? 0 : quietTicks_ + 1;
-  if (quietTicks_ < kQuietTicksBeforePicture && InPhase() < kStepWaitMs) return;
+  const bool pending = ::GetUpdateRect(m_Dialog, nullptr, FALSE) || ::GetUpdateRect(m_Tree, nullptr, FALSE);
+  m_QuietTicks = pending ? 0 : m_QuietTicks + 1;
+  if (m_QuietTicks < kQuietTicksBeforePicture && InPhase() < kStepWaitMs) return;
   DescribeDialog();
-  if (!options_.screenshot.empty()) {
+  if (!m_Options.screenshot.empty()) {
     ::GdiFlush();
-    if (kdr::Guarded(problems_, L"screenshot " + options_.screenshot,
-                     [&] { SaveWindowPicture(dialog_, options_.screenshot); })) {
-      seen_.push_back(L"screenshot: " + options_.screenshot);
+    if (kdr::Guarded(m_Problems, L"screenshot " + m_Options.screenshot,
+                     [&] { SaveWindowPicture(m_Dialog, m_Options.screenshot); })) {
+      m_Seen.push_back(L"screenshot: " + m_Options.screenshot);
     }
   }
   Enter(Phase::Choose);
@@ -198,32 +214,32 @@ void AutoPilot::WaitPainted() {
 }
 
 void AutoPilot::DescribeDialog() {
-  seen_.push_back(L"dialog: \"" + TextOf(dialog_) + L"\"");
-  seen_.push_back(L"  label: \"" + TextOf(::GetDlgItem(dialog_, kLabel)) + L"\"");
+  m_Seen.push_back(L"dialog: \"" + TextOf(m_Dialog) + L"\"");
+  m_Seen.push_back(L"  label: \"" + TextOf(::GetDlgItem(m_Dialog, kLabel)) + L"\"");
   std::wstring buttons = L"  buttons:";
   for (const int id : {kOk, kCancel, kSetAsDefault, kHelp}) {
-    const HWND button = ::GetDlgItem(dialog_, id);
+    const HWND button = ::GetDlgItem(m_Dialog, id);
     buttons += L" [" + TextOf(button) + (button && !::IsWindowEnabled(button) ? L" (disabled)]" : L"]");
   }
-  seen_.push_back(buttons);
-  seen_.push_back(L"  tree (as shown):");
-  const auto selected = Next(tree_, nullptr, TVGN_CARET);
+  m_Seen.push_back(buttons);
+  m_Seen.push_back(L"  tree (as shown):");
+  const auto selected = Next(m_Tree, nullptr, TVGN_CARET);
   // As shown: the tree holds a closed folder's items only once it was opened.
-  VisitItems(tree_, [&](HTREEITEM item, int depth) {
-    const ItemInfo info = InfoOf(tree_, item);
-    seen_.push_back(std::wstring(static_cast<std::size_t>(4 + 2 * depth), L' ') + info.text + L"  (" +
-                    PictureName(info.image) + (item == selected ? L", selected)" : L")"));
+  VisitItems(m_Tree, [&](HTREEITEM item, int depth) {
+    const ItemInfo info = InfoOf(m_Tree, item);
+    m_Seen.push_back(std::wstring(static_cast<std::size_t>(4 + 2 * depth), L' ') + info.text + L"  (" +
+                     PictureName(info.image) + (item == selected ? L", selected)" : L")"));
     return true;
   });
 }
 
 void AutoPilot::Choose() {
-  chosen_ = FindItem(Next(tree_, nullptr, TVGN_ROOT));
-  if (!chosen_) {
-    GiveUp(L"no tree item \"" + options_.choose + L"\"");
+  m_Chosen = FindItem(Next(m_Tree, nullptr, TVGN_ROOT));
+  if (!m_Chosen) {
+    GiveUp(L"no tree item \"" + m_Options.choose + L"\"");
     return;
   }
-  ::SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(chosen_));
+  ::SendMessageW(m_Tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(m_Chosen));
   Enter(Phase::Click);  // on the next tick, once the tree has redrawn
 }
 
@@ -231,60 +247,60 @@ void AutoPilot::Choose() {
 // opens folders as a user looking for the item would, and closes again
 // those that it opened in vain.
 HTREEITEM AutoPilot::FindItem(HTREEITEM first) {
-  for (HTREEITEM item = first; item; item = Next(tree_, item, TVGN_NEXT)) {
-    if (InfoOf(tree_, item).text == options_.choose) return item;
-    if (!HasChildren(tree_, item)) continue;
-    const bool wasOpen = IsOpen(tree_, item);
-    if (!wasOpen) ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
-    if (const HTREEITEM found = FindItem(Next(tree_, item, TVGN_CHILD))) return found;
-    if (!wasOpen) ::SendMessageW(tree_, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
+  for (HTREEITEM item = first; item; item = Next(m_Tree, item, TVGN_NEXT)) {
+    if (InfoOf(m_Tree, item).text == m_Options.choose) return item;
+    if (!HasChildren(m_Tree, item)) continue;
+    const bool wasOpen = IsOpen(m_Tree, item);
+    if (!wasOpen) ::SendMessageW(m_Tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+    if (const HTREEITEM found = FindItem(Next(m_Tree, item, TVGN_CHILD))) return found;
+    if (!wasOpen) ::SendMessageW(m_Tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
   }
   return nullptr;
 }
 
 void AutoPilot::Click() {
   RECT label{};
-  static_assert(sizeof(chosen_) <= sizeof(label));
-  std::memcpy(&label, &chosen_, sizeof(chosen_));  // the message takes the item in the rectangle
-  if (!::SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label))) {
-    GiveUp(L"the tree item \"" + options_.choose + L"\" is not visible");
+  static_assert(sizeof(m_Chosen) <= sizeof(label));
+  std::memcpy(&label, &m_Chosen, sizeof(m_Chosen));  // the message takes the item in the rectangle
+  if (!::SendMessageW(m_Tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label))) {
+    GiveUp(L"the tree item \"" + m_Options.choose + L"\" is not visible");
     return;
   }
   POINT at{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
   POINT onScreen = at;
-  ::ClientToScreen(tree_, &onScreen);
+  ::ClientToScreen(m_Tree, &onScreen);
   ::SetCursorPos(onScreen.x, onScreen.y);
   const LPARAM where = MAKELPARAM(at.x, at.y);
-  ::PostMessageW(tree_, WM_LBUTTONDOWN, MK_LBUTTON, where);
-  ::PostMessageW(tree_, WM_LBUTTONUP, 0, where);
-  seen_.push_back(L"clicked: \"" + options_.choose + L"\"");
+  ::PostMessageW(m_Tree, WM_LBUTTONDOWN, MK_LBUTTON, where);
+  ::PostMessageW(m_Tree, WM_LBUTTONUP, 0, where);
+  m_Seen.push_back(L"clicked: \"" + m_Options.choose + L"\"");
   Enter(Phase::WaitSelected);
 }
 
 void AutoPilot::WaitSelected() {
   CloseMessageBoxes();
-  const HWND ok = ::GetDlgItem(dialog_, kOk);
-  if (Next(tree_, nullptr, TVGN_CARET) == chosen_ && ok && ::IsWindowEnabled(ok)) {
-    seen_.push_back(L"pressed: [" + TextOf(ok) + L"]");
+  const HWND ok = ::GetDlgItem(m_Dialog, kOk);
+  if (Next(m_Tree, nullptr, TVGN_CARET) == m_Chosen && ok && ::IsWindowEnabled(ok)) {
+    m_Seen.push_back(L"pressed: [" + TextOf(ok) + L"]");
     ::PostMessageW(ok, BM_CLICK, 0, 0);
     Enter(Phase::WaitGone);
     return;
   }
   if (InPhase() > kStepWaitMs) {
-    GiveUp(L"clicking \"" + options_.choose + L"\" did not select a template (OK stays disabled)");
+    GiveUp(L"clicking \"" + m_Options.choose + L"\" did not select a template (OK stays disabled)");
   }
 }
 
 void AutoPilot::WaitGone() {
   CloseMessageBoxes();
-  if (!::IsWindow(dialog_) || !::IsWindowVisible(dialog_)) {
+  if (!::IsWindow(m_Dialog) || !::IsWindowVisible(m_Dialog)) {
     Enter(Phase::Done);
     Stop();
     return;
   }
   if (InPhase() > kStepWaitMs) {
     AddProblem(L"the dialog is still up 10 s after its button was pressed");
-    ::PostMessageW(dialog_, WM_CLOSE, 0, 0);
+    ::PostMessageW(m_Dialog, WM_CLOSE, 0, 0);
     Enter(Phase::Done);
     Stop();
   }
@@ -292,7 +308,7 @@ void AutoPilot::WaitGone() {
 
 void AutoPilot::GiveUp(std::wstring problem) {
   AddProblem(std::move(problem));
-  if (const HWND cancel = ::GetDlgItem(dialog_, kCancel)) {
+  if (const HWND cancel = ::GetDlgItem(m_Dialog, kCancel)) {
     ::PostMessageW(cancel, BM_CLICK, 0, 0);
   }
   Enter(Phase::WaitGone);

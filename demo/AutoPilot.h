@@ -21,7 +21,7 @@ struct AutoOptions {
 
 class AutoPilot {
  public:
-  AutoPilot(HWND mainWindow, AutoOptions options) : main_(mainWindow), options_(std::move(options)) {}
+  AutoPilot(HWND mainWindow, AutoOptions options) : m_Main(mainWindow), m_Options(std::move(options)) {}
 
   // Starts the timer; call before raising Activate.
   void Start();
@@ -30,12 +30,12 @@ class AutoPilot {
   // Stops the timer; call when Activate has returned.
   void Stop();
 
-  bool Failed() const { return !problems_.Empty(); }
+  bool Failed() const { return !m_Problems.Empty(); }
   bool Overdue() const;  // past the whole run's time limit
   // What the run saw of the dialog, and what went wrong, as transcript lines.
-  const std::vector<std::wstring>& Seen() const { return seen_; }
-  const std::vector<std::wstring>& Problems() const { return problems_.Lines(); }
-  void AddProblem(std::wstring problem) { problems_.Add(std::move(problem)); }
+  const std::vector<std::wstring>& Seen() const { return m_Seen; }
+  const std::vector<std::wstring>& Problems() const { return m_Problems.Lines(); }
+  void AddProblem(std::wstring problem) { m_Problems.Add(std::move(problem)); }
 
   static constexpr UINT_PTR kTimerId = 0x4B44;
 
@@ -52,21 +52,21 @@ class AutoPilot {
   // Ends the activation without a document after a problem.
   void GiveUp(std::wstring problem);
   void Enter(Phase phase);
-  DWORD InPhase() const { return ::GetTickCount() - phaseStart_; }
+  DWORD InPhase() const { return ::GetTickCount() - m_PhaseStart; }
   void CloseMessageBoxes();
   void DescribeDialog();
 
-  HWND main_;
-  AutoOptions options_;
-  Phase phase_ = Phase::FindDialog;
-  DWORD start_ = 0;
-  DWORD phaseStart_ = 0;
-  int quietTicks_ = 0;
-  HWND dialog_ = nullptr;
-  HWND tree_ = nullptr;
-  HTREEITEM chosen_ = nullptr;
-  std::vector<std::wstring> seen_;
-  HostLog problems_;
+  HWND m_Main;
+  AutoOptions m_Options;
+  Phase m_Phase = Phase::FindDialog;
+  DWORD m_Start = 0;
+  DWORD m_PhaseStart = 0;
+  int m_QuietTicks = 0;
+  HWND m_Dialog = nullptr;
+  HWND m_Tree = nullptr;
+  HTREEITEM m_Chosen = nullptr;
+  std::vector<std::wstring> m_Seen;
+  HostLog m_Problems;
 };
 
 }  // namespace demo

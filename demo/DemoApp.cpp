@@ -86,7 +86,7 @@ void Sheet(HDC dc, int x, int y, int width, int height) {
 
 }  // namespace
 
-DemoApp::DemoApp(DemoOptions options) : options_(std::move(options)), model_(std::make_shared<HostModel>()) {}
+DemoApp::DemoApp(DemoOptions options) : m_Options(std::move(options)), m_Model(std::make_shared<HostModel>()) {}
 
 DemoApp::~DemoApp() { StopCommand(); }
 
@@ -101,144 +101,145 @@ int DemoApp::Run(HINSTANCE instance, int show) {
   type.lpszClassName = kWindowClass;
   if (!::RegisterClassExW(&type)) return 1;
 
-  window_ = ::CreateWindowExW(0, kWindowClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 760, 520,
-                              nullptr, MakeMenu(), instance, this);
-  if (!window_) return 1;
-  ::ShowWindow(window_, show);
-  ::UpdateWindow(window_);
+  m_Window = ::CreateWindowExW(0, kWindowClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 760, 520,
+                               nullptr, MakeMenu(), instance, this);
+  if (!m_Window) return 1;
+  ::ShowWindow(m_Window, show);
+  ::UpdateWindow(m_Window);
 
   StartCommand();
-  if (options_.automatic) ::PostMessageW(window_, kAutoRunMessage, 0, 0);
+  if (m_Options.automatic) ::PostMessageW(m_Window, kAutoRunMessage, 0, 0);
 
   ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'N', static_cast<WORD>(kCommandNew)}};
   const kdr::win32::UniqueAccelerators accelerators(::CreateAcceleratorTableW(keys, 1));
   MSG msg{};
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (accelerators && ::TranslateAcceleratorW(window_, accelerators.get(), &msg)) continue;
+    if (accelerators && ::TranslateAcceleratorW(m_Window, accelerators.get(), &msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
-  return exitCode_;
+  return m_ExitCode;
 }
 
 // ---- The command -------------------------------------------------------------------
 
 void DemoApp::StartCommand() {
-  model_->applicationKeyName = kApplicationKeyName;
-  model_->primaryTemplatePath = options_.primaryTemplatePath;
-  model_->mainWindow = window_;
-  model_->changed = [this] {
-    if (window_) ::InvalidateRect(window_, nullptr, FALSE);
+  m_Model->applicationKeyName = kApplicationKeyName;
+  m_Model->primaryTemplatePath = m_Options.primaryTemplatePath;
+  m_Model->mainWindow = m_Window;
+  m_Model->changed = [this] {
+    if (m_Window) ::InvalidateRect(m_Window, nullptr, FALSE);
   };
-  model_->controlAttached = [this](IzuCommandDriver* control) { OnControlAttached(control); };
+  m_Model->controlAttached = [this](IzuCommandDriver* control) { OnControlAttached(control); };
 
-  Guarded(log_, L"The host's objects", [&] {
-    application_ = Make<HostApplication>(model_);
-    const auto command = Make<HostCommand>(model_, application_);
-    ThrowIfFailed(command.As(&command_));
+  Guarded(m_Log, L"The host's objects", [&] {
+    m_Application = Make<HostApplication>(m_Model);
+    const auto command = Make<HostCommand>(m_Model, m_Application);
+    ThrowIfFailed(command.As(&m_Command));
   });
-  if (!command_) return;
+  if (!m_Command) return;
 
   // The platform learns which application is current; nothing is registered
   // anywhere by the host itself.
-  Guarded(log_, L"HostPlatform.ApplicationProvider", [&] {
+  Guarded(m_Log, L"HostPlatform.ApplicationProvider", [&] {
     ThrowIfFailed(::CoCreateInstance(CLSID_ApplicationProvider, nullptr, CLSCTX_ALL, IID_IApplicationProvider,
-                                     reinterpret_cast<void**>(provider_.GetAddressOf())));
-    ThrowIfFailed(provider_->RegisterApplication(application_.Get()));
-    registered_ = true;
+                                     reinterpret_cast<void**>(m_Provider.GetAddressOf())));
+    ThrowIfFailed(m_Provider->RegisterApplication(m_Application.Get()));
+    m_Registered = true;
   });
 
-  Guarded(log_, L"kdrFileNew412.CFileNew", [&] {
+  Guarded(m_Log, L"kdrFileNew412.CFileNew", [&] {
     CLSID type{};
     ThrowIfFailed(::CLSIDFromProgID(L"kdrFileNew412.CFileNew", &type));
     ThrowIfFailed(::CoCreateInstance(type, nullptr, CLSCTX_INPROC_SERVER, IID__CFileNew,
-                                     reinterpret_cast<void**>(component_.GetAddressOf())));
+                                     reinterpret_cast<void**>(m_Component.GetAddressOf())));
     // In and out: the component may hand back another object, which is ours to release.
-    ComPtr<IDispatch> command = command_;
-    ThrowIfFailed(component_->Command_Initialize(command.GetAddressOf()));
+    ComPtr<IDispatch> command = m_Command;
+    ThrowIfFailed(m_Component->Command_Initialize(command.GetAddressOf()));
   });
-  if (component_ && !control_) log_.Add(L"The command control did not attach itself to the host's command");
+  if (m_Component && !m_Control) m_Log.Add(L"The command control did not attach itself to the host's command");
 }
 
 void DemoApp::OnControlAttached(IzuCommandDriver* control) {
-  control_ = control;
-  if (control_ && !initialized_ && window_) ::PostMessageW(window_, kControlAttachedMessage, 0, 0);
+  m_Control = control;
+  if (m_Control && !m_Initialized && m_Window) ::PostMessageW(m_Window, kControlAttachedMessage, 0, 0);
 }
 
 void DemoApp::RaiseInitialize() {
-  if (initialized_ || !control_) return;
-  initialized_ = true;
-  const ComPtr<IzuCommandDriver> control = control_;
-  Guarded(log_, L"Initialize", [&] { ThrowIfFailed(control->RaiseInitialize()); });
+  if (m_Initialized || !m_Control) return;
+  m_Initialized = true;
+  const ComPtr<IzuCommandDriver> control = m_Control;
+  Guarded(m_Log, L"Initialize", [&] { ThrowIfFailed(control->RaiseInitialize()); });
 }
 
 void DemoApp::FileNew() {
-  if (activating_ || stopped_) return;
+  if (m_Activating || m_Stopped) return;
   RaiseInitialize();  // should the attach message still be on its way
-  if (!control_) {
-    log_.Add(L"File New: the command control is not there (is TXQCmCtl.ocx registered?)");
-    ::InvalidateRect(window_, nullptr, FALSE);
+  if (!m_Control) {
+    m_Log.Add(L"File New: the command control is not there (is TXQCmCtl.ocx registered?)");
+    ::InvalidateRect(m_Window, nullptr, FALSE);
     return;
   }
-  activating_ = true;
-  model_->dialogDismissed = false;
-  const std::size_t before = model_->addCalls.size();
+  m_Activating = true;
+  m_Model->dialogDismissed = false;
+  const std::size_t before = m_Model->addCalls.size();
   // Kept for the call: the control may detach itself while the dialog is up.
-  const ComPtr<IzuCommandDriver> control = control_;
-  Guarded(log_, L"Activate", [&] { ThrowIfFailed(control->RaiseActivate()); });
+  const ComPtr<IzuCommandDriver> control = m_Control;
+  Guarded(m_Log, L"Activate", [&] { ThrowIfFailed(control->RaiseActivate()); });
 
   Activation done;
-  done.added.assign(model_->addCalls.begin() + static_cast<std::ptrdiff_t>(before), model_->addCalls.end());
-  done.dialogDismissed = model_->dialogDismissed;
-  Guarded(log_, L"Finished", [&] {
+  done.added.assign(m_Model->addCalls.begin() + static_cast<std::ptrdiff_t>(before), m_Model->addCalls.end());
+  done.dialogDismissed = m_Model->dialogDismissed;
+  Guarded(m_Log, L"Finished", [&] {
     VARIANT_BOOL finished = VARIANT_FALSE;
     ThrowIfFailed(control->get_Finished(&finished));
     done.finished = finished != VARIANT_FALSE;
   });
-  last_ = std::move(done);
-  activating_ = false;
-  ::InvalidateRect(window_, nullptr, FALSE);
+  m_Last = std::move(done);
+  m_Activating = false;
+  ::InvalidateRect(m_Window, nullptr, FALSE);
 }
 
 void DemoApp::StopCommand() {
-  if (stopped_) return;
-  stopped_ = true;
-  if (initialized_ && control_) {
-    const ComPtr<IzuCommandDriver> control = control_;
-    Guarded(log_, L"Terminate", [&] { ThrowIfFailed(control->RaiseTerminate()); });
+  if (m_Stopped) return;
+  m_Stopped = true;
+  if (m_Initialized && m_Control) {
+    const ComPtr<IzuCommandDriver> control = m_Control;
+    Guarded(m_Log, L"Terminate", [&] { ThrowIfFailed(control->RaiseTerminate()); });
   }
   // The control holds the host's command and the command's site the
   // control: the host lets go first, then the component goes.
-  control_.Reset();
-  component_.Reset();
-  command_.Reset();
-  if (provider_ && registered_) Guarded(log_, L"RevokeApplication", [&] { ThrowIfFailed(provider_->RevokeApplication()); });
-  provider_.Reset();
-  application_.Reset();
-  model_->changed = nullptr;
-  model_->controlAttached = nullptr;
+  m_Control.Reset();
+  m_Component.Reset();
+  m_Command.Reset();
+  if (m_Provider && m_Registered)
+    Guarded(m_Log, L"RevokeApplication", [&] { ThrowIfFailed(m_Provider->RevokeApplication()); });
+  m_Provider.Reset();
+  m_Application.Reset();
+  m_Model->changed = nullptr;
+  m_Model->controlAttached = nullptr;
 }
 
 // ---- The automatic run -----------------------------------------------------------
 
 void DemoApp::AutoRun() {
   RaiseInitialize();
-  pilot_ = std::make_unique<AutoPilot>(window_, AutoOptions{options_.screenshot, options_.choose});
-  if (control_) {
-    pilot_->Start();
+  m_Pilot = std::make_unique<AutoPilot>(m_Window, AutoOptions{m_Options.screenshot, m_Options.choose});
+  if (m_Control) {
+    m_Pilot->Start();
     FileNew();
-    pilot_->Stop();
+    m_Pilot->Stop();
   }
-  if (!options_.windowScreenshot.empty()) {
+  if (!m_Options.windowScreenshot.empty()) {
     // What the host shows once the command is done: the new document.
-    ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    if (Guarded(log_, L"window screenshot " + options_.windowScreenshot,
-                [&] { SaveWindowPicture(window_, options_.windowScreenshot); })) {
-      windowPictureSaved_ = true;
+    ::RedrawWindow(m_Window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (Guarded(m_Log, L"window screenshot " + m_Options.windowScreenshot,
+                [&] { SaveWindowPicture(m_Window, m_Options.windowScreenshot); })) {
+      m_WindowPictureSaved = true;
     }
   }
   FinishAutoRun();
-  ::PostMessageW(window_, WM_CLOSE, 0, 0);
+  ::PostMessageW(m_Window, WM_CLOSE, 0, 0);
 }
 
 void DemoApp::FinishAutoRun() {
@@ -248,25 +249,25 @@ void DemoApp::FinishAutoRun() {
                 static_cast<unsigned>(::GetUserDefaultLCID()), static_cast<unsigned>(::GetUserDefaultUILanguage()));
   lines.emplace_back(L"Vorlane Demo Draw, automatic File New");
   lines.emplace_back(locale);
-  lines.push_back(L"primary template folder: " + options_.primaryTemplatePath);
-  if (pilot_) lines.insert(lines.end(), pilot_->Seen().begin(), pilot_->Seen().end());
-  if (windowPictureSaved_) lines.push_back(L"window screenshot: " + options_.windowScreenshot);
+  lines.push_back(L"primary template folder: " + m_Options.primaryTemplatePath);
+  if (m_Pilot) lines.insert(lines.end(), m_Pilot->Seen().begin(), m_Pilot->Seen().end());
+  if (m_WindowPictureSaved) lines.push_back(L"window screenshot: " + m_Options.windowScreenshot);
 
-  std::vector<std::wstring> problems = log_.Lines();
-  if (pilot_) problems.insert(problems.end(), pilot_->Problems().begin(), pilot_->Problems().end());
-  if (last_) {
-    for (const auto& path : last_->added) lines.push_back(L"Documents.Add: " + path);
-    if (last_->added.empty()) problems.emplace_back(L"Documents.Add was never called");
-    lines.push_back(std::wstring(L"DialogDismissed: ") + YesNo(last_->dialogDismissed));
-    lines.push_back(std::wstring(L"Finished: ") + (last_->finished ? YesNo(*last_->finished) : L"(unknown)"));
-    lines.push_back(L"FollowUp calls: " + std::to_wstring(model_->followUps));
+  std::vector<std::wstring> problems = m_Log.Lines();
+  if (m_Pilot) problems.insert(problems.end(), m_Pilot->Problems().begin(), m_Pilot->Problems().end());
+  if (m_Last) {
+    for (const auto& path : m_Last->added) lines.push_back(L"Documents.Add: " + path);
+    if (m_Last->added.empty()) problems.emplace_back(L"Documents.Add was never called");
+    lines.push_back(std::wstring(L"DialogDismissed: ") + YesNo(m_Last->dialogDismissed));
+    lines.push_back(std::wstring(L"Finished: ") + (m_Last->finished ? YesNo(*m_Last->finished) : L"(unknown)"));
+    lines.push_back(L"FollowUp calls: " + std::to_wstring(m_Model->followUps));
   } else {
     problems.emplace_back(L"File New was never activated");
   }
   for (const auto& problem : problems) lines.push_back(L"problem: " + problem);
   lines.emplace_back(problems.empty() ? L"result: ok" : L"result: FAILED");
-  exitCode_ = problems.empty() ? 0 : 1;
-  WriteTranscript(options_.transcript, lines);
+  m_ExitCode = problems.empty() ? 0 : 1;
+  WriteTranscript(m_Options.transcript, lines);
 }
 
 // ---- The window ----------------------------------------------------------------------
@@ -274,7 +275,7 @@ void DemoApp::FinishAutoRun() {
 LRESULT CALLBACK DemoApp::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* app = static_cast<DemoApp*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    app->window_ = window;
+    app->m_Window = window;
     ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app));
   }
   auto* app = reinterpret_cast<DemoApp*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -286,7 +287,7 @@ LRESULT DemoApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       if (LOWORD(wParam) == kCommandNew) FileNew();
-      if (LOWORD(wParam) == kCommandExit) ::PostMessageW(window_, WM_CLOSE, 0, 0);
+      if (LOWORD(wParam) == kCommandExit) ::PostMessageW(m_Window, WM_CLOSE, 0, 0);
       return 0;
     case kControlAttachedMessage:
       RaiseInitialize();
@@ -295,11 +296,11 @@ LRESULT DemoApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       AutoRun();
       return 0;
     case WM_TIMER:
-      if (wParam == AutoPilot::kTimerId && pilot_) {
-        pilot_->Step();
-        if (pilot_->Overdue()) {
+      if (wParam == AutoPilot::kTimerId && m_Pilot) {
+        m_Pilot->Step();
+        if (m_Pilot->Overdue()) {
           // The dialog never let go: say so, and end without waiting for it.
-          pilot_->AddProblem(L"the run took longer than its limit; ended");
+          m_Pilot->AddProblem(L"the run took longer than its limit; ended");
           FinishAutoRun();
           ::ExitProcess(2);
         }
@@ -307,28 +308,28 @@ LRESULT DemoApp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT paint{};
-      const HDC dc = ::BeginPaint(window_, &paint);
+      const HDC dc = ::BeginPaint(m_Window, &paint);
       Paint(dc);
-      ::EndPaint(window_, &paint);
+      ::EndPaint(m_Window, &paint);
       return 0;
     }
     case WM_CLOSE:
-      if (activating_) return 0;  // the dialog is up: it ends first
+      if (m_Activating) return 0;  // the dialog is up: it ends first
       StopCommand();
-      ::DestroyWindow(window_);
+      ::DestroyWindow(m_Window);
       return 0;
     case WM_DESTROY:
-      window_ = nullptr;
-      ::PostQuitMessage(exitCode_);
+      m_Window = nullptr;
+      ::PostQuitMessage(m_ExitCode);
       return 0;
     default:
-      return ::DefWindowProcW(window_, message, wParam, lParam);
+      return ::DefWindowProcW(m_Window, message, wParam, lParam);
   }
 }
 
 void DemoApp::Paint(HDC target) {
   RECT client{};
-  ::GetClientRect(window_, &client);
+  ::GetClientRect(m_Window, &client);
   // Drawn off screen, then copied: no flicker when documents arrive.
   const kdr::win32::UniqueMemoryDc canvasDc(::CreateCompatibleDC(target));
   const HDC dc = canvasDc.get();
@@ -348,14 +349,14 @@ void DemoApp::Paint(HDC target) {
   const int statusHeight = 86;
 
   Text(dc, heading.get(), RGB(30, 40, 60), {margin, 8, client.right - margin, 36},
-       L"Open documents (" + std::to_wstring(model_->documents.size()) + L")");
+       L"Open documents (" + std::to_wstring(m_Model->documents.size()) + L")");
 
   int y = 44;
-  if (model_->documents.empty()) {
+  if (m_Model->documents.empty()) {
     Text(dc, body.get(), RGB(100, 110, 125), {margin, y, client.right - margin, y + 24},
          L"None yet. File > New... starts a drawing from a template.");
   }
-  for (const auto& document : model_->documents) {
+  for (const auto& document : m_Model->documents) {
     if (y + 44 > client.bottom - statusHeight) break;
     Sheet(dc, margin, y, 30, 38);
     Text(dc, bold.get(), RGB(30, 40, 60), {margin + 42, y, client.right - margin, y + 19},
@@ -374,18 +375,18 @@ void DemoApp::Paint(HDC target) {
     Text(dc, font, colour, {margin, line, client.right - margin, line + 18}, text, DT_PATH_ELLIPSIS);
     line += 18;
   };
-  if (last_) {
+  if (m_Last) {
     std::wstring added;
-    for (const auto& path : last_->added) added += (added.empty() ? L"" : L", ") + path;
+    for (const auto& path : m_Last->added) added += (added.empty() ? L"" : L", ") + path;
     status(bold.get(), RGB(30, 40, 60), L"Last File New:");
     status(body.get(), RGB(30, 40, 60), L"Documents.Add: " + (added.empty() ? L"(not called)" : added));
     status(body.get(), RGB(30, 40, 60),
-           std::wstring(L"DialogDismissed = ") + YesNo(last_->dialogDismissed) + L",  Finished = " +
-               (last_->finished ? YesNo(*last_->finished) : L"(unknown)"));
+           std::wstring(L"DialogDismissed = ") + YesNo(m_Last->dialogDismissed) + L",  Finished = " +
+               (m_Last->finished ? YesNo(*m_Last->finished) : L"(unknown)"));
   } else {
     status(body.get(), RGB(90, 100, 115), L"File New has not run yet.");
   }
-  if (!log_.Empty()) status(body.get(), RGB(170, 30, 30), log_.Lines().back());
+  if (!m_Log.Empty()) status(body.get(), RGB(170, 30, 30), m_Log.Lines().back());
 
   ::BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
 }

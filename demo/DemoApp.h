@@ -59,23 +59,23 @@ class DemoApp {
   void FinishAutoRun();
   void Paint(HDC dc);
 
-  DemoOptions options_;
-  HWND window_ = nullptr;
-  HostLog log_;
-  std::shared_ptr<HostModel> model_;
-  ComPtr<IHostApplication> application_;
-  ComPtr<IDispatch> command_;
-  ComPtr<IApplicationProvider> provider_;
-  ComPtr<_CFileNew> component_;
-  ComPtr<IzuCommandDriver> control_;
-  bool registered_ = false;
-  bool initialized_ = false;
-  bool activating_ = false;
-  bool stopped_ = false;
-  bool windowPictureSaved_ = false;
-  std::optional<Activation> last_;
-  std::unique_ptr<AutoPilot> pilot_;
-  int exitCode_ = 0;
+  DemoOptions m_Options;
+  HWND m_Window = nullptr;
+  HostLog m_Log;
+  std::shared_ptr<HostModel> m_Model;
+  ComPtr<IHostApplication> m_Application;
+  ComPtr<IDispatch> m_Command;
+  ComPtr<IApplicationProvider> m_Provider;
+  ComPtr<_CFileNew> m_Component;
+  ComPtr<IzuCommandDriver> m_Control;
+  bool m_Registered = false;
+  bool m_Initialized = false;
+  bool m_Activating = false;
+  bool m_Stopped = false;
+  bool m_WindowPictureSaved = false;
+  std::optional<Activation> m_Last;
+  std::unique_ptr<AutoPilot> m_Pilot;
+  int m_ExitCode = 0;
 };
 
 // Writes lines as UTF-8 text to path (when given) and to standard output.

@@ -29,8 +29,8 @@ HRESULT ReturnObject(const ComPtr<T>& object, IDispatch** value) {
 // ---- Documents and follow-up ---------------------------------------------------------
 
 HRESULT HostFollowUp::FollowUp() {
-  ++model_->followUps;
-  model_->Changed();
+  ++m_Model->followUps;
+  m_Model->Changed();
   return S_OK;
 }
 
@@ -39,11 +39,11 @@ HRESULT HostDocuments::Add(BSTR templatePath, VARIANT, IDispatch** document) {
     if (document == nullptr) return E_POINTER;
     *document = nullptr;
     const std::wstring path = kdr::win32::Text(templatePath);
-    model_->addCalls.push_back(path);
+    m_Model->addCalls.push_back(path);
     // A real application would open the template; this one only shows that it was asked to.
     const auto made = Make<HostDocument>();
-    model_->documents.push_back({L"Drawing" + std::to_wstring(model_->documents.size() + 1), path});
-    model_->Changed();
+    m_Model->documents.push_back({L"Drawing" + std::to_wstring(m_Model->documents.size() + 1), path});
+    m_Model->Changed();
     return made.CopyTo(document);
   });
 }
@@ -51,47 +51,45 @@ HRESULT HostDocuments::Add(BSTR templatePath, VARIANT, IDispatch** document) {
 // ---- The application ---------------------------------------------------------------------
 
 HostApplication::HostApplication(std::shared_ptr<HostModel> model)
-    : model_(std::move(model)),
-      documents_(Make<HostDocuments>(model_)),
-      followUp_(Make<HostFollowUp>(model_)) {}
+    : m_Model(std::move(model)), m_Documents(Make<HostDocuments>(m_Model)), m_FollowUp(Make<HostFollowUp>(m_Model)) {}
 
 HRESULT HostApplication::get_DialogDismissed(VARIANT_BOOL* value) {
   if (value == nullptr) return E_POINTER;
-  *value = kdr::win32::ToVariantBool(model_->dialogDismissed);
+  *value = kdr::win32::ToVariantBool(m_Model->dialogDismissed);
   return S_OK;
 }
 
 HRESULT HostApplication::put_DialogDismissed(VARIANT_BOOL value) {
-  model_->dialogDismissed = value != VARIANT_FALSE;
-  model_->Changed();
+  m_Model->dialogDismissed = value != VARIANT_FALSE;
+  m_Model->Changed();
   return S_OK;
 }
 
-HRESULT HostApplication::get_FollowUpObject(IDispatch** value) { return ReturnObject(followUp_, value); }
-HRESULT HostApplication::get_Documents(IDispatch** value) { return ReturnObject(documents_, value); }
+HRESULT HostApplication::get_FollowUpObject(IDispatch** value) { return ReturnObject(m_FollowUp, value); }
+HRESULT HostApplication::get_Documents(IDispatch** value) { return ReturnObject(m_Documents, value); }
 
 HRESULT HostApplication::get_ApplicationKeyName(BSTR* value) {
-  return Boundary(HresultOnly{}, [&] { return ReturnText(model_->applicationKeyName, value); });
+  return Boundary(HresultOnly{}, [&] { return ReturnText(m_Model->applicationKeyName, value); });
 }
 
 HRESULT HostApplication::get_PrimaryTemplatePath(BSTR* value) {
-  return Boundary(HresultOnly{}, [&] { return ReturnText(model_->primaryTemplatePath, value); });
+  return Boundary(HresultOnly{}, [&] { return ReturnText(m_Model->primaryTemplatePath, value); });
 }
 
 HRESULT HostApplication::get_hwnd(LONG* value) {
   if (value == nullptr) return E_POINTER;
   // Window handles are 32-bit values on every Windows the host runs on.
-  *value = static_cast<LONG>(reinterpret_cast<LONG_PTR>(model_->mainWindow));
+  *value = static_cast<LONG>(reinterpret_cast<LONG_PTR>(m_Model->mainWindow));
   return S_OK;
 }
 
 // ---- The command -----------------------------------------------------------------------------
 
-HRESULT HostCommand::get_QORApplication(IDispatch** application) { return ReturnObject(application_, application); }
+HRESULT HostCommand::get_QORApplication(IDispatch** application) { return ReturnObject(m_Application, application); }
 
 HRESULT HostCommand::AttachControl(IzuCommandDriver* control) {
   return Boundary(HresultOnly{}, [&] {
-    if (model_->controlAttached) model_->controlAttached(control);
+    if (m_Model->controlAttached) m_Model->controlAttached(control);
     return S_OK;
   });
 }

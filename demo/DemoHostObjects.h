@@ -57,20 +57,20 @@ class HostDocument final : public HostObject<HostDocument, IHostDocument> {};
 
 class HostFollowUp final : public HostObject<HostFollowUp, IHostFollowUp> {
  public:
-  explicit HostFollowUp(std::shared_ptr<HostModel> model) : model_(std::move(model)) {}
+  explicit HostFollowUp(std::shared_ptr<HostModel> model) : m_Model(std::move(model)) {}
   HRESULT STDMETHODCALLTYPE FollowUp() override;
 
  private:
-  std::shared_ptr<HostModel> model_;
+  std::shared_ptr<HostModel> m_Model;
 };
 
 class HostDocuments final : public HostObject<HostDocuments, IHostDocuments> {
  public:
-  explicit HostDocuments(std::shared_ptr<HostModel> model) : model_(std::move(model)) {}
+  explicit HostDocuments(std::shared_ptr<HostModel> model) : m_Model(std::move(model)) {}
   HRESULT STDMETHODCALLTYPE Add(BSTR templatePath, VARIANT options, IDispatch** document) override;
 
  private:
-  std::shared_ptr<HostModel> model_;
+  std::shared_ptr<HostModel> m_Model;
 };
 
 class HostApplication final : public HostObject<HostApplication, IHostApplication> {
@@ -85,9 +85,9 @@ class HostApplication final : public HostObject<HostApplication, IHostApplicatio
   HRESULT STDMETHODCALLTYPE get_hwnd(LONG* value) override;
 
  private:
-  std::shared_ptr<HostModel> model_;
-  ComPtr<IHostDocuments> documents_;
-  ComPtr<IHostFollowUp> followUp_;
+  std::shared_ptr<HostModel> m_Model;
+  ComPtr<IHostDocuments> m_Documents;
+  ComPtr<IHostFollowUp> m_FollowUp;
 };
 
 // The command object that stands for the menu command File > New. The
@@ -96,7 +96,7 @@ class HostApplication final : public HostObject<HostApplication, IHostApplicatio
 class HostCommand final : public HostObject<HostCommand, IHostCommand, IHostCommandSite> {
  public:
   HostCommand(std::shared_ptr<HostModel> model, ComPtr<IHostApplication> application)
-      : model_(std::move(model)), application_(std::move(application)) {}
+      : m_Model(std::move(model)), m_Application(std::move(application)) {}
 
   void* Interface(REFIID iid) {
     return iid == IID_IHostCommandSite ? static_cast<IHostCommandSite*>(this) : HostObject::Interface(iid);
@@ -106,8 +106,8 @@ class HostCommand final : public HostObject<HostCommand, IHostCommand, IHostComm
   HRESULT STDMETHODCALLTYPE AttachControl(IzuCommandDriver* control) override;
 
  private:
-  std::shared_ptr<HostModel> model_;
-  ComPtr<IHostApplication> application_;
+  std::shared_ptr<HostModel> m_Model;
+  ComPtr<IHostApplication> m_Application;
 };
 
 }  // namespace demo

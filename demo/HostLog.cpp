@@ -25,12 +25,12 @@ void HostLog::Report(const kdr::FailureDetails& failure, std::wstring_view locat
     line += L" (";
     line += number;
     line += L")";
-    lines_.push_back(std::move(line));
+    m_Lines.push_back(std::move(line));
   });
 }
 
 void HostLog::Add(std::wstring line) noexcept {
-  kdr::IgnoringFailure([&] { lines_.push_back(std::move(line)); });
+  kdr::IgnoringFailure([&] { m_Lines.push_back(std::move(line)); });
 }
 
 }  // namespace demo

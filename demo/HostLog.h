@@ -16,11 +16,11 @@ class HostLog final : public kdr::FailureSink {
   void Report(const kdr::FailureDetails& failure, std::wstring_view location) noexcept override;
   void Add(std::wstring line) noexcept;
 
-  const std::vector<std::wstring>& Lines() const { return lines_; }
-  bool Empty() const { return lines_.empty(); }
+  const std::vector<std::wstring>& Lines() const { return m_Lines; }
+  bool Empty() const { return m_Lines.empty(); }
 
  private:
-  std::vector<std::wstring> lines_;
+  std::vector<std::wstring> m_Lines;
 };
 
 }  // namespace demo

@@ -32,7 +32,8 @@ void Complain(const std::wstring& text) {
   const std::string line = kdr::ToUtf8(L"kdrDemoHost: " + text) + "\n";
   const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
-  if (err && err != INVALID_HANDLE_VALUE) ::WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  if (err && err != INVALID_HANDLE_VALUE)
+    ::WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 std::wstring ExecutableFolder() {

@@ -41,7 +41,7 @@ T& Require(T* object) {
 
 }  // namespace
 
-FFileNew::FFileNew(DialogContext context) : ctx_(std::move(context)) {}
+FFileNew::FFileNew(DialogContext context) : m_Ctx(std::move(context)) {}
 
 FFileNew::~FFileNew() = default;
 
@@ -49,31 +49,31 @@ FFileNew::~FFileNew() = default;
 
 host::CommandControl& FFileNew::zuCommand1() {
   if (!Live()) Build();
-  return *command_;
+  return *m_Command;
 }
 
 void FFileNew::Build() {
-  closed_ = Parts{};
-  auto& p = ctx_;
+  m_Closed = Parts{};
+  auto& p = m_Ctx;
   Parts parts;
   parts.window = p.dialogs.CreateDialogWindow(*this);
   parts.command = p.host.CreateCommandControl(*this);
   // The extension read by an earlier Initialize, if any: a rebuilt dialog
   // fills as the one before it did.
-  parts.browser = std::make_unique<browser::TemplateBrowser>(browser::BrowserContext{
-      ctx_.sink, p.host, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
-      [this] { cmdOK_Click(); }});
-  window_ = std::move(parts.window);
-  command_ = std::move(parts.command);
-  browser_ = std::move(parts.browser);
-  state_ = State::Built;
+  parts.browser = std::make_unique<browser::TemplateBrowser>(
+      browser::BrowserContext{m_Ctx.sink, p.host, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
+                              [this] { cmdOK_Click(); }});
+  m_Window = std::move(parts.window);
+  m_Command = std::move(parts.command);
+  m_Browser = std::move(parts.browser);
+  m_State = State::Built;
   Form_Load();
 }
 
 void FFileNew::Close() {
-  if (window_) window_->Hide();  // ends a modal show in progress
-  closed_ = Parts{std::move(window_), std::move(command_), std::move(browser_)};
-  state_ = State::Closed;
+  if (m_Window) m_Window->Hide();  // ends a modal show in progress
+  m_Closed = Parts{std::move(m_Window), std::move(m_Command), std::move(m_Browser)};
+  m_State = State::Closed;
 }
 
 void FFileNew::Unload() {
@@ -94,114 +94,110 @@ void FFileNew::Form_CloseRequested() {
 
 host::HostApplication& FFileNew::App() { return Require(m_Application.get()); }
 
-settings::MRegistry FFileNew::Registry() {
-  return settings::MRegistry(ctx_.sink, ctx_.registry, ctx_.strings);
-}
+settings::MRegistry FFileNew::Registry() { return settings::MRegistry(m_Ctx.sink, m_Ctx.registry, m_Ctx.strings); }
 
 std::wstring FFileNew::ApplicationKeyName() { return App().ApplicationKeyName(); }
 
-browser::Node& FFileNew::Current() { return Require(Require(browser_.get()).CurrentNode()); }
+browser::Node& FFileNew::Current() { return Require(Require(m_Browser.get()).CurrentNode()); }
 
 // ---- Command control events -------------------------------------------------
 
 void FFileNew::zuCommand1_Initialize() {
   if (!Live()) return;
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew zuCommand1_Initialize", [&] {
-    auto& p = ctx_;
-    const auto command = command_->Command();
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Initialize", [&] {
+    auto& p = m_Ctx;
+    const auto command = m_Command->Command();
     m_Application = Require(command.get()).QORApplication();
-    if (auto loaded = settings::LoadResourceLibrary(ctx_.sink, p.host, p.strings, p.componentFolder,
-                                                    m_Application != nullptr)) {
-      ctx_.resourceLibs.Adopt(this, *loaded);
+    if (auto loaded =
+            settings::LoadResourceLibrary(m_Ctx.sink, p.host, p.strings, p.componentFolder, m_Application != nullptr)) {
+      m_Ctx.resourceLibs.Adopt(this, *loaded);
     }
     auto registry = Registry();
     for (const auto& caption : kCaptions) {
-      window_->SetCaption(caption.control, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), caption.id));
+      m_Window->SetCaption(caption.control, registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), caption.id));
     }
     m_AppExtension = registry.GetAppExtensionFromRegistry(ApplicationKeyName());
-    if (browser_) browser_->SetAppExtension(m_AppExtension);
+    if (m_Browser) m_Browser->SetAppExtension(m_AppExtension);
   });
 }
 
 void FFileNew::zuCommand1_Activate() {
   if (!Live()) return;
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
-    auto& p = ctx_;
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
+    auto& p = m_Ctx;
     auto registry = Registry();
-    auto& tree = *browser_;
+    auto& tree = *m_Browser;
     tree.DirWalk1().SetRecursive(true);
 
     std::wstring primary;
-    if (auto path = ValidatePath(ctx_.sink, p.files, App().PrimaryTemplatePath()); !path.empty()) {
-      tree.PopulateTreeView(path, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), kPrimaryRootText));
+    if (auto path = ValidatePath(m_Ctx.sink, p.files, App().PrimaryTemplatePath()); !path.empty()) {
+      tree.PopulateTreeView(path, registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), kPrimaryRootText));
       primary = std::move(path);
     }
-    const auto second =
-        ValidatePath(ctx_.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
+    const auto second = ValidatePath(m_Ctx.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
     if (!second.empty() && LowerCase(second) != LowerCase(primary)) {
-      tree.PopulateTreeView(second, registry.GetResourceString(ctx_.resourceLibs.ResourceLib(), kRegistryRootText));
+      tree.PopulateTreeView(second, registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), kRegistryRootText));
     }
 
     tree.SelectNode(GetLastTemplateUsed());
     tree.ReSetGUI(tree.CurrentNode());
-    window_->ShowModal();
+    m_Window->ShowModal();
   });
 }
 
 void FFileNew::zuCommand1_Deactivate() {
   if (!Live()) return;
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew zuCommand1_Deactivate", [&] { HideTheForm(); });
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Deactivate", [&] { HideTheForm(); });
 }
 
 void FFileNew::zuCommand1_Terminate() {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew zuCommand1_Terminate", [&] { m_Application.reset(); });
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Terminate", [&] { m_Application.reset(); });
 }
 
 // ---- Dismissals -------------------------------------------------------------------
 
 void FFileNew::HideTheForm() {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew HideTheForm", [&] {
-    auto& window = Require(window_.get());
-    const auto command = Require(command_.get()).Command();
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew HideTheForm", [&] {
+    auto& window = Require(m_Window.get());
+    const auto command = Require(m_Command.get()).Command();
     const auto application = Require(command.get()).QORApplication();
     const std::int32_t host = Require(application.get()).Hwnd();
     // The host window goes directly below the dialog and is activated, so it
     // is the next window once the dialog hides.
-    ctx_.desktop.SetWindowPos(host, window.hWnd(), 0, 0, 0, 0, kSwpNoSize | kSwpNoMove);
+    m_Ctx.desktop.SetWindowPos(host, window.hWnd(), 0, 0, 0, 0, kSwpNoSize | kSwpNoMove);
     window.Hide();
   });
 }
 
 void FFileNew::cmdCancel_Click() {
   if (!Live()) return;
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
     App().SetDialogDismissed(true);
     HideTheForm();
-    command_->SetFinished(true);
+    m_Command->SetFinished(true);
   });
 }
 
 void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
   if (!Live()) return;
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
     if (keyCode != kEscape) return;
-    window_->Hide();
-    command_->SetFinished(true);
+    m_Window->Hide();
+    m_Command->SetFinished(true);
   });
 }
 
 void FFileNew::Form_QueryUnload(std::int16_t& /*cancel*/, std::int16_t unloadMode) {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew Form_QueryUnload", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew Form_QueryUnload", [&] {
     if (unloadMode != kCloseByUser) return;
     App().SetDialogDismissed(true);
-    Require(command_.get()).SetFinished(true);
+    Require(m_Command.get()).SetFinished(true);
   });
 }
 
 void FFileNew::Form_Load() {
   IgnoringFailure([&] {
-    settings::MI18NUtilities(ctx_.sink, ctx_.fonts)
-        .SetInternationalizeFont(&Require(window_.get()).FontContainer());
+    settings::MI18NUtilities(m_Ctx.sink, m_Ctx.fonts).SetInternationalizeFont(&Require(m_Window.get()).FontContainer());
   });
 }
 
@@ -209,7 +205,7 @@ void FFileNew::Form_Load() {
 
 void FFileNew::cmdOK_Click() {
   if (!Live()) return;
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
     HideTheForm();  // the dialog goes before the document comes
     const auto documents = App().Documents();
     Require(documents.get()).Add(Current().Key());
@@ -220,31 +216,31 @@ void FFileNew::cmdOK_Click() {
     SetLastTempateUsed(Current().Key());
     App().SetDialogDismissed(true);
     HideTheForm();
-    command_->SetFinished(true);
+    m_Command->SetFinished(true);
   });
 }
 
 void FFileNew::cmdSetAsDefault_Click() {
   if (!Live()) return;
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
     auto& current = Current();
     const browser::Node& root = GetRootNode(current);
     const std::wstring source = current.Key();
     const std::wstring target = root.Key() + std::wstring(kNormalTemplate);
-    ctx_.files.CopyFile(source, target);
+    m_Ctx.files.CopyFile(source, target);
   });
 }
 
 void FFileNew::cmdHelp_Click() {
   if (!Live()) return;
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
     const auto helpFile = Registry().GetHelpFileNameFromRegistry(ApplicationKeyName());
-    ctx_.desktop.HtmlHelp(window_->hWnd(), helpFile, kHhHelpContext, kHelpTopic);
+    m_Ctx.desktop.HtmlHelp(m_Window->hWnd(), helpFile, kHhHelpContext, kHelpTopic);
   });
 }
 
 browser::Node& FFileNew::GetRootNode(browser::Node& node) {
-  auto& nodes = Require(browser_.get()).TreeNodes();
+  auto& nodes = Require(m_Browser.get()).TreeNodes();
   // A full-width index: trees of any size walk up correctly.
   std::size_t index = 0;
   IgnoringFailure([&] {
@@ -259,25 +255,25 @@ browser::Node& FFileNew::GetRootNode(browser::Node& node) {
 // ---- Tree events ------------------------------------------------------------------
 
 void FFileNew::TreeView1_Collapse(browser::Node& node) {
-  if (Live()) browser_->TreeView1_Collapse(node);
+  if (Live()) m_Browser->TreeView1_Collapse(node);
 }
 void FFileNew::TreeView1_Expand(browser::Node& node) {
-  if (Live()) browser_->TreeView1_Expand(node);
+  if (Live()) m_Browser->TreeView1_Expand(node);
 }
 void FFileNew::TreeView1_NodeClick(browser::Node& node) {
-  if (Live()) browser_->TreeView1_NodeClick(node);
+  if (Live()) m_Browser->TreeView1_NodeClick(node);
 }
 void FFileNew::TreeView1_DblClick() {
-  if (Live()) browser_->TreeView1_DblClick();
+  if (Live()) m_Browser->TreeView1_DblClick();
 }
 void FFileNew::TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
-  if (Live()) browser_->TreeView1_MouseDown(button, shift, x, y);
+  if (Live()) m_Browser->TreeView1_MouseDown(button, shift, x, y);
 }
 
 // ---- Last template used --------------------------------------------------------
 
 void FFileNew::SetLastTempateUsed(const std::wstring& path) {
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
     auto registry = Registry();
     settings::WriteLastTemplate(registry, ApplicationKeyName(), path);
   });
@@ -285,7 +281,7 @@ void FFileNew::SetLastTempateUsed(const std::wstring& path) {
 
 std::wstring FFileNew::GetLastTemplateUsed() {
   std::wstring result;
-  Guarded(ctx_.sink, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
+  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
     auto registry = Registry();
     result = settings::ReadLastTemplate(registry, ApplicationKeyName());
   });

@@ -43,7 +43,7 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   FFileNew& operator=(const FFileNew&) = delete;
 
   enum class State { Created, Built, Closed };
-  State state() const { return state_; }
+  State state() const { return m_State; }
 
   // Reaching the command control builds the window and its controls first
   // (and runs Load). Throws when the dialog cannot be built.
@@ -52,8 +52,8 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   void Unload();
 
   // Reached by tests and the Windows layer.
-  DialogWindow* Window() { return window_.get(); }
-  browser::TemplateBrowser* Browser() { return browser_.get(); }
+  DialogWindow* Window() { return m_Window.get(); }
+  browser::TemplateBrowser* Browser() { return m_Browser.get(); }
   const std::shared_ptr<host::HostApplication>& Application() const { return m_Application; }
   const std::wstring& AppExtension() const { return m_AppExtension; }
 
@@ -94,21 +94,21 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   void Build();
   void Close();
   void HideTheForm();
-  bool Live() const { return state_ == State::Built; }
+  bool Live() const { return m_State == State::Built; }
   host::HostApplication& App();
   settings::MRegistry Registry();
   std::wstring ApplicationKeyName();
   browser::Node& Current();
 
-  DialogContext ctx_;
-  State state_ = State::Created;
-  // Built parts; a closed dialog's parts wait in closed_ until the dialog is
+  DialogContext m_Ctx;
+  State m_State = State::Created;
+  // Built parts; a closed dialog's parts wait in m_Closed until the dialog is
   // built again or destroyed, because the close may come from inside one of
   // their own calls.
-  std::unique_ptr<DialogWindow> window_;
-  std::unique_ptr<host::CommandControl> command_;
-  std::unique_ptr<browser::TemplateBrowser> browser_;
-  Parts closed_;
+  std::unique_ptr<DialogWindow> m_Window;
+  std::unique_ptr<host::CommandControl> m_Command;
+  std::unique_ptr<browser::TemplateBrowser> m_Browser;
+  Parts m_Closed;
   std::shared_ptr<host::HostApplication> m_Application;
   std::wstring m_AppExtension;
 };

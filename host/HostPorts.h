@@ -32,12 +32,12 @@ class HostDocuments {
 class HostApplication {
  public:
   virtual ~HostApplication() = default;
-  virtual void SetDialogDismissed(bool value) = 0;                   // 30
-  virtual std::wstring ApplicationKeyName() = 0;                     // 104
-  virtual std::wstring PrimaryTemplatePath() = 0;                    // 117
-  virtual std::shared_ptr<HostDocuments> Documents() = 0;           // 43; throws when the interface is missing
-  virtual std::shared_ptr<HostFollowUp> FollowUpObject() = 0;       // 40; likewise
-  virtual std::int32_t Hwnd() = 0;                                   // by name
+  virtual void SetDialogDismissed(bool value) = 0;             // 30
+  virtual std::wstring ApplicationKeyName() = 0;               // 104
+  virtual std::wstring PrimaryTemplatePath() = 0;              // 117
+  virtual std::shared_ptr<HostDocuments> Documents() = 0;      // 43; throws when the interface is missing
+  virtual std::shared_ptr<HostFollowUp> FollowUpObject() = 0;  // 40; likewise
+  virtual std::int32_t Hwnd() = 0;                             // by name
 };
 
 // The host's command object, handed to CFileNew and passed on to the command
@@ -63,7 +63,7 @@ class CommandEvents {
 
 class CommandControl {
  public:
-  virtual ~CommandControl() = default;  // unadvises the sink
+  virtual ~CommandControl() = default;                                // unadvises the sink
   virtual void SetCommand(std::shared_ptr<HostCommand> command) = 0;  // "Command", by name
   virtual std::shared_ptr<HostCommand> Command() = 0;                 // member 1
   virtual void SetFinished(bool value) = 0;                           // member 3
@@ -81,7 +81,7 @@ class WalkerEvents {
 class DirWalker {
  public:
   virtual ~DirWalker() = default;
-  virtual void SetRecursive(bool value) = 0;         // 0x68030000
+  virtual void SetRecursive(bool value) = 0;          // 0x68030000
   virtual void SetWalkLimit(std::int16_t value) = 0;  // 0x68030001
   // 0x60030004; raises ItemFound synchronously, possibly re-entered.
   virtual void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) = 0;
@@ -93,10 +93,9 @@ class ErrorReporter {
  public:
   virtual ~ErrorReporter() = default;
   // The fifth own operation; the result is dropped by the caller.
-  virtual void ReportError(const std::wstring& source, const std::wstring& description,
-                           const std::wstring& helpFile, std::int32_t helpContext,
-                           std::int32_t number, const std::wstring& location, std::int32_t style,
-                           std::int32_t reserved, bool modal) = 0;
+  virtual void ReportError(const std::wstring& source, const std::wstring& description, const std::wstring& helpFile,
+                           std::int32_t helpContext, std::int32_t number, const std::wstring& location,
+                           std::int32_t style, std::int32_t reserved, bool modal) = 0;
 };
 
 class ResourceLibraryLocator {

@@ -18,15 +18,14 @@ std::wstring LastTemplateKey(const std::wstring& applicationKeyName) {
 }
 
 std::wstring ReadLastTemplate(MRegistry& registry, const std::wstring& applicationKeyName) {
-  return registry.ReadValueString(RegRoot::CurrentUser, LastTemplateKey(applicationKeyName), L"",
-                                  kLastTemplateChars);
+  return registry.ReadValueString(RegRoot::CurrentUser, LastTemplateKey(applicationKeyName), L"", kLastTemplateChars);
 }
 
 void WriteLastTemplate(MRegistry& registry, const std::wstring& applicationKeyName, const std::wstring& path) {
   // Nothing stored is no failure of the command: the next activation just
   // selects no template.
-  static_cast<void>(registry.SetRegistryValueString(RegRoot::CurrentUser, LastTemplateKey(applicationKeyName), L"",
-                                                    path));
+  static_cast<void>(
+      registry.SetRegistryValueString(RegRoot::CurrentUser, LastTemplateKey(applicationKeyName), L"", path));
 }
 
 }  // namespace kdr::settings

@@ -34,8 +34,8 @@ constexpr int kFaceBufferChars = 80;
 }  // namespace
 
 LocaleFont LocaleFontFor(std::uint32_t lcid) {
-  const auto row = std::find_if(kLocaleFonts.begin(), kLocaleFonts.end(),
-                                [lcid](const LocaleRow& r) { return r.lcid == lcid; });
+  const auto row =
+      std::find_if(kLocaleFonts.begin(), kLocaleFonts.end(), [lcid](const LocaleRow& r) { return r.lcid == lcid; });
   if (row == kLocaleFonts.end()) return LocaleFont{kDefaultCharset, std::nullopt};
   return LocaleFont{row->charset, kEastAsianPoints};
 }
@@ -50,12 +50,12 @@ void MI18NUtilities::SetInternationalizeFont(FontContainer* container) {
   // context is restored and released and the font deleted on every path,
   // null handles included. Each call stands alone; none may escape.
   const ScopeGuard restore([&] {
-    IgnoringFailure([&] { fonts_.SelectObject(dc, previous); });
-    IgnoringFailure([&] { fonts_.ReleaseDC(window, dc); });
-    IgnoringFailure([&] { fonts_.DeleteObject(guiFont); });
+    IgnoringFailure([&] { m_Fonts.SelectObject(dc, previous); });
+    IgnoringFailure([&] { m_Fonts.ReleaseDC(window, dc); });
+    IgnoringFailure([&] { m_Fonts.DeleteObject(guiFont); });
   });
 
-  Guarded(sink_, L"MI18NUtilities:SetInternationalizeFont()", [&] {
+  Guarded(m_Sink, L"MI18NUtilities:SetInternationalizeFont()", [&] {
     const ContainerKind kind = container != nullptr ? container->Kind() : ContainerKind::Neither;
     const bool hasControls = kind == ContainerKind::Form || kind == ContainerKind::UserControl;
     std::vector<FontedControl*> controls;
@@ -65,13 +65,13 @@ void MI18NUtilities::SetInternationalizeFont(FontContainer* container) {
       window = container->hWnd();
     }
 
-    guiFont = fonts_.GetStockGuiFont();
-    previous = fonts_.SelectObject(dc, guiFont);
+    guiFont = m_Fonts.GetStockGuiFont();
+    previous = m_Fonts.SelectObject(dc, guiFont);
 
     // Spaces, not NULs: a read that writes nothing leaves no NUL behind.
     std::array<wchar_t, kFaceBufferChars> buffer{};
     buffer.fill(L' ');
-    fonts_.GetTextFace(dc, kFaceBufferChars, buffer.data());
+    m_Fonts.GetTextFace(dc, kFaceBufferChars, buffer.data());
     const auto end = std::find(buffer.begin(), buffer.end(), L'\0');
     if (end == buffer.end()) Raise(err::kInvalidProcedureCall);
     const std::wstring face(buffer.begin(), end);
@@ -82,7 +82,7 @@ void MI18NUtilities::SetInternationalizeFont(FontContainer* container) {
       own.SetSize(kContainerPoints);
     }
 
-    const LocaleFont locale = LocaleFontFor(fonts_.GetUserDefaultLCID());
+    const LocaleFont locale = LocaleFontFor(m_Fonts.GetUserDefaultLCID());
 
     for (FontedControl* control : controls) {
       FontObject* font = nullptr;

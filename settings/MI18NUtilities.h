@@ -19,13 +19,13 @@ LocaleFont LocaleFontFor(std::uint32_t lcid);
 
 class MI18NUtilities {
  public:
-  MI18NUtilities(FailureSink& sink, FontServices& fonts) : sink_(sink), fonts_(fonts) {}
+  MI18NUtilities(FailureSink& sink, FontServices& fonts) : m_Sink(sink), m_Fonts(fonts) {}
   // container may be null (a container of neither kind).
   void SetInternationalizeFont(FontContainer* container);
 
  private:
-  FailureSink& sink_;
-  FontServices& fonts_;
+  FailureSink& m_Sink;
+  FontServices& m_Fonts;
 };
 
 }  // namespace kdr::settings

@@ -31,14 +31,14 @@ std::wstring ApplicationKey(const std::wstring& applicationKeyName, std::wstring
 std::wstring MRegistry::GetRegistryValueString(RegRoot root, const std::wstring& subkey,
                                                const std::wstring& valueName) {
   std::wstring result;
-  Guarded(sink_, L"MRegistry::GetRegistryValueString()", [&] { result = ReadValueString(root, subkey, valueName); });
+  Guarded(m_Sink, L"MRegistry::GetRegistryValueString()", [&] { result = ReadValueString(root, subkey, valueName); });
   return result;
 }
 
 std::wstring MRegistry::ReadValueString(RegRoot root, const std::wstring& subkey, const std::wstring& valueName,
                                         std::optional<std::size_t> maxChars) {
-  UniqueRegKey key(0, &registry_);
-  const long opened = registry_.OpenKey(root, subkey, kKeyReadNoNotify, *key.put());
+  UniqueRegKey key(0, &m_Registry);
+  const long opened = m_Registry.OpenKey(root, subkey, kKeyReadNoNotify, *key.put());
   if (maxChars && (opened != kErrorSuccess || !key)) return {};
 
   std::uint32_t type = kRegNone;
@@ -48,7 +48,7 @@ std::wstring MRegistry::ReadValueString(RegRoot root, const std::wstring& subkey
   } else {
     // A failed open left no key: this query then fails and reads as a
     // missing value.
-    const long sized = registry_.QueryValue(key.get(), valueName, type, nullptr, size);
+    const long sized = m_Registry.QueryValue(key.get(), valueName, type, nullptr, size);
     if ((sized != kErrorSuccess && sized != kErrorMoreData) || size == 0) return {};
   }
 
@@ -57,7 +57,7 @@ std::wstring MRegistry::ReadValueString(RegRoot root, const std::wstring& subkey
   std::uint32_t written = size;
   // A value that changed between the two queries, or one longer than the
   // bound, gives nothing rather than a buffer that was never filled.
-  if (registry_.QueryValue(key.get(), valueName, type, data.data(), written) != kErrorSuccess) return {};
+  if (m_Registry.QueryValue(key.get(), valueName, type, data.data(), written) != kErrorSuccess) return {};
   written = std::min(written, size);
 
   // The data less its last character: a string's terminating NUL.
@@ -66,28 +66,27 @@ std::wstring MRegistry::ReadValueString(RegRoot root, const std::wstring& subkey
     return FromUtf16Le(data.data(), units == 0 ? 0 : units - 1);
   }
   if (written == 0) return {};
-  return registry_.NarrowToText(std::string_view(reinterpret_cast<const char*>(data.data()), written - 1));
+  return m_Registry.NarrowToText(std::string_view(reinterpret_cast<const char*>(data.data()), written - 1));
 }
 
 bool MRegistry::SetRegistryValueString(RegRoot root, const std::wstring& subkey, const std::wstring& valueName,
                                        const std::wstring& value) {
-  UniqueRegKey key(0, &registry_);
-  if (registry_.CreateKey(root, subkey, kKeyAllAccess, *key.put()) != kErrorSuccess || !key) return false;
-  return registry_.SetStringValue(key.get(), valueName, value) == kErrorSuccess;
+  UniqueRegKey key(0, &m_Registry);
+  if (m_Registry.CreateKey(root, subkey, kKeyAllAccess, *key.put()) != kErrorSuccess || !key) return false;
+  return m_Registry.SetStringValue(key.get(), valueName, value) == kErrorSuccess;
 }
 
 std::wstring MRegistry::GetTemplatePathFromRegistry(const std::wstring& applicationKeyName) {
   std::wstring result;
-  Guarded(sink_, L"MRegistry::GetTemplatePathFromRegistry", [&] {
-    result = GetRegistryValueString(RegRoot::LocalMachine, ApplicationKey(applicationKeyName, L"\\TemplatePath"),
-                                    L"");
+  Guarded(m_Sink, L"MRegistry::GetTemplatePathFromRegistry", [&] {
+    result = GetRegistryValueString(RegRoot::LocalMachine, ApplicationKey(applicationKeyName, L"\\TemplatePath"), L"");
   });
   return result;
 }
 
 std::wstring MRegistry::GetHelpFileNameFromRegistry(const std::wstring& applicationKeyName) {
   std::wstring result;
-  Guarded(sink_, L"MRegistry::GetHelpFileNameFromRegistry()", [&] {
+  Guarded(m_Sink, L"MRegistry::GetHelpFileNameFromRegistry()", [&] {
     auto helpFile =
         GetRegistryValueString(RegRoot::LocalMachine, ApplicationKey(applicationKeyName, L"\\Help\\HelpFile"), L"");
     // Any "." counts, even one in a folder name.
@@ -99,7 +98,7 @@ std::wstring MRegistry::GetHelpFileNameFromRegistry(const std::wstring& applicat
 
 std::wstring MRegistry::GetAppExtensionFromRegistry(const std::wstring& applicationKeyName) {
   std::wstring result;
-  Guarded(sink_, L"MRegistry::GetAppExtensionFromRegistry", [&] {
+  Guarded(m_Sink, L"MRegistry::GetAppExtensionFromRegistry", [&] {
     result = GetRegistryValueString(RegRoot::LocalMachine, ApplicationKey(applicationKeyName, L"\\Setup"),
                                     L"ApplicationExtension");
   });
@@ -108,10 +107,10 @@ std::wstring MRegistry::GetAppExtensionFromRegistry(const std::wstring& applicat
 
 std::wstring MRegistry::GetResourceString(ModuleHandle module, std::int32_t id) {
   std::wstring result;
-  Guarded(sink_, L"MRegistry::GetResourceString()", [&] {
+  Guarded(m_Sink, L"MRegistry::GetResourceString()", [&] {
     std::array<wchar_t, kStringBufferChars> buffer{};
-    const int count = strings_.LoadString(module, static_cast<std::uint32_t>(id), buffer.data(),
-                                          static_cast<int>(buffer.size()));
+    const int count =
+        m_Strings.LoadString(module, static_cast<std::uint32_t>(id), buffer.data(), static_cast<int>(buffer.size()));
     if (count <= 0) return;
     // Never trust a count beyond what the buffer can hold before its NUL.
     const auto length = std::min<std::size_t>(static_cast<std::size_t>(count), buffer.size() - 1);

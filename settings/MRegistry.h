@@ -20,7 +20,7 @@ inline constexpr std::wstring_view kDefaultApplicationKeyName = L"Tarnwell.Appli
 class MRegistry {
  public:
   MRegistry(FailureSink& sink, Registry& registry, StringResources& strings)
-      : sink_(sink), registry_(registry), strings_(strings) {}
+      : m_Sink(sink), m_Registry(registry), m_Strings(strings) {}
 
   // The value's text, or "" when the key or value is missing or unreadable.
   // An empty value name selects the key's default value.
@@ -51,9 +51,9 @@ class MRegistry {
   std::wstring GetResourceString(ModuleHandle module, std::int32_t id);
 
  private:
-  FailureSink& sink_;
-  Registry& registry_;
-  StringResources& strings_;
+  FailureSink& m_Sink;
+  Registry& m_Registry;
+  StringResources& m_Strings;
 };
 
 }  // namespace kdr::settings

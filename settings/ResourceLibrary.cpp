@@ -5,9 +5,8 @@
 
 namespace kdr::settings {
 
-std::optional<ModuleHandle> LoadResourceLibrary(FailureSink& sink, host::HostPlatform& host,
-                                                StringResources& strings, const std::wstring& componentFolder,
-                                                bool haveApplication) {
+std::optional<ModuleHandle> LoadResourceLibrary(FailureSink& sink, host::HostPlatform& host, StringResources& strings,
+                                                const std::wstring& componentFolder, bool haveApplication) {
   // Held for this step only: released on every path, a failing one included.
   const auto locator = host.CreateResourceLibraryLocator();
   if (!locator || !haveApplication) return std::nullopt;
@@ -25,24 +24,24 @@ std::optional<ModuleHandle> LoadResourceLibrary(FailureSink& sink, host::HostPla
 ResourceLibs::~ResourceLibs() {
   // Loads left by objects that never terminated go with the module, in the
   // order they were made.
-  for (auto& load : loads_) load.library.reset();
+  for (auto& load : m_Loads) load.library.reset();
 }
 
 void ResourceLibs::Adopt(const void* owner, ModuleHandle handle) {
-  loads_.push_back({owner, UniqueLoadedLibrary(handle, &strings_)});
+  m_Loads.push_back({owner, UniqueLoadedLibrary(handle, &m_Strings)});
   g_hResourceLib = handle;
 }
 
 void ResourceLibs::Free(const void* owner) {
   bool sharedFreed = false;
-  for (auto& load : loads_) {
+  for (auto& load : m_Loads) {
     if (load.owner != owner) continue;
     if (load.library.get() == g_hResourceLib) sharedFreed = true;
     load.library.reset();
   }
-  std::erase_if(loads_, [owner](const Load& load) { return load.owner == owner; });
+  std::erase_if(m_Loads, [owner](const Load& load) { return load.owner == owner; });
   // Lookups of the objects still alive go on in a library that is loaded.
-  if (sharedFreed) g_hResourceLib = loads_.empty() ? 0 : loads_.back().library.get();
+  if (sharedFreed) g_hResourceLib = m_Loads.empty() ? 0 : m_Loads.back().library.get();
 }
 
 }  // namespace kdr::settings

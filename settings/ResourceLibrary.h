@@ -22,9 +22,8 @@ inline constexpr std::wstring_view kLoadFailureLocation =
 // either (a null locator, or haveApplication false), returns nullopt: no load
 // was made and the shared handle stays as it is. Failures of the locator
 // itself propagate to Initialize's own handler.
-std::optional<ModuleHandle> LoadResourceLibrary(FailureSink& sink, host::HostPlatform& host,
-                                                StringResources& strings, const std::wstring& componentFolder,
-                                                bool haveApplication);
+std::optional<ModuleHandle> LoadResourceLibrary(FailureSink& sink, host::HostPlatform& host, StringResources& strings,
+                                                const std::wstring& componentFolder, bool haveApplication);
 
 // A library loaded through the port, freed through it.
 struct LoadedLibraryTraits {
@@ -41,7 +40,7 @@ using UniqueLoadedLibrary = UniqueHandle<LoadedLibraryTraits>;
 // freed library. Loads still held when the table goes are freed with it.
 class ResourceLibs {
  public:
-  explicit ResourceLibs(StringResources& strings) : strings_(strings) {}
+  explicit ResourceLibs(StringResources& strings) : m_Strings(strings) {}
   ResourceLibs(const ResourceLibs&) = delete;
   ResourceLibs& operator=(const ResourceLibs&) = delete;
   ~ResourceLibs();
@@ -55,9 +54,9 @@ class ResourceLibs {
     const void* owner;
     UniqueLoadedLibrary library;
   };
-  StringResources& strings_;
+  StringResources& m_Strings;
   ModuleHandle g_hResourceLib = 0;
-  std::vector<Load> loads_;
+  std::vector<Load> m_Loads;
 };
 
 }  // namespace kdr::settings

@@ -13,14 +13,14 @@ const std::wstring kResolve = L"kdrFileNew.FFileNew ResolveLink";
 // Puts its reports into the log, so that their place among the releases shows.
 class LoggingSink : public RecordingSink {
  public:
-  explicit LoggingSink(EventLog& log) : log_(log) {}
+  explicit LoggingSink(EventLog& log) : m_Log(log) {}
   void Report(const FailureDetails& failure, std::wstring_view location) noexcept override {
-    log_.Add("report");
+    m_Log.Add("report");
     RecordingSink::Report(failure, location);
   }
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 TEST(BrowserPaths, ResolveLinkSplitsAtTheLastBackslash) {
@@ -31,8 +31,8 @@ TEST(BrowserPaths, ResolveLinkSplitsAtTheLastBackslash) {
   };
   const Case cases[] = {
       {L"D:\\T\\Sub\\Report.kdr.lnk", "D:\\T\\Sub\\", "Report.kdr.lnk"},
-      {L"Report.lnk", "", "Report.lnk"},   // no backslash: all of it is the name
-      {L"D:\\T\\", "D:\\T\\", ""},         // ends in a backslash: empty name
+      {L"Report.lnk", "", "Report.lnk"},  // no backslash: all of it is the name
+      {L"D:\\T\\", "D:\\T\\", ""},        // ends in a backslash: empty name
       {L"\\x.lnk", "\\", "x.lnk"},
   };
   for (const Case& c : cases) {
@@ -54,9 +54,9 @@ TEST(BrowserPaths, ResolveLinkGivesTheTargetAndReleasesInOrder) {
   shells.links[L"D:\\T\\Report.kdr.lnk"] = L"D:\\Elsewhere\\Report.kdr";
   RecordingSink sink;
   EXPECT_EQ(browser::ResolveLink(sink, shells, L"D:\\T\\Report.kdr.lnk"), L"D:\\Elsewhere\\Report.kdr");
-  EXPECT_EQ(log.entries, (std::vector<std::string>{"CreateShell", "NameSpace(D:\\T\\)", "ParseName(Report.kdr.lnk)",
-                                                   "GetLink", "Path", "release link", "release item",
-                                                   "release folder", "release shell"}));
+  EXPECT_EQ(log.entries,
+            (std::vector<std::string>{"CreateShell", "NameSpace(D:\\T\\)", "ParseName(Report.kdr.lnk)", "GetLink",
+                                      "Path", "release link", "release item", "release folder", "release shell"}));
   EXPECT_TRUE(sink.reports.empty());
 }
 

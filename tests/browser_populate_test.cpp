@@ -140,7 +140,7 @@ TEST(BrowserPopulate, AnItemBeforeItsFolderIsLeftOutSilently) {
   TemplateBrowserRig rig;
   rig.host.script[{2, L"D:\\T"}] = {{L"D:\\T\\Sub", L"Inner", L""},  // before Sub itself
                                     {L"D:\\T", L"Sub", L""},
-                                    {L"D:\\T", L"Sub", L""}};         // reported twice
+                                    {L"D:\\T", L"Sub", L""}};               // reported twice
   rig.host.script[{0, L"D:\\T"}] = {{L"D:\\T\\Sub\\Inner", L"", L"i.kdr"},  // inside the missing folder
                                     {L"D:\\T\\Sub", L"", L"s.kdr"}};
   auto& browser = rig.Make();

@@ -48,10 +48,9 @@ TEST(BrowserSelect, AStoredKeyIsHighlightedOpenedAndMadeCurrent) {
   EXPECT_EQ(rig.log.Only({"view.DropHighlight", "view.EnsureVisible", "cmd"}),
             (std::vector<std::string>{"view.DropHighlight(D:\\T\\Sub\\Deep\\d.kdr)",
                                       // each Expand handler resets the buttons
-                                      "cmdOK.Enabled=False", "cmdSetAsDefault.Enabled=False",
-                                      "cmdOK.Enabled=False", "cmdSetAsDefault.Enabled=False",
-                                      "cmdOK.Enabled=False", "cmdSetAsDefault.Enabled=False",
-                                      "view.EnsureVisible(D:\\T\\Sub\\Deep\\d.kdr)",
+                                      "cmdOK.Enabled=False", "cmdSetAsDefault.Enabled=False", "cmdOK.Enabled=False",
+                                      "cmdSetAsDefault.Enabled=False", "cmdOK.Enabled=False",
+                                      "cmdSetAsDefault.Enabled=False", "view.EnsureVisible(D:\\T\\Sub\\Deep\\d.kdr)",
                                       "cmdOK.Enabled=True", "cmdSetAsDefault.Enabled=True"}));
   EXPECT_TRUE(rig.sink.reports.empty());
 }
@@ -63,8 +62,8 @@ TEST(BrowserSelect, WhatIsSelectedByTheStoredKey) {
   };
   const Case cases[] = {
       {L"D:\\T\\B.KDR", L"D:\\T\\B.KDR"},
-      {L"D:\\T\\b.kdr", L""},             // differs in case: exact match only, and no fallback
-      {L"D:\\T\\gone.kdr", L""},          // deleted since
+      {L"D:\\T\\b.kdr", L""},     // differs in case: exact match only, and no fallback
+      {L"D:\\T\\gone.kdr", L""},  // deleted since
       // The first text ending in ".kdr" in order of addition; B.KDR sorts first on screen.
       {L"", L"E:\\Else\\Report.kdr"},
       {L"D:\\T\\v1.2", L"D:\\T\\v1.2"},  // any node, folders too
@@ -182,8 +181,7 @@ TEST(BrowserSelect, HandlersReportTheirFailuresUnderTheirOwnNames) {
     rig.browser->ReSetGUI(&rig.node(L"D:\\T\\B.KDR"));
     EXPECT_EQ(rig.sink.Locations(), std::vector<std::wstring>{L"kdrFileNew.FFileNew ReSetGUI"});
     EXPECT_TRUE(rig.buttons.Enabled(Control::cmdOK));
-    EXPECT_EQ(rig.log.Only({"cmd"}),
-              (std::vector<std::string>{"cmdOK.Enabled=True", "cmdSetAsDefault.Enabled=True"}));
+    EXPECT_EQ(rig.log.Only({"cmd"}), (std::vector<std::string>{"cmdOK.Enabled=True", "cmdSetAsDefault.Enabled=True"}));
   }
   {
     SCOPED_TRACE("Collapse and Expand: a failing picture leaves the current node and buttons");
@@ -207,8 +205,8 @@ TEST(BrowserSelect, HandlersReportTheirFailuresUnderTheirOwnNames) {
     rig.buttons.failingSet.insert(Control::cmdOK);
     rig.browser->TreeView1_NodeClick(rig.node(L"D:\\T\\B.KDR"));
     // ReSetGUI reports its own failure; NodeClick itself goes on.
-    EXPECT_EQ(rig.sink.Locations(), (std::vector<std::wstring>{L"kdrFileNew.FFileNew TreeView1_DblClick",
-                                                               L"kdrFileNew.FFileNew ReSetGUI"}));
+    EXPECT_EQ(rig.sink.Locations(),
+              (std::vector<std::wstring>{L"kdrFileNew.FFileNew TreeView1_DblClick", L"kdrFileNew.FFileNew ReSetGUI"}));
     EXPECT_EQ(rig.okRuns, 0);
   }
   {

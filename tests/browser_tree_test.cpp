@@ -76,9 +76,9 @@ TEST(BrowserNodes, FailingAddsLeaveTheTreeAsItWas) {
     const wchar_t* key;
     std::int32_t number;
   };
-  for (const Case& c : {Case{L"D:\\T", L"D:\\T\\A.KDR", err::kKeyNotUnique},
-                        Case{L"D:\\T", L"d:\\t", err::kKeyNotUnique},
-                        Case{L"D:\\Missing", L"D:\\Missing\\b", err::kElementNotFound}}) {
+  for (const Case& c :
+       {Case{L"D:\\T", L"D:\\T\\A.KDR", err::kKeyNotUnique}, Case{L"D:\\T", L"d:\\t", err::kKeyNotUnique},
+        Case{L"D:\\Missing", L"D:\\Missing\\b", err::kElementNotFound}}) {
     SCOPED_TRACE(ToUtf8(c.key));
     EXPECT_EQ(rig.AddFails(c.relative, c.key), c.number);
   }
@@ -147,9 +147,9 @@ TEST(BrowserNodes, ChangesReachTheViewAndAModelWithoutViewOrEventsWorks) {
   EXPECT_EQ(rig.view.dropHighlight, &n);
   EXPECT_EQ(rig.nodes.DropHighlight(), &n);
   rig.nodes.SetDropHighlight(nullptr);
-  EXPECT_EQ(rig.log.entries,
-            (std::vector<std::string>{"view.Changed(R,image=2,expanded=False)", "view.Changed(R,image=2,expanded=False)",
-                                      "view.DropHighlight(R)", "view.DropHighlight(none)"}));
+  EXPECT_EQ(rig.log.entries, (std::vector<std::string>{"view.Changed(R,image=2,expanded=False)",
+                                                       "view.Changed(R,image=2,expanded=False)",
+                                                       "view.DropHighlight(R)", "view.DropHighlight(none)"}));
   EXPECT_EQ(rig.nodes.DropHighlight(), nullptr);
 
   Nodes bare(nullptr, nullptr);

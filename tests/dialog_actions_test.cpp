@@ -169,7 +169,8 @@ TEST(DialogActions, GetRootNodeWalksUpAnyTreeSize) {
   // Far past a 16-bit index.
   auto& nodes = rig.form().Browser()->TreeNodes();
   auto& big = nodes.Add(L"E:\\Big", L"Big", 1);
-  for (int i = 0; i < 40000; ++i) nodes.Add(L"E:\\Big", browser::Relationship::Child, L"E:\\Big\\" + std::to_wstring(i), L"t.kdr", 3);
+  for (int i = 0; i < 40000; ++i)
+    nodes.Add(L"E:\\Big", browser::Relationship::Child, L"E:\\Big\\" + std::to_wstring(i), L"t.kdr", 3);
   auto& sub = nodes.Add(L"E:\\Big\\39999", browser::Relationship::Child, L"E:\\Big\\39999\\x", L"x.kdr", 3);
   EXPECT_GT(sub.Index(), 40000u);
   EXPECT_EQ(&rig.form().GetRootNode(sub), &big);

@@ -32,25 +32,37 @@ TEST_P(ActivationEnding, SetsTheHostFlagsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     DialogLifecycle, ActivationEnding,
-    ::testing::Values(
-        Ending{"Cancel", [](FakeDialogWindow& w, DialogRig&) { w.events->cmdCancel_Click(); },
-               {"app.DialogDismissed=True", kReorder, "window.Hide", "control.Finished=True"}, false},
-        Ending{"Escape", [](FakeDialogWindow& w, DialogRig&) { w.PressKey(27); },
-               {"window.Hide", "control.Finished=True"}, false},
-        Ending{"EscapeWithShiftCtrlAlt", [](FakeDialogWindow& w, DialogRig&) { w.PressKey(27, 7); },
-               {"window.Hide", "control.Finished=True"}, false},
-        Ending{"OtherKeysDoNothing",
-               [](FakeDialogWindow& w, DialogRig&) {
-                 for (int key : {13, 32, 9, 112, 26, 28}) w.PressKey(static_cast<std::int16_t>(key));
-               },
-               {}, false},
-        Ending{"CloseRequest", [](FakeDialogWindow& w, DialogRig&) { w.RequestClose(); },
-               {"app.DialogDismissed=True", "control.Finished=True", "window.Hide"}, true},
-        Ending{"Ok", [](FakeDialogWindow& w, DialogRig&) { w.events->cmdOK_Click(); },
-               {kReorder, "window.Hide", "app.DialogDismissed=True", kReorder, "window.Hide", "control.Finished=True"},
-               false},
-        Ending{"DeactivateFromHost", [](FakeDialogWindow&, DialogRig& rig) { rig.control().RaiseDeactivate(); },
-               {kReorder, "window.Hide"}, false}),
+    ::testing::Values(Ending{"Cancel",
+                             [](FakeDialogWindow& w, DialogRig&) { w.events->cmdCancel_Click(); },
+                             {"app.DialogDismissed=True", kReorder, "window.Hide", "control.Finished=True"},
+                             false},
+                      Ending{"Escape",
+                             [](FakeDialogWindow& w, DialogRig&) { w.PressKey(27); },
+                             {"window.Hide", "control.Finished=True"},
+                             false},
+                      Ending{"EscapeWithShiftCtrlAlt",
+                             [](FakeDialogWindow& w, DialogRig&) { w.PressKey(27, 7); },
+                             {"window.Hide", "control.Finished=True"},
+                             false},
+                      Ending{"OtherKeysDoNothing",
+                             [](FakeDialogWindow& w, DialogRig&) {
+                               for (int key : {13, 32, 9, 112, 26, 28}) w.PressKey(static_cast<std::int16_t>(key));
+                             },
+                             {},
+                             false},
+                      Ending{"CloseRequest",
+                             [](FakeDialogWindow& w, DialogRig&) { w.RequestClose(); },
+                             {"app.DialogDismissed=True", "control.Finished=True", "window.Hide"},
+                             true},
+                      Ending{"Ok",
+                             [](FakeDialogWindow& w, DialogRig&) { w.events->cmdOK_Click(); },
+                             {kReorder, "window.Hide", "app.DialogDismissed=True", kReorder, "window.Hide",
+                              "control.Finished=True"},
+                             false},
+                      Ending{"DeactivateFromHost",
+                             [](FakeDialogWindow&, DialogRig& rig) { rig.control().RaiseDeactivate(); },
+                             {kReorder, "window.Hide"},
+                             false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DialogLifecycle, InitializeTakesTheApplicationLoadsTheLibraryAndSetsCaptionsInOrder) {
@@ -61,9 +73,8 @@ TEST(DialogLifecycle, InitializeTakesTheApplicationLoadsTheLibraryAndSetsCaption
 
   EXPECT_EQ(rig.form().Application(), rig.app);
   EXPECT_EQ(rig.module.ResourceLib(), kRigLibraryHandle);
-  EXPECT_EQ(rig.log.Only({"locator."}),
-            (Steps{"locator.LibraryFolder=C:\\Component", "locator.BaseName=kdrFileNew_", "locator.LibraryFileName",
-                   "locator.released"}));
+  EXPECT_EQ(rig.log.Only({"locator."}), (Steps{"locator.LibraryFolder=C:\\Component", "locator.BaseName=kdrFileNew_",
+                                               "locator.LibraryFileName", "locator.released"}));
   EXPECT_EQ(rig.window().captionOrder,
             (std::vector<Control>{Control::Form, Control::lblTemplates, Control::cmdOK, Control::cmdCancel,
                                   Control::cmdSetAsDefault, Control::cmdHelp}));
@@ -100,17 +111,29 @@ INSTANTIATE_TEST_SUITE_P(
     DialogLifecycle, InitializeFailure,
     ::testing::Values(
         InitFailure{"CommandObjectWithoutApplication",
-                    [](DialogRig& rig) { rig.command->failing.insert("QORApplication"); }, false, false,
+                    [](DialogRig& rig) { rig.command->failing.insert("QORApplication"); },
+                    false,
+                    false,
                     {kInitLocation}},
         InitFailure{"EmptyApplication",  // no load, no load report; captions from the null handle; then the read fails
-                    [](DialogRig& rig) { rig.command->application = nullptr; }, true, false, {kInitLocation}},
-        InitFailure{"LocatorCannotBeCreated",
-                    [](DialogRig& rig) { rig.host.failing.insert("CreateResourceLibraryLocator"); }, false, false,
+                    [](DialogRig& rig) { rig.command->application = nullptr; },
+                    true,
+                    false,
                     {kInitLocation}},
-        InitFailure{"KeyNameUnreadable", [](DialogRig& rig) { rig.app->failing.insert("ApplicationKeyName"); },
-                    true, false, {kInitLocation}},
+        InitFailure{"LocatorCannotBeCreated",
+                    [](DialogRig& rig) { rig.host.failing.insert("CreateResourceLibraryLocator"); },
+                    false,
+                    false,
+                    {kInitLocation}},
+        InitFailure{"KeyNameUnreadable",
+                    [](DialogRig& rig) { rig.app->failing.insert("ApplicationKeyName"); },
+                    true,
+                    false,
+                    {kInitLocation}},
         InitFailure{"LibraryDoesNotLoad",  // its own report; Initialize goes on
-                    [](DialogRig& rig) { rig.strings.files.clear(); }, true, true,
+                    [](DialogRig& rig) { rig.strings.files.clear(); },
+                    true,
+                    true,
                     {L"kdrFileNew.CFileNew Command_Initialize()--Failed to Load kdrFileNew_<>.dll Resource Lib"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -139,8 +162,7 @@ TEST(DialogLifecycle, ActivateRootsFromBothFolders) {
   const std::wstring second = L"D:\\Shared";
   for (const auto& c : {Case{kRigFolder, L"D:\\Shared\\", {L"text1008", L"text1001"}, true},
                         Case{L"C:\\Missing", L"D:\\Shared", {L"text1001"}, true},
-                        Case{kRigFolder, L"c:\\TEMPLATES", {L"text1008"}, false},
-                        Case{L"", L"", {}, false}}) {
+                        Case{kRigFolder, L"c:\\TEMPLATES", {L"text1008"}, false}, Case{L"", L"", {}, false}}) {
     DialogRig rig;
     rig.files.AddFolder(second);
     rig.app->primaryTemplatePath = c.primary;

@@ -40,7 +40,7 @@ TEST(DialogPaths, ValidatePathCleansAndChecks) {
       {L"  D:\\T\\  ", L"D:\\T", L"D:\\T"},    // spaces both sides and one backslash
       {L"D:\\T\\\\", L"D:\\T\\", L"D:\\T\\"},  // only one backslash removed
       {L"D:\\T", L"D:\\T", L"D:\\T"},
-      {L"\tD:\\T", L"\tD:\\T", L""},           // only spaces are trimmed
+      {L"\tD:\\T", L"\tD:\\T", L""},  // only spaces are trimmed
       {L"", L"", L""},
       {L"   ", L"", L""},
       {L"\\", L"", L""},

@@ -37,15 +37,15 @@ FolderEntry Shortcut(const wchar_t* name) { return {name, false, true}; }
 class MemoryLister : public standins::FolderLister {
  public:
   void Add(const std::wstring& path, std::uint64_t id, std::vector<FolderEntry> entries) {
-    folders_[Norm(path)] = FolderListing{{1, id}, std::move(entries)};
+    m_Folders[Norm(path)] = FolderListing{{1, id}, std::move(entries)};
   }
   std::set<std::wstring> unreadable;
   std::vector<std::wstring> listed;
 
   std::optional<FolderListing> List(const std::wstring& folder) noexcept override {
     listed.push_back(folder);
-    const auto it = folders_.find(Norm(folder));
-    if (it == folders_.end() || unreadable.count(Norm(folder))) return std::nullopt;
+    const auto it = m_Folders.find(Norm(folder));
+    if (it == m_Folders.end() || unreadable.count(Norm(folder))) return std::nullopt;
     return it->second;
   }
 
@@ -59,7 +59,7 @@ class MemoryLister : public standins::FolderLister {
     if (!out.empty() && out.back() == L'\\') out.pop_back();
     return out;
   }
-  std::map<std::wstring, FolderListing> folders_;
+  std::map<std::wstring, FolderListing> m_Folders;
 };
 
 // Records each report as "parent|folder|file"; onItem runs after recording.
@@ -99,8 +99,7 @@ TEST(DirWalk, FoldersComeDepthFirstBeforeTheirContentsAndFilesInNameOrder) {
   EXPECT_EQ(rig.sink.items, (std::vector<std::string>{"R|A|", "R\\A|Inner|", "R|c.lnk|", "R|Zed|"}));
   rig.sink.items.clear();
   Walk(rig.walker, DirWalk::kModeFiles, L"R");
-  EXPECT_EQ(rig.sink.items,
-            (std::vector<std::string>{"R\\A\\Inner||y.kdr", "R\\A||x.kdr", "R||b.kdr", "R||z.txt"}));
+  EXPECT_EQ(rig.sink.items, (std::vector<std::string>{"R\\A\\Inner||y.kdr", "R\\A||x.kdr", "R||b.kdr", "R||z.txt"}));
 }
 
 TEST(DirWalk, WithoutRecursionOnlyTheFolderItself) {
@@ -133,12 +132,11 @@ TEST(DirWalk, NestedWalksFromInsideItemFoundAndTheOuterWalkGoesOn) {
     Walk(rig.walker, DirWalk::kModeFiles, it->second);
   };
   Walk(rig.walker, DirWalk::kModeFolders, L"R");
-  EXPECT_EQ(rig.sink.items, (std::vector<std::string>{
-                                "R|A|", "R\\A|Inner|", "R|c.lnk|",
-                                // c.lnk's target, with s2.lnk's inside it
-                                "S|s2.lnk|", "S2||s2.kdr", "S|Sd|", "S||s.kdr", "S\\Sd||sd.kdr",
-                                // then the outer walk, where it was
-                                "R|Zed|"}));
+  EXPECT_EQ(rig.sink.items, (std::vector<std::string>{"R|A|", "R\\A|Inner|", "R|c.lnk|",
+                                                      // c.lnk's target, with s2.lnk's inside it
+                                                      "S|s2.lnk|", "S2||s2.kdr", "S|Sd|", "S||s.kdr", "S\\Sd||sd.kdr",
+                                                      // then the outer walk, where it was
+                                                      "R|Zed|"}));
 }
 
 TEST(DirWalk, AWalkKeepsTheSettingsItStartedWith) {
@@ -195,8 +193,8 @@ TEST(DirWalk, AFolderMetAgainOnItsOwnPathIsReportedButNotEntered) {
   walker.SetRecursive(true);
   Walk(walker, DirWalk::kModeFolders, L"R");
   Walk(walker, DirWalk::kModeFiles, L"R");
-  EXPECT_EQ(sink.items, (std::vector<std::string>{"R|A|", "R\\A|Back|", "R|X|", "R|Y|", "R\\A||a.kdr",
-                                                   "R\\X||t.kdr", "R\\Y||t.kdr"}));
+  EXPECT_EQ(sink.items, (std::vector<std::string>{"R|A|", "R\\A|Back|", "R|X|", "R|Y|", "R\\A||a.kdr", "R\\X||t.kdr",
+                                                  "R\\Y||t.kdr"}));
 }
 
 TEST(DirWalk, WhatCannotBeReadIsPassedOver) {
@@ -217,10 +215,10 @@ TEST(DirWalk, PatternsAndModes) {
     bool matches;
   };
   const Case cases[] = {
-      {L"*.", L"Sub", true},       {L"*.", L"v1.2", true},     {L"*.*", L"notkdr", true},
-      {L"*.*", L"a.kdr", true},    {L"*.KDR", L"a.kdr", true}, {L"*.kdr", L"notkdr", false},
-      {L"a?c", L"abc", true},      {L"a?c", L"ac", false},     {L"*b*", L"abc", true},
-      {L"", L"anything", true},    {L"x", L"xy", false},       {L"*.kdr", L"a.kdr.lnk", false},
+      {L"*.", L"Sub", true},    {L"*.", L"v1.2", true},     {L"*.*", L"notkdr", true},
+      {L"*.*", L"a.kdr", true}, {L"*.KDR", L"a.kdr", true}, {L"*.kdr", L"notkdr", false},
+      {L"a?c", L"abc", true},   {L"a?c", L"ac", false},     {L"*b*", L"abc", true},
+      {L"", L"anything", true}, {L"x", L"xy", false},       {L"*.kdr", L"a.kdr.lnk", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.pattern) + " " + ToUtf8(c.name));
@@ -264,8 +262,8 @@ TEST(DirWalkNative, LinksLeadingBackUpEndTheDescent) {
   rig.walker.SetWalkLimit(0);  // no limit: only the loop check stops it
   Walk(rig.walker, DirWalk::kModeFolders, L"D:\\R");
   Walk(rig.walker, DirWalk::kModeFiles, L"D:\\R");
-  EXPECT_EQ(rig.sink.items, (std::vector<std::string>{"D:\\R|Loop|", "D:\\R|Sub|", "D:\\R\\Sub|Back|",
-                                                       "D:\\R\\Sub||s.kdr"}));
+  EXPECT_EQ(rig.sink.items,
+            (std::vector<std::string>{"D:\\R|Loop|", "D:\\R|Sub|", "D:\\R\\Sub|Back|", "D:\\R\\Sub||s.kdr"}));
 }
 
 TEST(DirWalkNative, ShortcutsToFoldersAreFolderNamesAndOthersFileNames) {
@@ -282,7 +280,7 @@ TEST(DirWalkNative, ShortcutsToFoldersAreFolderNamesAndOthersFileNames) {
   Walk(rig.walker, DirWalk::kModeFiles, L"D:\\R");
   // The walker never goes into a shortcut's target: the browser does that.
   EXPECT_EQ(rig.sink.items, (std::vector<std::string>{"D:\\R|Folder.LNK|", "D:\\R||a.kdr", "D:\\R||File.lnk",
-                                                       "D:\\R||Gone.lnk", "D:\\R||plain.lnk"}));
+                                                      "D:\\R||Gone.lnk", "D:\\R||plain.lnk"}));
 }
 
 TEST(DirWalkNative, AnUnreadableFolderIsPassedOver) {

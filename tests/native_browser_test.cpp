@@ -28,9 +28,7 @@ struct FolderRig : TemplateBrowserRig {
   FolderRig() {
     paths.MapDrive(L'D', temp.Folder("d"));
     paths.MapDrive(L'E', temp.Folder("e"));
-    host.makeWalker = [this](host::WalkerEvents& events) {
-      return std::make_unique<StandInWalker>(lister, events);
-    };
+    host.makeWalker = [this](host::WalkerEvents& events) { return std::make_unique<StandInWalker>(lister, events); };
   }
   void Shortcut(const std::string& file, const std::wstring& target) {
     native::WriteStandInShortcut(temp.path() / file, target);
@@ -56,8 +54,8 @@ TEST(BrowserFolders, TheExampleFolder) {
     const wchar_t* appExtension;
     bool withTxt;
   };
-  for (const Case& c : {Case{L"", false}, Case{L"txt", true}, Case{L"TxT", true}, Case{L".txt", false},
-                        Case{L"xt", false}}) {
+  for (const Case& c :
+       {Case{L"", false}, Case{L"txt", true}, Case{L"TxT", true}, Case{L".txt", false}, Case{L"xt", false}}) {
     SCOPED_TRACE(ToUtf8(c.appExtension));
     FolderRig rig;
     MakeExample(rig);
@@ -115,9 +113,9 @@ TEST(BrowserFolders, ALinkBackUpInsideTheTreeEnds) {
   rig.temp.File("d/T/Sub/s.kdr");
   std::filesystem::create_directory_symlink(rig.temp.path() / "d/T", rig.temp.path() / "d/T/Sub/Loop");
   rig.Fill();
-  EXPECT_EQ(rig.tree(), (std::vector<std::string>{"1 0 D:\\T | Templates | 1", "2 1 D:\\T\\Sub | Sub | 1",
-                                                  "3 2 D:\\T\\Sub\\Loop | Loop | 1",
-                                                  "4 2 D:\\T\\Sub\\s.kdr | s.kdr | 3"}));
+  EXPECT_EQ(rig.tree(),
+            (std::vector<std::string>{"1 0 D:\\T | Templates | 1", "2 1 D:\\T\\Sub | Sub | 1",
+                                      "3 2 D:\\T\\Sub\\Loop | Loop | 1", "4 2 D:\\T\\Sub\\s.kdr | s.kdr | 3"}));
 }
 
 TEST(BrowserFolders, SelectingTheStoredTemplateOpensItsFolders) {

@@ -20,9 +20,9 @@ namespace kdr::test {
 namespace {
 
 namespace fs = std::filesystem;
+using browser::native::NativeShellFactory;
 using dialog::native::NativeFileSystem;
 using native::NativePathMap;
-using browser::native::NativeShellFactory;
 
 struct NativeRig {
   TempFolder temp;
@@ -30,7 +30,10 @@ struct NativeRig {
   NativeFileSystem files{paths};
   NativeShellFactory shells{paths};
   RecordingSink sink;
-  NativeRig() { paths.MapDrive(L'd', temp.path() / "drive"); temp.Folder("drive"); }
+  NativeRig() {
+    paths.MapDrive(L'd', temp.path() / "drive");
+    temp.Folder("drive");
+  }
   fs::path drive() const { return temp.path() / "drive"; }
 
   std::int32_t CopyFails(const std::wstring& source, const std::wstring& target) {
@@ -68,7 +71,8 @@ TEST(NativeOs, WindowsPathsMapOntoTheDrivesFolder) {
       {L"D:\\Templates\\\\a.kdr", d / "Templates/a.kdr"},
       {L"D:\\.\\Templates\\x\\..\\a.kdr", d / "Templates/a.kdr"},
       {L"D:\\..\\..\\etc", d / "etc"},  // never above the drive
-      {L"D:\\Gr\u00f6\u00dfe", d / "Gr\xc3\xb6\xc3\x9f" "e"},
+      {L"D:\\Gr\u00f6\u00dfe", d / "Gr\xc3\xb6\xc3\x9f"
+                                   "e"},
       {L"C:\\Templates", std::nullopt},  // not mapped
       {L"D:Templates", std::nullopt},    // drive-relative
       {L"\\\\server\\share", std::nullopt},
@@ -89,9 +93,9 @@ TEST(NativeOs, FolderExistsOnlyForAFolder) {
     const wchar_t* path;
     bool exists;
   };
-  for (const Case& c : {Case{L"D:\\T", true}, Case{L"D:\\Link", true}, Case{L"D:\\T\\a.kdr", false},
-                        Case{L"D:\\T\\a.kdr\\x", false}, Case{L"D:\\Missing", false}, Case{L"E:\\T", false},
-                        Case{L"", false}}) {
+  for (const Case& c :
+       {Case{L"D:\\T", true}, Case{L"D:\\Link", true}, Case{L"D:\\T\\a.kdr", false}, Case{L"D:\\T\\a.kdr\\x", false},
+        Case{L"D:\\Missing", false}, Case{L"E:\\T", false}, Case{L"", false}}) {
     SCOPED_TRACE(ToUtf8(c.path));
     EXPECT_EQ(rig.files.FolderExists(c.path), c.exists);
   }
@@ -172,7 +176,7 @@ TEST(NativeOs, StandInShortcutsResolveThroughThePathService) {
   const Case cases[] = {
       {L"D:\\T\\Report.kdr.lnk", L"E:\\Gr\u00f6\u00dfe\\Report.kdr", false},
       {L"D:\\t\\shared.LNK", L"E:\\Shared", false},
-      {L"D:\\T\\fake.lnk", L"", true},    // only looks like one
+      {L"D:\\T\\fake.lnk", L"", true},  // only looks like one
       {L"D:\\T\\empty.lnk", L"", true},
       {L"D:\\T\\Folder.lnk", L"", true},  // a folder is no shortcut either
       {L"D:\\T\\gone.lnk", L"", false},   // no such item

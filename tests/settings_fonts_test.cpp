@@ -81,9 +81,8 @@ TEST_P(SettingsFontsLocale, SetsEveryControlToTheFaceAndTheLocalesFont) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsFontsLocale,
-                         ::testing::Values(LocaleCase{1028, 136, 9}, LocaleCase{1041, 128, 9},
-                                           LocaleCase{1042, 129, 9}, LocaleCase{2052, 134, 9},
-                                           LocaleCase{2066, 130, 9}, LocaleCase{3076, 136, 9},
+                         ::testing::Values(LocaleCase{1028, 136, 9}, LocaleCase{1041, 128, 9}, LocaleCase{1042, 129, 9},
+                                           LocaleCase{2052, 134, 9}, LocaleCase{2066, 130, 9}, LocaleCase{3076, 136, 9},
                                            LocaleCase{4100, 136, 9}, LocaleCase{1033, 1, std::nullopt},
                                            LocaleCase{1040, 1, std::nullopt}, LocaleCase{0, 1, std::nullopt}),
                          [](const auto& test) { return std::to_string(test.param.lcid); });
@@ -195,8 +194,8 @@ TEST_F(SettingsFonts, FaceReadThatWritesNothingReportsInvalidArgument) {
 TEST_F(SettingsFonts, ContainerOfNeitherKindChangesNothingAndRestoresOnNullHandles) {
   FakeFontContainer neither(ContainerKind::Neither);
   auto& control = neither.AddControl();
-  for (settings::FontContainer* container : {static_cast<settings::FontContainer*>(&neither),
-                                             static_cast<settings::FontContainer*>(nullptr)}) {
+  for (settings::FontContainer* container :
+       {static_cast<settings::FontContainer*>(&neither), static_cast<settings::FontContainer*>(nullptr)}) {
     SCOPED_TRACE(container ? "neither kind" : "null");
     sink.reports.clear();
     fonts.calls.clear();
@@ -216,15 +215,15 @@ TEST_F(SettingsFonts, ContainerOfNeitherKindChangesNothingAndRestoresOnNullHandl
 // A sink that notes how far the platform calls had got when the report came.
 class NotingSink : public RecordingSink {
  public:
-  explicit NotingSink(const FakeFontServices& fonts) : fonts_(fonts) {}
+  explicit NotingSink(const FakeFontServices& fonts) : m_Fonts(fonts) {}
   void Report(const FailureDetails& failure, std::wstring_view location) noexcept override {
-    callsAtReport = fonts_.calls.size();
+    callsAtReport = m_Fonts.calls.size();
     RecordingSink::Report(failure, location);
   }
   std::size_t callsAtReport = 0;
 
  private:
-  const FakeFontServices& fonts_;
+  const FakeFontServices& m_Fonts;
 };
 
 TEST(SettingsFontsOrder, ReportComesBeforeTheRestore) {

@@ -78,30 +78,53 @@ const std::wstring kJapanese = L"C:\\\u30c6\u30f3\u30d7\u30ec\u30fc\u30c8\\\u56f
 INSTANTIATE_TEST_SUITE_P(
     Settings, SettingsRegistryValue,
     ::testing::Values(
-        ValueCase{"String", settings::kRegSz, FakeRegistry::Utf16Bytes(L"C:\\Templates"), {}, {}, L"C:\\Templates",
-                  true},
+        ValueCase{
+            "String", settings::kRegSz, FakeRegistry::Utf16Bytes(L"C:\\Templates"), {}, {}, L"C:\\Templates", true},
         ValueCase{"NoData", settings::kRegSz, {}, {}, {}, L"", false},
         ValueCase{"OneByte", settings::kRegSz, Bytes({0x41}), {}, {}, L"", true},
         ValueCase{"OnlyTheNul", settings::kRegSz, FakeRegistry::Utf16Bytes(L""), {}, {}, L"", true},
-        ValueCase{"StoredWithoutNul", settings::kRegSz, FakeRegistry::Utf16Bytes(L"abc", false), {}, {}, L"ab",
+        ValueCase{"StoredWithoutNul", settings::kRegSz, FakeRegistry::Utf16Bytes(L"abc", false), {}, {}, L"ab", true},
+        ValueCase{"EmbeddedNulKept",
+                  settings::kRegSz,
+                  FakeRegistry::Utf16Bytes(std::wstring(L"ab\0cd", 5)),
+                  {},
+                  {},
+                  std::wstring(L"ab\0cd", 5),
                   true},
-        ValueCase{"EmbeddedNulKept", settings::kRegSz, FakeRegistry::Utf16Bytes(std::wstring(L"ab\0cd", 5)), {}, {},
-                  std::wstring(L"ab\0cd", 5), true},
-        ValueCase{"ExpandStringNotExpanded", settings::kRegExpandSz, FakeRegistry::Utf16Bytes(L"%ROOT%\\T"), {}, {},
-                  L"%ROOT%\\T", true},
-        ValueCase{"MultiStringLosesOnlyTheFinalNul", settings::kRegMultiSz,
-                  FakeRegistry::Utf16Bytes(std::wstring(L"a\0b\0", 4)), {}, {}, std::wstring(L"a\0b\0", 4), true},
-        ValueCase{"JapaneseKeptWhole", settings::kRegSz, FakeRegistry::Utf16Bytes(kJapanese), {}, {}, kJapanese,
+        ValueCase{"ExpandStringNotExpanded",
+                  settings::kRegExpandSz,
+                  FakeRegistry::Utf16Bytes(L"%ROOT%\\T"),
+                  {},
+                  {},
+                  L"%ROOT%\\T",
                   true},
-        ValueCase{"DwordAsNarrowBytesLessOne", settings::kRegDword, Bytes({0x41, 0x42, 0x43, 0x44}), {}, {},
-                  L"ABC", true},
+        ValueCase{"MultiStringLosesOnlyTheFinalNul",
+                  settings::kRegMultiSz,
+                  FakeRegistry::Utf16Bytes(std::wstring(L"a\0b\0", 4)),
+                  {},
+                  {},
+                  std::wstring(L"a\0b\0", 4),
+                  true},
+        ValueCase{"JapaneseKeptWhole", settings::kRegSz, FakeRegistry::Utf16Bytes(kJapanese), {}, {}, kJapanese, true},
+        ValueCase{
+            "DwordAsNarrowBytesLessOne", settings::kRegDword, Bytes({0x41, 0x42, 0x43, 0x44}), {}, {}, L"ABC", true},
         ValueCase{"BinaryOfOneByte", settings::kRegBinary, Bytes({0x41}), {}, {}, L"", true},
-        ValueCase{"SizeQueryMoreData", settings::kRegSz, FakeRegistry::Utf16Bytes(L".kdx"), settings::kErrorMoreData,
-                  {}, L".kdx", true},
+        ValueCase{"SizeQueryMoreData",
+                  settings::kRegSz,
+                  FakeRegistry::Utf16Bytes(L".kdx"),
+                  settings::kErrorMoreData,
+                  {},
+                  L".kdx",
+                  true},
         ValueCase{"SizeQueryOtherError", settings::kRegSz, FakeRegistry::Utf16Bytes(L".kdx"), 5L, {}, L"", false},
         // The value grew between the two queries: nothing is read, no stale buffer.
-        ValueCase{"DataQueryFails", settings::kRegSz, FakeRegistry::Utf16Bytes(L".kdx"), {}, settings::kErrorMoreData,
-                  L"", true}),
+        ValueCase{"DataQueryFails",
+                  settings::kRegSz,
+                  FakeRegistry::Utf16Bytes(L".kdx"),
+                  {},
+                  settings::kErrorMoreData,
+                  L"",
+                  true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsRegistry, OpensForReadingAndTellsTheFullSize) {
@@ -256,21 +279,21 @@ const std::wstring kApps = L"Software\\Vorlane\\Applications\\";
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, SettingsRegistryBuilder,
-    ::testing::Values(
-        BuilderCase{"TemplatePath", &settings::MRegistry::GetTemplatePathFromRegistry, L"Test.Application",
-                    kApps + L"Test.Application\\TemplatePath", L"", L"D:\\Shared Templates"},
-        BuilderCase{"TemplatePathDefault", &settings::MRegistry::GetTemplatePathFromRegistry, L"",
-                    kApps + L"Tarnwell.Application\\TemplatePath", L"", L"D:\\Shared Templates"},
-        BuilderCase{"HelpFile", &settings::MRegistry::GetHelpFileNameFromRegistry, L"Test.Application",
-                    kApps + L"Test.Application\\Help\\HelpFile", L"", L"C:\\Help\\kdr.chm"},
-        BuilderCase{"HelpFileDefault", &settings::MRegistry::GetHelpFileNameFromRegistry, L"",
-                    kApps + L"Tarnwell.Application\\Help\\HelpFile", L"", L"C:\\Help\\kdr.chm"},
-        BuilderCase{"Extension", &settings::MRegistry::GetAppExtensionFromRegistry, L"Test.Application",
-                    kApps + L"Test.Application\\Setup", L"ApplicationExtension", L"kdx"},
-        BuilderCase{"ExtensionDefault", &settings::MRegistry::GetAppExtensionFromRegistry, L"",
-                    kApps + L"Tarnwell.Application\\Setup", L"ApplicationExtension", L".kdx"},
-        BuilderCase{"NameInsertedUnchanged", &settings::MRegistry::GetAppExtensionFromRegistry, L" My App\\X ",
-                    kApps + L" My App\\X \\Setup", L"ApplicationExtension", L".kdx"}),
+    ::testing::Values(BuilderCase{"TemplatePath", &settings::MRegistry::GetTemplatePathFromRegistry,
+                                  L"Test.Application", kApps + L"Test.Application\\TemplatePath", L"",
+                                  L"D:\\Shared Templates"},
+                      BuilderCase{"TemplatePathDefault", &settings::MRegistry::GetTemplatePathFromRegistry, L"",
+                                  kApps + L"Tarnwell.Application\\TemplatePath", L"", L"D:\\Shared Templates"},
+                      BuilderCase{"HelpFile", &settings::MRegistry::GetHelpFileNameFromRegistry, L"Test.Application",
+                                  kApps + L"Test.Application\\Help\\HelpFile", L"", L"C:\\Help\\kdr.chm"},
+                      BuilderCase{"HelpFileDefault", &settings::MRegistry::GetHelpFileNameFromRegistry, L"",
+                                  kApps + L"Tarnwell.Application\\Help\\HelpFile", L"", L"C:\\Help\\kdr.chm"},
+                      BuilderCase{"Extension", &settings::MRegistry::GetAppExtensionFromRegistry, L"Test.Application",
+                                  kApps + L"Test.Application\\Setup", L"ApplicationExtension", L"kdx"},
+                      BuilderCase{"ExtensionDefault", &settings::MRegistry::GetAppExtensionFromRegistry, L"",
+                                  kApps + L"Tarnwell.Application\\Setup", L"ApplicationExtension", L".kdx"},
+                      BuilderCase{"NameInsertedUnchanged", &settings::MRegistry::GetAppExtensionFromRegistry,
+                                  L" My App\\X ", kApps + L" My App\\X \\Setup", L"ApplicationExtension", L".kdx"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct HelpCase {
@@ -290,15 +313,14 @@ TEST_P(SettingsRegistryHelpFile, AppendsChmOnlyWithoutAnyDot) {
   EXPECT_TRUE(sink.reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, SettingsRegistryHelpFile,
-    ::testing::Values(HelpCase{"NoDot", L"C:\\Help\\kdr", L"C:\\Help\\kdr.chm"},
-                      HelpCase{"DotInFolderOnly", L"C:\\Help.d\\kdr", L"C:\\Help.d\\kdr"},
-                      HelpCase{"OtherExtension", L"C:\\Help\\kdr.hlp", L"C:\\Help\\kdr.hlp"},
-                      HelpCase{"TrailingDot", L"kdr.", L"kdr."},
-                      HelpCase{"EmptyValue", L"", L".chm"},
-                      HelpCase{"MissingValue", std::nullopt, L".chm"}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsRegistryHelpFile,
+                         ::testing::Values(HelpCase{"NoDot", L"C:\\Help\\kdr", L"C:\\Help\\kdr.chm"},
+                                           HelpCase{"DotInFolderOnly", L"C:\\Help.d\\kdr", L"C:\\Help.d\\kdr"},
+                                           HelpCase{"OtherExtension", L"C:\\Help\\kdr.hlp", L"C:\\Help\\kdr.hlp"},
+                                           HelpCase{"TrailingDot", L"kdr.", L"kdr."},
+                                           HelpCase{"EmptyValue", L"", L".chm"},
+                                           HelpCase{"MissingValue", std::nullopt, L".chm"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace kdr::test

@@ -57,14 +57,13 @@ TEST_P(SettingsStringsLookup, GivesTheTextCutToWhatTheBufferHolds) {
   EXPECT_TRUE(sink.reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, SettingsStringsLookup,
-    ::testing::Values(StringCase{"Exact", L"&OK \u6c7a\u5b9a", L"&OK \u6c7a\u5b9a"},
-                      StringCase{"MissingId", std::nullopt, L""},
-                      StringCase{"EmptyString", L"", L""},
-                      StringCase{"Exactly499", Counting(499), Counting(499)},
-                      StringCase{"LongerCutTo499", Counting(600), Counting(499)}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsStringsLookup,
+                         ::testing::Values(StringCase{"Exact", L"&OK \u6c7a\u5b9a", L"&OK \u6c7a\u5b9a"},
+                                           StringCase{"MissingId", std::nullopt, L""},
+                                           StringCase{"EmptyString", L"", L""},
+                                           StringCase{"Exactly499", Counting(499), Counting(499)},
+                                           StringCase{"LongerCutTo499", Counting(600), Counting(499)}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsStrings, NullModuleLooksInTheHostExecutable) {
   strings.SetString(kLibrary, 1002, L"New");
@@ -111,17 +110,17 @@ TEST(SettingsStringsPlatform, CountBeyondTheBufferIsNeverReadPast) {
 // Hands out FakeLocators that log into the test's log; nothing else.
 class LocatorHost : public host::HostPlatform {
  public:
-  explicit LocatorHost(EventLog& log) : log_(log) {}
+  explicit LocatorHost(EventLog& log) : m_Log(log) {}
 
   bool giveLocator = true;
   bool failCreation = false;
   std::set<std::string> locatorFailing;
 
   std::unique_ptr<host::ResourceLibraryLocator> CreateResourceLibraryLocator() override {
-    log_.Add("host.CreateResourceLibraryLocator");
+    m_Log.Add("host.CreateResourceLibraryLocator");
     if (failCreation) Raise(err::kCannotCreateObject);
     if (!giveLocator) return nullptr;
-    auto locator = std::make_unique<FakeLocator>(log_);
+    auto locator = std::make_unique<FakeLocator>(m_Log);
     locator->failing = locatorFailing;
     return locator;
   }
@@ -132,7 +131,7 @@ class LocatorHost : public host::HostPlatform {
 
  private:
   [[noreturn]] static void Unused() { Raise(err::kNotSupported, L"not part of this test"); }
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 const std::wstring kFolder = L"C:\\Programme\\Vorlane\\\u90e8\u54c1";
@@ -230,13 +229,13 @@ TEST_P(SettingsStringsLocatorFailure, PropagatesWithoutLoadOrReport) {
   EXPECT_EQ(log.Has("locator.released"), !c.failCreation);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, SettingsStringsLocatorFailure,
-    ::testing::Values(LocatorFailureCase{"Creation", true, "", err::kCannotCreateObject},
-                      LocatorFailureCase{"LibraryFolder", false, "LibraryFolder", kLocatorFailure},
-                      LocatorFailureCase{"BaseName", false, "BaseName", kLocatorFailure},
-                      LocatorFailureCase{"LibraryFileName", false, "LibraryFileName", kLocatorFailure}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsStringsLocatorFailure,
+                         ::testing::Values(LocatorFailureCase{"Creation", true, "", err::kCannotCreateObject},
+                                           LocatorFailureCase{"LibraryFolder", false, "LibraryFolder", kLocatorFailure},
+                                           LocatorFailureCase{"BaseName", false, "BaseName", kLocatorFailure},
+                                           LocatorFailureCase{"LibraryFileName", false, "LibraryFileName",
+                                                              kLocatorFailure}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace kdr::test

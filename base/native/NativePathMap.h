@@ -18,7 +18,7 @@ namespace kdr::native {
 class NativePathMap {
  public:
   // "D:" (any case) stands for folder from now on.
-  void MapDrive(wchar_t letter, std::filesystem::path folder) { drives_[UpperChar(letter)] = std::move(folder); }
+  void MapDrive(wchar_t letter, std::filesystem::path folder) { m_Drives[UpperChar(letter)] = std::move(folder); }
 
   // The POSIX path of an absolute Windows path ("D:", "D:\" or "D:\a\b"), or
   // none when its drive is not mapped or it has another form (relative,
@@ -29,8 +29,8 @@ class NativePathMap {
   // as on Windows; the first match in name order wins.
   std::optional<std::filesystem::path> ToNative(const std::wstring& windowsPath) const {
     if (windowsPath.size() < 2 || windowsPath[1] != L':') return std::nullopt;
-    const auto drive = drives_.find(UpperChar(windowsPath[0]));
-    if (drive == drives_.end()) return std::nullopt;
+    const auto drive = m_Drives.find(UpperChar(windowsPath[0]));
+    if (drive == m_Drives.end()) return std::nullopt;
     if (windowsPath.size() > 2 && windowsPath[2] != L'\\') return std::nullopt;
 
     std::vector<std::wstring> parts;
@@ -67,7 +67,7 @@ class NativePathMap {
     return best ? *best : exact;
   }
 
-  std::map<wchar_t, std::filesystem::path> drives_;
+  std::map<wchar_t, std::filesystem::path> m_Drives;
 };
 
 }  // namespace kdr::native

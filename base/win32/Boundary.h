@@ -42,8 +42,8 @@ struct HresultOnly {
 // Out of memory is run-time number 7, any other exception 51. A call that
 // succeeds leaves no stale error information behind.
 struct AutomationError {
-  REFIID iid;              // the interface the member belongs to
-  const wchar_t* source;   // for a failure that names no source of its own (or the component's)
+  REFIID iid;             // the interface the member belongs to
+  const wchar_t* source;  // for a failure that names no source of its own (or the component's)
   void Enter() const noexcept { ::SetErrorInfo(0, nullptr); }
   HRESULT Failed() const noexcept;
 };

@@ -8,8 +8,8 @@
 
 namespace kdr::win32 {
 
-Bstr::Bstr(std::wstring_view text) : value_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
-  if (value_ == nullptr && !text.empty()) throw std::bad_alloc();
+Bstr::Bstr(std::wstring_view text) : m_Value(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
+  if (m_Value == nullptr && !text.empty()) throw std::bad_alloc();
 }
 
 BSTR NewBstr(const std::wstring& text) { return Bstr(text).Release(); }
@@ -17,17 +17,17 @@ BSTR NewBstr(const std::wstring& text) { return Bstr(text).Release(); }
 // ---- Variants --------------------------------------------------------------------
 
 Variant::Variant(const VARIANT& source) {
-  ::VariantInit(&value_);
-  ThrowIfFailed(::VariantCopyInd(&value_, const_cast<VARIANT*>(&source)));
+  ::VariantInit(&m_Value);
+  ThrowIfFailed(::VariantCopyInd(&m_Value, const_cast<VARIANT*>(&source)));
 }
 
 Variant::Variant(const Variant& other) {
-  ::VariantInit(&value_);
-  ThrowIfFailed(::VariantCopy(&value_, const_cast<VARIANT*>(&other.value_)));
+  ::VariantInit(&m_Value);
+  ThrowIfFailed(::VariantCopy(&m_Value, const_cast<VARIANT*>(&other.m_Value)));
 }
 
 Variant& Variant::operator=(const Variant& other) {
-  if (this != &other) ThrowIfFailed(::VariantCopy(&value_, const_cast<VARIANT*>(&other.value_)));
+  if (this != &other) ThrowIfFailed(::VariantCopy(&m_Value, const_cast<VARIANT*>(&other.m_Value)));
   return *this;
 }
 
@@ -94,9 +94,9 @@ VARIANT ObjectReference(IDispatch** slot) {
 
 std::wstring SystemMessage(HRESULT hr) {
   wchar_t* buffer = nullptr;
-  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD n =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   const UniqueLocalMemory owned(buffer);
   std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();

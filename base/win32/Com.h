@@ -22,25 +22,25 @@ class Bstr {
  public:
   Bstr() = default;
   explicit Bstr(std::wstring_view text);
-  ~Bstr() { ::SysFreeString(value_); }
+  ~Bstr() { ::SysFreeString(m_Value); }
   Bstr(const Bstr&) = delete;
   Bstr& operator=(const Bstr&) = delete;
-  Bstr(Bstr&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
+  Bstr(Bstr&& other) noexcept : m_Value(std::exchange(other.m_Value, nullptr)) {}
   Bstr& operator=(Bstr&& other) noexcept {
-    std::swap(value_, other.value_);
+    std::swap(m_Value, other.m_Value);
     return *this;
   }
-  BSTR get() const { return value_; }
+  BSTR get() const { return m_Value; }
   BSTR* put() {
-    ::SysFreeString(value_);
-    value_ = nullptr;
-    return &value_;
+    ::SysFreeString(m_Value);
+    m_Value = nullptr;
+    return &m_Value;
   }
-  BSTR Release() { return std::exchange(value_, nullptr); }
-  std::wstring str() const { return value_ ? std::wstring(value_, ::SysStringLen(value_)) : std::wstring(); }
+  BSTR Release() { return std::exchange(m_Value, nullptr); }
+  std::wstring str() const { return m_Value ? std::wstring(m_Value, ::SysStringLen(m_Value)) : std::wstring(); }
 
  private:
-  BSTR value_ = nullptr;
+  BSTR m_Value = nullptr;
 };
 
 // A BSTR's text ("" for null).
@@ -55,23 +55,23 @@ inline VARIANT_BOOL ToVariantBool(bool value) { return value ? VARIANT_TRUE : VA
 // VARIANT by reference holds what that points to.
 class Variant {
  public:
-  Variant() { ::VariantInit(&value_); }
+  Variant() { ::VariantInit(&m_Value); }
   explicit Variant(const VARIANT& source);
   Variant(const Variant& other);
   Variant& operator=(const Variant& other);
-  ~Variant() { ::VariantClear(&value_); }
-  VARIANT* get() { return &value_; }
-  const VARIANT& operator*() const { return value_; }
-  const VARIANT* operator->() const { return &value_; }
+  ~Variant() { ::VariantClear(&m_Value); }
+  VARIANT* get() { return &m_Value; }
+  const VARIANT& operator*() const { return m_Value; }
+  const VARIANT* operator->() const { return &m_Value; }
   VARIANT* put() {
-    ::VariantClear(&value_);
-    return &value_;
+    ::VariantClear(&m_Value);
+    return &m_Value;
   }
   // The text of a BSTR value, "" for any other kind (no conversion).
-  std::wstring Text() const { return value_.vt == VT_BSTR ? win32::Text(value_.bstrVal) : std::wstring(); }
+  std::wstring Text() const { return m_Value.vt == VT_BSTR ? win32::Text(m_Value.bstrVal) : std::wstring(); }
 
  private:
-  VARIANT value_;
+  VARIANT m_Value;
 };
 
 // VARIANTs for arguments, of each kind the contract passes. They borrow:
@@ -106,16 +106,16 @@ inline void ThrowIfFailed(HRESULT hr, const EXCEPINFO* info = nullptr) {
 // mode keeps it: status() says so, and nothing is undone.
 class ComApartment {
  public:
-  ComApartment() : status_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ComApartment() : m_Status(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
   ~ComApartment() {
-    if (SUCCEEDED(status_)) ::CoUninitialize();
+    if (SUCCEEDED(m_Status)) ::CoUninitialize();
   }
   ComApartment(const ComApartment&) = delete;
   ComApartment& operator=(const ComApartment&) = delete;
-  HRESULT status() const { return status_; }
+  HRESULT status() const { return m_Status; }
 
  private:
-  HRESULT status_;
+  HRESULT m_Status;
 };
 
 }  // namespace kdr::win32

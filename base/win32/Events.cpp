@@ -23,14 +23,14 @@ HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** object) {
 
 HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) {
   if (iid == nullptr) return E_POINTER;
-  *iid = events_;
+  *iid = m_Events;
   return S_OK;
 }
 
 HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container) {
   if (container == nullptr) return E_POINTER;
-  container_.AddRef();
-  *container = &container_;
+  m_Container.AddRef();
+  *container = &m_Container;
   return S_OK;
 }
 
@@ -39,20 +39,20 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   *cookie = 0;
   if (sink == nullptr) return E_POINTER;
   ComPtr<IDispatch> events;
-  if (FAILED(sink->QueryInterface(events_, reinterpret_cast<void**>(events.GetAddressOf()))) || !events) {
+  if (FAILED(sink->QueryInterface(m_Events, reinterpret_cast<void**>(events.GetAddressOf()))) || !events) {
     return CONNECT_E_CANNOTCONNECT;
   }
-  *cookie = nextCookie_++;
-  sinks_.emplace(*cookie, std::move(events));
+  *cookie = m_NextCookie++;
+  m_Sinks.emplace(*cookie, std::move(events));
   return S_OK;
 }
 
 HRESULT ConnectionPoint::Unadvise(DWORD cookie) {
-  const auto found = sinks_.find(cookie);
-  if (found == sinks_.end()) return CONNECT_E_NOCONNECTION;
+  const auto found = m_Sinks.find(cookie);
+  if (found == m_Sinks.end()) return CONNECT_E_NOCONNECTION;
   // The sink goes after the map has forgotten it: its release may call back.
   const ComPtr<IDispatch> leaving(std::move(found->second));
-  sinks_.erase(found);
+  m_Sinks.erase(found);
   return S_OK;
 }
 
@@ -63,12 +63,11 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {
 
 std::vector<HRESULT> ConnectionPoint::Raise(DISPID id, std::vector<VARIANT> arguments) {
   std::reverse(arguments.begin(), arguments.end());  // IDispatch takes them last first
-  const std::vector<std::pair<DWORD, ComPtr<IDispatch>>> sinks(sinks_.begin(), sinks_.end());
+  const std::vector<std::pair<DWORD, ComPtr<IDispatch>>> sinks(m_Sinks.begin(), m_Sinks.end());
   std::vector<HRESULT> results;
   for (const auto& [cookie, sink] : sinks) {
-    if (sinks_.count(cookie) == 0) continue;  // unadvised by an earlier handler of this event
-    DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()),
-                      0};
+    if (m_Sinks.count(cookie) == 0) continue;  // unadvised by an earlier handler of this event
+    DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
     Variant result;
     EXCEPINFO exception{};
     UINT argError = 0;
@@ -83,7 +82,7 @@ std::vector<HRESULT> ConnectionPoint::Raise(DISPID id, std::vector<VARIANT> argu
 
 std::vector<ComPtr<IDispatch>> ConnectionPoint::Sinks() const {
   std::vector<ComPtr<IDispatch>> sinks;
-  for (const auto& [cookie, sink] : sinks_) sinks.push_back(sink);
+  for (const auto& [cookie, sink] : m_Sinks) sinks.push_back(sink);
   return sinks;
 }
 
@@ -94,7 +93,7 @@ namespace {
 class PointEnumerator final : public Object<PointEnumerator, IEnumConnectionPoints> {
  public:
   PointEnumerator(std::vector<ComPtr<IConnectionPoint>> points, std::size_t next)
-      : points_(std::move(points)), next_(next) {}
+      : m_Points(std::move(points)), m_Next(next) {}
 
   void* Interface(REFIID iid) {
     return iid == IID_IEnumConnectionPoints ? static_cast<IEnumConnectionPoints*>(this) : nullptr;
@@ -103,31 +102,31 @@ class PointEnumerator final : public Object<PointEnumerator, IEnumConnectionPoin
   HRESULT STDMETHODCALLTYPE Next(ULONG count, IConnectionPoint** out, ULONG* fetched) override {
     if (out == nullptr || (count > 1 && fetched == nullptr)) return E_POINTER;
     ULONG n = 0;
-    for (; n < count && next_ < points_.size(); ++n, ++next_) points_[next_].CopyTo(&out[n]);
+    for (; n < count && m_Next < m_Points.size(); ++n, ++m_Next) m_Points[m_Next].CopyTo(&out[n]);
     if (fetched != nullptr) *fetched = n;
     return n == count ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    const std::size_t left = points_.size() - next_;
-    next_ += std::min<std::size_t>(count, left);
+    const std::size_t left = m_Points.size() - m_Next;
+    m_Next += std::min<std::size_t>(count, left);
     return count <= left ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Reset() override {
-    next_ = 0;
+    m_Next = 0;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Clone(IEnumConnectionPoints** copy) override {
     if (copy == nullptr) return E_POINTER;
     *copy = nullptr;
-    return Boundary(HresultOnly{}, [&] { return Make<PointEnumerator>(points_, next_).CopyTo(copy); });
+    return Boundary(HresultOnly{}, [&] { return Make<PointEnumerator>(m_Points, m_Next).CopyTo(copy); });
   }
 
  private:
   friend Object;
   ~PointEnumerator() = default;
 
-  std::vector<ComPtr<IConnectionPoint>> points_;
-  std::size_t next_;
+  std::vector<ComPtr<IConnectionPoint>> m_Points;
+  std::size_t m_Next;
 };
 
 }  // namespace
@@ -202,8 +201,8 @@ HRESULT EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VAR
   const DISPPARAMS none{nullptr, nullptr, 0, 0};
   ComPtr<IDispatch> keepAlive(this);  // a handler may destroy the owner, and with it the last other count
   return Boundary(HresultOnly{}, [&] {
-    if (!attached_) return S_OK;
-    return route_(id, params != nullptr ? *params : none, argError);
+    if (!m_Attached) return S_OK;
+    return m_Route(id, params != nullptr ? *params : none, argError);
   });
 }
 
@@ -211,14 +210,14 @@ EventConnection::EventConnection(IUnknown* source, REFIID events, IUnknown* sink
   ComPtr<IConnectionPointContainer> container;
   ThrowIfFailed(
       source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container.GetAddressOf())));
-  ThrowIfFailed(container->FindConnectionPoint(events, point_.GetAddressOf()));
-  if (!point_) ThrowIfFailed(CONNECT_E_NOCONNECTION);
-  ThrowIfFailed(point_->Advise(sink, &cookie_));
+  ThrowIfFailed(container->FindConnectionPoint(events, m_Point.GetAddressOf()));
+  if (!m_Point) ThrowIfFailed(CONNECT_E_NOCONNECTION);
+  ThrowIfFailed(m_Point->Advise(sink, &m_Cookie));
 }
 
 HRESULT EventConnection::Unadvise() noexcept {
   // A failure here leaves nothing for us to do.
-  return cookie_ != 0 ? point_->Unadvise(std::exchange(cookie_, 0)) : S_OK;
+  return m_Cookie != 0 ? m_Point->Unadvise(std::exchange(m_Cookie, 0)) : S_OK;
 }
 
 }  // namespace kdr::win32

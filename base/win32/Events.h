@@ -20,14 +20,14 @@ namespace kdr::win32 {
 // of its container: its count is the container's.
 class ConnectionPoint : public IConnectionPoint {
  public:
-  ConnectionPoint(IConnectionPointContainer& container, REFIID events) : container_(container), events_(events) {}
+  ConnectionPoint(IConnectionPointContainer& container, REFIID events) : m_Container(container), m_Events(events) {}
   ConnectionPoint(const ConnectionPoint&) = delete;
   ConnectionPoint& operator=(const ConnectionPoint&) = delete;
   virtual ~ConnectionPoint() = default;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return container_.AddRef(); }
-  ULONG STDMETHODCALLTYPE Release() override { return container_.Release(); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return m_Container.AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return m_Container.Release(); }
   HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override;
   HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override;
   // The sink must answer for the event interface itself.
@@ -45,16 +45,16 @@ class ConnectionPoint : public IConnectionPoint {
   // across the call.
   std::vector<HRESULT> Raise(DISPID id, std::vector<VARIANT> arguments = {});
 
-  REFIID Events() const { return events_; }
-  std::size_t Connections() const { return sinks_.size(); }
+  REFIID Events() const { return m_Events; }
+  std::size_t Connections() const { return m_Sinks.size(); }
   // The sinks advised now, in the order they were.
   std::vector<ComPtr<IDispatch>> Sinks() const;
 
  private:
-  IConnectionPointContainer& container_;
-  IID events_;
-  std::map<DWORD, ComPtr<IDispatch>> sinks_;
-  DWORD nextCookie_ = 1;
+  IConnectionPointContainer& m_Container;
+  IID m_Events;
+  std::map<DWORD, ComPtr<IDispatch>> m_Sinks;
+  DWORD m_NextCookie = 1;
 };
 
 // IConnectionPointContainer::FindConnectionPoint and EnumConnectionPoints
@@ -83,17 +83,17 @@ class EventSink final : public Object<EventSink, IDispatch> {
   using Route = std::function<HRESULT(DISPID id, const DISPPARAMS& params, UINT* argError)>;
   using Handler = std::function<HRESULT(const DISPPARAMS& params, UINT* argError)>;
   // Every event to route.
-  EventSink(REFIID events, Route route) : events_(events), route_(std::move(route)) {}
+  EventSink(REFIID events, Route route) : m_Events(events), m_Route(std::move(route)) {}
   // Each event to the handler of its member id; any other is
   // DISP_E_MEMBERNOTFOUND.
   EventSink(REFIID events, std::map<DISPID, Handler> handlers);
 
   void* Interface(REFIID iid) {
-    return iid == IID_IDispatch || iid == events_ ? static_cast<IDispatch*>(this) : nullptr;
+    return iid == IID_IDispatch || iid == m_Events ? static_cast<IDispatch*>(this) : nullptr;
   }
   // From now on no handler runs. Safe inside a handler: the one running
   // finishes.
-  void Detach() noexcept { attached_ = false; }
+  void Detach() noexcept { m_Attached = false; }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override;
@@ -105,9 +105,9 @@ class EventSink final : public Object<EventSink, IDispatch> {
   friend Object;
   ~EventSink() = default;
 
-  IID events_;
-  Route route_;
-  bool attached_ = true;
+  IID m_Events;
+  Route m_Route;
+  bool m_Attached = true;
 };
 
 // One sink advised on a source's connection point for an event interface,
@@ -123,8 +123,8 @@ class EventConnection {
   HRESULT Unadvise() noexcept;
 
  private:
-  ComPtr<IConnectionPoint> point_;
-  DWORD cookie_ = 0;
+  ComPtr<IConnectionPoint> m_Point;
+  DWORD m_Cookie = 0;
 };
 
 // Handlers of a source's events for the owner's lifetime: a sink made for
@@ -134,16 +134,16 @@ class EventConnection {
 class EventSubscription {
  public:
   EventSubscription(IUnknown* source, REFIID events, std::map<DISPID, EventSink::Handler> handlers)
-      : sink_(Make<EventSink>(events, std::move(handlers))), connection_(source, events, sink_.Get()) {}
+      : m_Sink(Make<EventSink>(events, std::move(handlers))), m_Connection(source, events, m_Sink.Get()) {}
   EventSubscription(IUnknown* source, REFIID events, EventSink::Route route)
-      : sink_(Make<EventSink>(events, std::move(route))), connection_(source, events, sink_.Get()) {}
-  ~EventSubscription() { sink_->Detach(); }
+      : m_Sink(Make<EventSink>(events, std::move(route))), m_Connection(source, events, m_Sink.Get()) {}
+  ~EventSubscription() { m_Sink->Detach(); }
   EventSubscription(const EventSubscription&) = delete;
   EventSubscription& operator=(const EventSubscription&) = delete;
 
  private:
-  ComPtr<EventSink> sink_;
-  EventConnection connection_;
+  ComPtr<EventSink> m_Sink;
+  EventConnection m_Connection;
 };
 
 }  // namespace kdr::win32

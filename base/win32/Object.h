@@ -64,9 +64,9 @@ class Object : public detail::Interfaces<Derived, First, Rest...> {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_References; }
   ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
+    const ULONG left = --m_References;
     if (left == 0) delete static_cast<Derived*>(this);
     return left;
   }
@@ -75,17 +75,17 @@ class Object : public detail::Interfaces<Derived, First, Rest...> {
   // An object that does not hold its module (a class factory whose module
   // is held by LockServer alone) says so.
   enum class Module { kHeld, kNotHeld };
-  explicit Object(Module module = Module::kHeld) : holdsModule_(module == Module::kHeld) {
-    if (holdsModule_) AddModuleRef();
+  explicit Object(Module module = Module::kHeld) : m_HoldsModule(module == Module::kHeld) {
+    if (m_HoldsModule) AddModuleRef();
   }
   ~Object() {
-    if (holdsModule_) ReleaseModuleRef();
+    if (m_HoldsModule) ReleaseModuleRef();
   }
-  ULONG References() const noexcept { return references_; }
+  ULONG References() const noexcept { return m_References; }
 
  private:
-  std::atomic<ULONG> references_{1};
-  const bool holdsModule_;
+  std::atomic<ULONG> m_References{1};
+  const bool m_HoldsModule;
 };
 
 // The one object of its class in a process, never deleted (a static): its
@@ -97,12 +97,12 @@ class StaticObject : public detail::Interfaces<Derived, First, Rest...> {
   StaticObject& operator=(const StaticObject&) = delete;
 
   ULONG STDMETHODCALLTYPE AddRef() override {
-    const ULONG now = ++references_;
+    const ULONG now = ++m_References;
     if (now == 1) AddModuleRef();
     return now;
   }
   ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
+    const ULONG left = --m_References;
     if (left == 0) ReleaseModuleRef();
     return left;
   }
@@ -112,7 +112,7 @@ class StaticObject : public detail::Interfaces<Derived, First, Rest...> {
   ~StaticObject() = default;
 
  private:
-  std::atomic<ULONG> references_{0};
+  std::atomic<ULONG> m_References{0};
 };
 
 // IDispatch of the dual interface I, served from the type library embedded
@@ -131,27 +131,27 @@ class Dual : public I {
     if (info == nullptr) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
-    return info_.dispatch.CopyTo(info);
+    return m_Info.dispatch.CopyTo(info);
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-    return ::DispGetIDsOfNames(info_.table.Get(), names, count, ids);
+    return ::DispGetIDsOfNames(m_Info.table.Get(), names, count, ids);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* exception, UINT* argError) override {
     if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     ComPtr<I> keepAlive(static_cast<I*>(this));
-    return info_.table->Invoke(static_cast<I*>(this), id, flags, params, result, exception, argError);
+    return m_Info.table->Invoke(static_cast<I*>(this), id, flags, params, result, exception, argError);
   }
 
  protected:
-  Dual() : info_(DualInfo(Resource, __uuidof(I))) {}
+  Dual() : m_Info(DualInfo(Resource, __uuidof(I))) {}
   ~Dual() = default;
   // The interface's description as a table of functions.
-  ITypeInfo* TableInfo() const { return info_.table.Get(); }
+  ITypeInfo* TableInfo() const { return m_Info.table.Get(); }
 
  private:
-  DualTypeInfo info_;
+  DualTypeInfo m_Info;
 };
 
 }  // namespace kdr::win32

@@ -13,7 +13,7 @@ namespace {
 class ClassFactory final : public Object<ClassFactory, IClassFactory> {
  public:
   ClassFactory(Creator create, bool holdsModule)
-      : Object(holdsModule ? Module::kHeld : Module::kNotHeld), create_(std::move(create)) {}
+      : Object(holdsModule ? Module::kHeld : Module::kNotHeld), m_Create(std::move(create)) {}
 
   void* Interface(REFIID iid) { return iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr; }
 
@@ -21,7 +21,7 @@ class ClassFactory final : public Object<ClassFactory, IClassFactory> {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return Boundary(HresultOnly{}, [&] { return create_(iid, object); });
+    return Boundary(HresultOnly{}, [&] { return m_Create(iid, object); });
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
     if (lock) AddModuleRef();
@@ -33,7 +33,7 @@ class ClassFactory final : public Object<ClassFactory, IClassFactory> {
   friend Object;
   ~ClassFactory() = default;
 
-  Creator create_;
+  Creator m_Create;
 };
 
 void Check(LSTATUS status) {
@@ -49,8 +49,8 @@ void SetText(HKEY key, const wchar_t* name, const std::wstring& value) {
 void WriteKey(const std::wstring& path, const std::wstring& value, const wchar_t* name = nullptr,
               const std::wstring& named = {}) {
   UniqueKey key;
-  Check(::RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                          nullptr, key.put(), nullptr));
+  Check(::RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
+                          key.put(), nullptr));
   SetText(key.get(), nullptr, value);
   if (name != nullptr) SetText(key.get(), name, named);
 }
@@ -78,7 +78,7 @@ std::wstring GuidText(REFGUID guid) {
 HRESULT DeleteTree(const std::wstring& path) {
   const LSTATUS status = ::RegDeleteTreeW(HKEY_CLASSES_ROOT, path.c_str());
   return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK
-                                                                    : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+                                                                   : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
 }
 
 bool ClassesKeyExists(const std::wstring& path) {

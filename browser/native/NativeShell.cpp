@@ -13,36 +13,36 @@ namespace {
 
 class NativeLink final : public ShellLink {
  public:
-  explicit NativeLink(std::wstring target) : target_(std::move(target)) {}
-  std::wstring Path() override { return target_; }
+  explicit NativeLink(std::wstring target) : m_Target(std::move(target)) {}
+  std::wstring Path() override { return m_Target; }
 
  private:
-  std::wstring target_;
+  std::wstring m_Target;
 };
 
 class NativeItem final : public ShellItem {
  public:
-  explicit NativeItem(std::filesystem::path file) : file_(std::move(file)) {}
+  explicit NativeItem(std::filesystem::path file) : m_File(std::move(file)) {}
 
   std::unique_ptr<ShellLink> GetLink() override {
-    auto target = kdr::native::ReadStandInShortcut(file_);
+    auto target = kdr::native::ReadStandInShortcut(m_File);
     if (!target) NoShortcut();
     return std::make_unique<NativeLink>(std::move(*target));
   }
 
  private:
-  std::filesystem::path file_;
+  std::filesystem::path m_File;
 };
 
 class NativeFolder final : public ShellFolder {
  public:
-  NativeFolder(const NativePathMap& paths, std::wstring folder) : paths_(paths), folder_(std::move(folder)) {}
+  NativeFolder(const NativePathMap& paths, std::wstring folder) : m_Paths(paths), m_Folder(std::move(folder)) {}
 
   std::unique_ptr<ShellItem> ParseName(const std::wstring& name) override {
     if (name.empty()) return nullptr;
-    std::wstring path = folder_;
+    std::wstring path = m_Folder;
     if (path.empty() || path.back() != L'\\') path += L'\\';
-    const auto file = paths_.ToNative(path + name);
+    const auto file = m_Paths.ToNative(path + name);
     std::error_code ec;
     if (!file || std::filesystem::symlink_status(*file, ec).type() == std::filesystem::file_type::not_found) {
       return nullptr;
@@ -51,27 +51,27 @@ class NativeFolder final : public ShellFolder {
   }
 
  private:
-  const NativePathMap& paths_;
-  std::wstring folder_;
+  const NativePathMap& m_Paths;
+  std::wstring m_Folder;
 };
 
 class NativeShellObject final : public Shell {
  public:
-  explicit NativeShellObject(const NativePathMap& paths) : paths_(paths) {}
+  explicit NativeShellObject(const NativePathMap& paths) : m_Paths(paths) {}
 
   std::unique_ptr<ShellFolder> NameSpace(const std::wstring& folder) override {
-    const auto path = paths_.ToNative(folder);
+    const auto path = m_Paths.ToNative(folder);
     std::error_code ec;
     if (!path || !std::filesystem::is_directory(*path, ec)) return nullptr;
-    return std::make_unique<NativeFolder>(paths_, folder);
+    return std::make_unique<NativeFolder>(m_Paths, folder);
   }
 
  private:
-  const NativePathMap& paths_;
+  const NativePathMap& m_Paths;
 };
 
 }  // namespace
 
-std::unique_ptr<Shell> NativeShellFactory::CreateShell() { return std::make_unique<NativeShellObject>(paths_); }
+std::unique_ptr<Shell> NativeShellFactory::CreateShell() { return std::make_unique<NativeShellObject>(m_Paths); }
 
 }  // namespace kdr::browser::native

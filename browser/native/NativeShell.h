@@ -16,11 +16,11 @@ using kdr::native::NativePathMap;
 
 class NativeShellFactory final : public ShellFactory {
  public:
-  explicit NativeShellFactory(const NativePathMap& paths) : paths_(paths) {}
+  explicit NativeShellFactory(const NativePathMap& paths) : m_Paths(paths) {}
   std::unique_ptr<Shell> CreateShell() override;
 
  private:
-  const NativePathMap& paths_;
+  const NativePathMap& m_Paths;
 };
 
 }  // namespace kdr::browser::native

@@ -26,64 +26,64 @@ constexpr IID kShellLinkDualIid = {0x88A05C00, 0xF000, 0x11CE, {0x83, 0x50, 0x44
 
 class Win32ShellLink final : public ShellLink {
  public:
-  explicit Win32ShellLink(ComPtr<IShellLinkDual> link) : link_(std::move(link)) {}
+  explicit Win32ShellLink(ComPtr<IShellLinkDual> link) : m_Link(std::move(link)) {}
   std::wstring Path() override {
     Bstr path;
-    ThrowIfFailed(link_->get_Path(path.put()));
+    ThrowIfFailed(m_Link->get_Path(path.put()));
     return path.str();
   }
 
  private:
-  ComPtr<IShellLinkDual> link_;
+  ComPtr<IShellLinkDual> m_Link;
 };
 
 class Win32ShellItem final : public ShellItem {
  public:
-  explicit Win32ShellItem(ComPtr<FolderItem> item) : item_(std::move(item)) {}
+  explicit Win32ShellItem(ComPtr<FolderItem> item) : m_Item(std::move(item)) {}
   // The platform fails (E_FAIL) for an item that is no readable shortcut.
   std::unique_ptr<ShellLink> GetLink() override {
     ComPtr<IDispatch> object;
-    ThrowIfFailed(item_->get_GetLink(object.GetAddressOf()));
+    ThrowIfFailed(m_Item->get_GetLink(object.GetAddressOf()));
     if (!object) return nullptr;
     return std::make_unique<Win32ShellLink>(kdr::win32::Require<IShellLinkDual>(object.Get(), kShellLinkDualIid));
   }
 
  private:
-  ComPtr<FolderItem> item_;
+  ComPtr<FolderItem> m_Item;
 };
 
 class Win32ShellFolder final : public ShellFolder {
  public:
-  explicit Win32ShellFolder(ComPtr<Folder> folder) : folder_(std::move(folder)) {}
+  explicit Win32ShellFolder(ComPtr<Folder> folder) : m_Folder(std::move(folder)) {}
   // None (S_FALSE and null) when the folder has no item of that name.
   std::unique_ptr<ShellItem> ParseName(const std::wstring& name) override {
     Bstr text(name);
     ComPtr<FolderItem> item;
-    ThrowIfFailed(folder_->ParseName(text.get(), item.GetAddressOf()));
+    ThrowIfFailed(m_Folder->ParseName(text.get(), item.GetAddressOf()));
     if (!item) return nullptr;
     return std::make_unique<Win32ShellItem>(std::move(item));
   }
 
  private:
-  ComPtr<Folder> folder_;
+  ComPtr<Folder> m_Folder;
 };
 
 class Win32Shell final : public Shell {
  public:
-  explicit Win32Shell(ComPtr<IShellDispatch> shell) : shell_(std::move(shell)) {}
+  explicit Win32Shell(ComPtr<IShellDispatch> shell) : m_Shell(std::move(shell)) {}
   // None (S_FALSE and null) when there is no such folder.
   std::unique_ptr<ShellFolder> NameSpace(const std::wstring& folder) override {
     Variant path;
     path.get()->vt = VT_BSTR;
     path.get()->bstrVal = Bstr(folder).Release();  // freed with the variant
     ComPtr<Folder> found;
-    ThrowIfFailed(shell_->NameSpace(*path, found.GetAddressOf()));
+    ThrowIfFailed(m_Shell->NameSpace(*path, found.GetAddressOf()));
     if (!found) return nullptr;
     return std::make_unique<Win32ShellFolder>(std::move(found));
   }
 
  private:
-  ComPtr<IShellDispatch> shell_;
+  ComPtr<IShellDispatch> m_Shell;
 };
 
 }  // namespace

@@ -23,7 +23,7 @@ constexpr HresultOnly kMemberPolicy{};
 
 class CFileNewObject final : public Object<CFileNewObject, Dual<_CFileNew>> {
  public:
-  CFileNewObject() : fileNew_(std::make_unique<CFileNew>(ComponentModule())) {}
+  CFileNewObject() : m_FileNew(std::make_unique<CFileNew>(ComponentModule())) {}
 
   void* Interface(REFIID iid) {
     return iid == IID_IDispatch || iid == IID__CFileNew ? static_cast<_CFileNew*>(this) : nullptr;
@@ -31,7 +31,7 @@ class CFileNewObject final : public Object<CFileNewObject, Dual<_CFileNew>> {
 
   HRESULT STDMETHODCALLTYPE Command_Initialize(IDispatch** basicCmd) override {
     return Boundary(kMemberPolicy, [&] {
-      fileNew_->Command_Initialize(host::win32::WrapHostCommand(basicCmd != nullptr ? *basicCmd : nullptr));
+      m_FileNew->Command_Initialize(host::win32::WrapHostCommand(basicCmd != nullptr ? *basicCmd : nullptr));
       return S_OK;
     });
   }
@@ -39,7 +39,7 @@ class CFileNewObject final : public Object<CFileNewObject, Dual<_CFileNew>> {
     if (value == nullptr) return E_POINTER;
     *value = nullptr;
     return Boundary(kMemberPolicy, [&] {
-      *value = NewBstr(fileNew_->HelpFileName());
+      *value = NewBstr(m_FileNew->HelpFileName());
       return S_OK;
     });
   }
@@ -48,7 +48,7 @@ class CFileNewObject final : public Object<CFileNewObject, Dual<_CFileNew>> {
   friend Object;
   ~CFileNewObject() = default;  // Class_Terminate runs here
 
-  std::unique_ptr<CFileNew> fileNew_;
+  std::unique_ptr<CFileNew> m_FileNew;
 };
 
 }  // namespace

@@ -85,7 +85,7 @@ class ControlStandIn final : public kdr::win32::Object<ControlStandIn, kdr::win3
 class DemoHostObjects : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(apartment_.status()));
+    ASSERT_TRUE(SUCCEEDED(m_Apartment.status()));
     model->applicationKeyName = L"Vorlane.DemoDraw";
     model->primaryTemplatePath = L"Z:\\samples\\テンプレート";
     model->mainWindow = reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x00012345));
@@ -101,7 +101,7 @@ class DemoHostObjects : public ::testing::Test {
     return AsObject(*value);
   }
 
-  Apartment apartment_;
+  Apartment m_Apartment;
   std::shared_ptr<HostModel> model = std::make_shared<HostModel>();
   int changes = 0;
   std::vector<IzuCommandDriver*> attached;
@@ -143,8 +143,8 @@ TEST_F(DemoHostObjects, DocumentsAddWithTheOptionsOmittedRecordsEachTemplateWhol
     CallMethod(documents.Get(), 4, {TextVariant(text.get()), OmittedVariant()}, document.get());
     ASSERT_EQ((*document).vt, VT_DISPATCH);
     ComPtr<IHostDocument> made;
-    EXPECT_TRUE(SUCCEEDED((*document).pdispVal->QueryInterface(IID_IHostDocument,
-                                                              reinterpret_cast<void**>(made.GetAddressOf()))));
+    EXPECT_TRUE(SUCCEEDED(
+        (*document).pdispVal->QueryInterface(IID_IHostDocument, reinterpret_cast<void**>(made.GetAddressOf()))));
   }
   EXPECT_EQ(model->addCalls, paths);
   ASSERT_EQ(model->documents.size(), 2u);

@@ -40,7 +40,7 @@ fs::path TemporaryBeside(const fs::path& target, std::mt19937_64& random) {
 }  // namespace
 
 bool NativeFileSystem::FolderExists(const std::wstring& path) {
-  const auto native = paths_.ToNative(path);
+  const auto native = m_Paths.ToNative(path);
   if (!native) return false;
   std::error_code ec;
   const auto status = fs::status(*native, ec);
@@ -49,9 +49,9 @@ bool NativeFileSystem::FolderExists(const std::wstring& path) {
 }
 
 void NativeFileSystem::CopyFile(const std::wstring& source, const std::wstring& target) {
-  const auto from = paths_.ToNative(source);
+  const auto from = m_Paths.ToNative(source);
   if (!from) FileNotFound();
-  const auto to = paths_.ToNative(target);
+  const auto to = m_Paths.ToNative(target);
   if (!to) AccessError();
 
   std::error_code ec;

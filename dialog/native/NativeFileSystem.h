@@ -13,7 +13,7 @@ using kdr::native::NativePathMap;
 
 class NativeFileSystem final : public FileSystem {
  public:
-  explicit NativeFileSystem(const NativePathMap& paths) : paths_(paths) {}
+  explicit NativeFileSystem(const NativePathMap& paths) : m_Paths(paths) {}
 
   // False for a file, a missing or unmapped path; throws 75 when the folder
   // cannot be examined (a parent without search permission, say).
@@ -25,7 +25,7 @@ class NativeFileSystem final : public FileSystem {
   void CopyFile(const std::wstring& source, const std::wstring& target) override;
 
  private:
-  const NativePathMap& paths_;
+  const NativePathMap& m_Paths;
 };
 
 }  // namespace kdr::dialog::native

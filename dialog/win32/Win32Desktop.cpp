@@ -26,12 +26,11 @@ void Win32Desktop::SetWindowPos(std::int32_t window, std::uintptr_t insertAfter,
   ::SetWindowPos(hwnd, reinterpret_cast<HWND>(insertAfter), x, y, cx, cy, flags);
 }
 
-void Win32Desktop::HtmlHelp(std::uintptr_t owner, const std::wstring& file, std::uint32_t command,
-                            std::uint32_t data) {
+void Win32Desktop::HtmlHelp(std::uintptr_t owner, const std::wstring& file, std::uint32_t command, std::uint32_t data) {
   kdr::win32::UniqueLibrary library(::LoadLibraryW(kHelpLibrary));
   if (!library) return;
-  const auto help = reinterpret_cast<HtmlHelpFunction>(
-      reinterpret_cast<void*>(::GetProcAddress(library.get(), "HtmlHelpW")));
+  const auto help =
+      reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(::GetProcAddress(library.get(), "HtmlHelpW")));
   if (help == nullptr) return;
   // Freeing the library under an open help window would leave the window
   // without its code; even a call that opened none may have left classes or

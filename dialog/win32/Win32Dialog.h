@@ -18,14 +18,14 @@ using OwnerPolicy = std::function<WindowHandle()>;
 class Win32DialogFactory final : public DialogFactory {
  public:
   Win32DialogFactory() = default;
-  explicit Win32DialogFactory(OwnerPolicy findOwner) : findOwner_(std::move(findOwner)) {}
+  explicit Win32DialogFactory(OwnerPolicy findOwner) : m_FindOwner(std::move(findOwner)) {}
 
   // Builds the window hidden, with its controls, fonts and pictures. Must be
   // called on the thread that will show it. Throws Failure when it cannot.
   std::unique_ptr<DialogWindow> CreateDialogWindow(DialogEvents& events) override;
 
  private:
-  OwnerPolicy findOwner_;
+  OwnerPolicy m_FindOwner;
 };
 
 }  // namespace kdr::dialog::win32

@@ -20,12 +20,10 @@ namespace {
 
 // ---- A window's font -------------------------------------------------------------
 
-WindowFont::WindowFont(HWND target, FontSpec font, int dpiY) : target_(target), dpiY_(dpiY), spec_{} {
-  Apply(font);
-}
+WindowFont::WindowFont(HWND target, FontSpec font, int dpiY) : m_Target(target), m_DpiY(dpiY), m_Spec{} { Apply(font); }
 
 void WindowFont::SetName(const std::wstring& face) {
-  FontSpec next = spec_;
+  FontSpec next = m_Spec;
   // A face name holds at most 31 characters; a longer one names no font.
   next.face = face.substr(0, LF_FACESIZE - 1);
   Apply(next);
@@ -33,21 +31,21 @@ void WindowFont::SetName(const std::wstring& face) {
 
 void WindowFont::SetSize(std::int16_t points) {
   if (points <= 0) InvalidValue();
-  FontSpec next = spec_;
+  FontSpec next = m_Spec;
   next.points = points;
   Apply(next);
 }
 
 void WindowFont::SetCharset(std::int16_t charset) {
   if (charset < 0 || charset > 255) InvalidValue();
-  FontSpec next = spec_;
+  FontSpec next = m_Spec;
   next.charset = static_cast<BYTE>(charset);
   Apply(next);
 }
 
 void WindowFont::Apply(const FontSpec& next) {
   LOGFONTW lf{};
-  lf.lfHeight = -static_cast<LONG>(std::lround(next.points * dpiY_ / 72.0));
+  lf.lfHeight = -static_cast<LONG>(std::lround(next.points * m_DpiY / 72.0));
   lf.lfWeight = next.weight;
   lf.lfCharSet = next.charset;
   lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
@@ -58,33 +56,33 @@ void WindowFont::Apply(const FontSpec& next) {
   kdr::win32::UniqueFont font(::CreateFontIndirectW(&lf));
   if (!font) Raise(err::kOutOfMemory);
   FontSpec committed = next;  // copied before anything changes, so a throw leaves all as it was
-  if (target_) ::SendMessageW(target_, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-  font_ = std::move(font);  // the old font goes now that the window no longer uses it
-  spec_ = std::move(committed);
+  if (m_Target) ::SendMessageW(m_Target, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+  m_Font = std::move(font);  // the old font goes now that the window no longer uses it
+  m_Spec = std::move(committed);
 }
 
 // ---- The dialog's collection -------------------------------------------------------
 
 settings::FontObject& FontedPart::Font() {
-  if (!font_) Raise(err::kNotSupported);
-  return *font_;
+  if (!m_Font) Raise(err::kNotSupported);
+  return *m_Font;
 }
 
-void DialogFonts::AddControl(std::unique_ptr<WindowFont> font) { parts_.emplace_back(std::move(font)); }
+void DialogFonts::AddControl(std::unique_ptr<WindowFont> font) { m_Parts.emplace_back(std::move(font)); }
 
 std::vector<settings::FontedControl*> DialogFonts::Controls() {
   std::vector<settings::FontedControl*> controls;
-  controls.reserve(parts_.size());
-  for (auto& part : parts_) controls.push_back(&part);
+  controls.reserve(m_Parts.size());
+  for (auto& part : m_Parts) controls.push_back(&part);
   return controls;
 }
 
 settings::DeviceContext DialogFonts::hDC() {
-  return settings::DeviceContext{reinterpret_cast<std::uintptr_t>(::GetDC(dialog_.get()))};
+  return settings::DeviceContext{reinterpret_cast<std::uintptr_t>(::GetDC(m_Dialog.get()))};
 }
 
 settings::WindowHandle DialogFonts::hWnd() {
-  return settings::WindowHandle{reinterpret_cast<std::uintptr_t>(dialog_.get())};
+  return settings::WindowHandle{reinterpret_cast<std::uintptr_t>(m_Dialog.get())};
 }
 
 }  // namespace kdr::dialog::win32

@@ -31,28 +31,28 @@ class WindowFont final : public settings::FontObject {
   void SetSize(std::int16_t points) override;
   void SetCharset(std::int16_t charset) override;
 
-  const FontSpec& fontSpec() const { return spec_; }
-  HFONT handle() const { return font_.get(); }
+  const FontSpec& fontSpec() const { return m_Spec; }
+  HFONT handle() const { return m_Font.get(); }
 
  private:
   void Apply(const FontSpec& next);
 
-  HWND target_;
-  int dpiY_;
-  FontSpec spec_;
-  kdr::win32::UniqueFont font_;
+  HWND m_Target;
+  int m_DpiY;
+  FontSpec m_Spec;
+  kdr::win32::UniqueFont m_Font;
 };
 
 // A control of the dialog's collection: a window's font, or none (null) for
 // a non-visual control.
 class FontedPart final : public settings::FontedControl {
  public:
-  explicit FontedPart(std::unique_ptr<WindowFont> font) : font_(std::move(font)) {}
+  explicit FontedPart(std::unique_ptr<WindowFont> font) : m_Font(std::move(font)) {}
   // Throws Failure (not supported) for a non-visual control.
   settings::FontObject& Font() override;
 
  private:
-  std::unique_ptr<WindowFont> font_;
+  std::unique_ptr<WindowFont> m_Font;
 };
 
 // The dialog as a font container: a form with its own font and its controls'
@@ -60,26 +60,26 @@ class FontedPart final : public settings::FontedControl {
 // is at the call: none once the window is gone.
 class DialogFonts final : public settings::FontContainer {
  public:
-  explicit DialogFonts(const kdr::win32::UniqueDialog& dialog) : dialog_(dialog) {}
+  explicit DialogFonts(const kdr::win32::UniqueDialog& dialog) : m_Dialog(dialog) {}
   DialogFonts(const DialogFonts&) = delete;
   DialogFonts& operator=(const DialogFonts&) = delete;
 
-  void SetFormFont(std::unique_ptr<WindowFont> font) { formFont_ = std::move(font); }
+  void SetFormFont(std::unique_ptr<WindowFont> font) { m_FormFont = std::move(font); }
   // The next control of the collection; null: a non-visual one.
   void AddControl(std::unique_ptr<WindowFont> font);
-  void Reserve(std::size_t controls) { parts_.reserve(controls); }
+  void Reserve(std::size_t controls) { m_Parts.reserve(controls); }
 
   settings::ContainerKind Kind() override { return settings::ContainerKind::Form; }
-  settings::FontObject& Font() override { return *formFont_; }
+  settings::FontObject& Font() override { return *m_FormFont; }
   std::vector<settings::FontedControl*> Controls() override;
   // The dialog's device context, for the caller to release.
   settings::DeviceContext hDC() override;
   settings::WindowHandle hWnd() override;
 
  private:
-  const kdr::win32::UniqueDialog& dialog_;
-  std::unique_ptr<WindowFont> formFont_;
-  std::vector<FontedPart> parts_;
+  const kdr::win32::UniqueDialog& m_Dialog;
+  std::unique_ptr<WindowFont> m_FormFont;
+  std::vector<FontedPart> m_Parts;
 };
 
 }  // namespace kdr::dialog::win32

@@ -92,20 +92,38 @@ static_assert(Square(kClosedFolder) && Square(kOpenFolder) && Square(kDocument))
 constexpr std::uint8_t kBlack = 0, kDarkGrey = 8, kLightGrey = 7, kYellow = 11, kWhite = 15;
 
 constexpr std::array<RGBQUAD, 16> kPalette{{
-    {0, 0, 0, 0},       {0, 0, 128, 0},     {0, 128, 0, 0},   {0, 128, 128, 0},
-    {128, 0, 0, 0},     {128, 0, 128, 0},   {128, 128, 0, 0}, {192, 192, 192, 0},
-    {128, 128, 128, 0}, {0, 0, 255, 0},     {0, 255, 0, 0},   {0, 255, 255, 0},
-    {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0}, {255, 255, 255, 0},
+    {0, 0, 0, 0},
+    {0, 0, 128, 0},
+    {0, 128, 0, 0},
+    {0, 128, 128, 0},
+    {128, 0, 0, 0},
+    {128, 0, 128, 0},
+    {128, 128, 0, 0},
+    {192, 192, 192, 0},
+    {128, 128, 128, 0},
+    {0, 0, 255, 0},
+    {0, 255, 0, 0},
+    {0, 255, 255, 0},
+    {255, 0, 0, 0},
+    {255, 0, 255, 0},
+    {255, 255, 0, 0},
+    {255, 255, 255, 0},
 }};  // RGBQUAD is blue, green, red
 
 constexpr std::uint8_t ColourAt(const PixelMap& map, int x, int y) {
   switch (map[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) {
-    case 'K': return kBlack;
-    case 'D': return kDarkGrey;
-    case 'L': return kLightGrey;
-    case 'Y': return kYellow;
-    case 'c': return (x + y) % 2 != 0 ? kYellow : kLightGrey;
-    default: return kWhite;
+    case 'K':
+      return kBlack;
+    case 'D':
+      return kDarkGrey;
+    case 'L':
+      return kLightGrey;
+    case 'Y':
+      return kYellow;
+    case 'c':
+      return (x + y) % 2 != 0 ? kYellow : kLightGrey;
+    default:
+      return kWhite;
   }
 }
 
@@ -127,15 +145,14 @@ UniqueBitmap DrawPicture(const PixelMap& map) {
 
   void* bits = nullptr;
   const auto screen = kdr::win32::GetWindowDc(nullptr);
-  UniqueBitmap bitmap(::CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                         &bits, nullptr, 0));
+  UniqueBitmap bitmap(
+      ::CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || !bits) Raise(err::kOutOfMemory);
   constexpr int kStride = ((kSide * 4 + 31) / 32) * 4;  // rows are padded to whole DWORDs
   auto* rows = static_cast<std::uint8_t*>(bits);
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; x += 2) {
-      rows[y * kStride + x / 2] =
-          static_cast<std::uint8_t>((ColourAt(map, x, y) << 4) | ColourAt(map, x + 1, y));
+      rows[y * kStride + x / 2] = static_cast<std::uint8_t>((ColourAt(map, x, y) << 4) | ColourAt(map, x + 1, y));
     }
   }
   ::GdiFlush();
@@ -148,8 +165,7 @@ UniqueImageList MakeTemplateImages() {
   UniqueImageList list(::ImageList_Create(kSide, kSide, ILC_COLOR4 | ILC_MASK, 3, 0));
   if (!list) Raise(err::kOutOfMemory);
   // In the order of the node image numbers: 1 closed folder, 2 open, 3 template.
-  static_assert(browser::kImageClosedFolder == 1 && browser::kImageOpenFolder == 2 &&
-                browser::kImageTemplate == 3);
+  static_assert(browser::kImageClosedFolder == 1 && browser::kImageOpenFolder == 2 && browser::kImageTemplate == 3);
   for (const PixelMap* map : {&kClosedFolder, &kOpenFolder, &kDocument}) {
     const UniqueBitmap picture = DrawPicture(*map);
     if (::ImageList_AddMasked(list.get(), picture.get(), RGB(255, 255, 255)) < 0) {

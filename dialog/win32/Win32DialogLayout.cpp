@@ -51,11 +51,11 @@ void SizeClientArea(HWND dialog, Dpi dpi) {
 }
 
 HWND CreateControl(HWND dialog, const ControlSpec& layout, Dpi dpi) {
-  const HWND control = ::CreateWindowExW(
-      layout.exStyle, layout.windowClass, layout.caption, WS_CHILD | WS_VISIBLE | layout.style,
-      ToPixels(layout.twips.left, dpi.x), ToPixels(layout.twips.top, dpi.y), ToPixels(layout.twips.width, dpi.x),
-      ToPixels(layout.twips.height, dpi.y), dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)),
-      ThisModule(), nullptr);
+  const HWND control =
+      ::CreateWindowExW(layout.exStyle, layout.windowClass, layout.caption, WS_CHILD | WS_VISIBLE | layout.style,
+                        ToPixels(layout.twips.left, dpi.x), ToPixels(layout.twips.top, dpi.y),
+                        ToPixels(layout.twips.width, dpi.x), ToPixels(layout.twips.height, dpi.y), dialog,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), ThisModule(), nullptr);
   if (!control) Raise(err::kOutOfMemory);
   return control;
 }

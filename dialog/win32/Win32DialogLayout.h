@@ -40,13 +40,22 @@ struct ControlSpec {
 inline constexpr std::array<ControlSpec, 6> kControls{{
     {Control::cmdOK, L"BUTTON", L"cmdOK", WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {4545, 360, 2040, 315}, false},
     {Control::cmdCancel, L"BUTTON", L"cmdCancel", WS_TABSTOP | BS_PUSHBUTTON, 0, {4545, 795, 2040, 315}, false},
-    {Control::cmdSetAsDefault, L"BUTTON", L"cmdSetAsDefault", WS_TABSTOP | BS_PUSHBUTTON, 0,
-     {4545, 1230, 2040, 315}, false},
+    {Control::cmdSetAsDefault,
+     L"BUTTON",
+     L"cmdSetAsDefault",
+     WS_TABSTOP | BS_PUSHBUTTON,
+     0,
+     {4545, 1230, 2040, 315},
+     false},
     {Control::cmdHelp, L"BUTTON", L"cmdHelp", WS_TABSTOP | BS_PUSHBUTTON, 0, {4545, 1665, 2040, 315}, false},
     {Control::lblTemplates, L"STATIC", L"lblTemplates", WS_GROUP | SS_LEFT, 0, {120, 90, 3975, 255}, false},
-    {Control::TreeView1, WC_TREEVIEWW, L"",
+    {Control::TreeView1,
+     WC_TREEVIEWW,
+     L"",
      WS_GROUP | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
-     WS_EX_CLIENTEDGE, {120, 360, 4335, 3495}, true},
+     WS_EX_CLIENTEDGE,
+     {120, 360, 4335, 3495},
+     true},
 }};
 
 // This module, which the dialog and its controls are made for.

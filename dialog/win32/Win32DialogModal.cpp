@@ -32,21 +32,21 @@ bool ModalShow::Run(std::shared_ptr<bool> alive) {
   const HWND dlg = dialog();
   PlaceOverOwner();
   DisableOtherWindows();
-  modal_ = true;
+  m_Modal = true;
   ::ShowWindow(dlg, SW_SHOW);
   ::SetForegroundWindow(dlg);
   FocusFirstControl();
   RunLoop(alive);
   if (!*alive) return false;  // a handler destroyed the window object
-  modal_ = false;
+  m_Modal = false;
   EnableOtherWindows();
   if (const HWND still = dialog()) ::ShowWindow(still, SW_HIDE);  // ended by WM_QUIT: not left up
   return true;
 }
 
 void ModalShow::Hide() {
-  const bool wasModal = modal_;
-  modal_ = false;
+  const bool wasModal = m_Modal;
+  m_Modal = false;
   // The other windows come back before this one hides, so that one of them
   // can become the active window.
   if (wasModal) EnableOtherWindows();
@@ -59,7 +59,7 @@ void ModalShow::Hide() {
 // ---- The nested loop -----------------------------------------------------------------
 
 void ModalShow::RunLoop(const std::shared_ptr<bool>& alive) {
-  while (*alive && modal_ && dialog()) {
+  while (*alive && m_Modal && dialog()) {
     MSG msg{};
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {
@@ -85,7 +85,7 @@ bool ModalShow::PreviewKey(MSG& msg, const std::shared_ptr<bool>& alive) {
   const std::int16_t shift = static_cast<std::int16_t>((::GetKeyState(VK_SHIFT) < 0 ? 1 : 0) |
                                                        (::GetKeyState(VK_CONTROL) < 0 ? 2 : 0) | (alt ? 4 : 0));
   auto keyCode = static_cast<std::int16_t>(msg.wParam);
-  IgnoringFailure([&] { events_.Form_KeyDown(keyCode, shift); });
+  IgnoringFailure([&] { m_Events.Form_KeyDown(keyCode, shift); });
   if (!*alive) return true;
   if (keyCode == 0) return true;  // the dialog's handler took the key
   msg.wParam = static_cast<WPARAM>(static_cast<std::uint16_t>(keyCode));
@@ -101,7 +101,7 @@ void ModalShow::PlaceOverOwner() {
   const int width = box.right - box.left;
   const int height = box.bottom - box.top;
 
-  HWND over = callersOwner_;
+  HWND over = m_CallersOwner;
   if (over && (!::IsWindowVisible(over) || ::IsIconic(over))) over = nullptr;
   if (!over) {
     // No owner of the caller's: this process's active window, else the screen.
@@ -115,9 +115,9 @@ void ModalShow::PlaceOverOwner() {
   }
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
-  ::GetMonitorInfoW(over ? ::MonitorFromWindow(over, MONITOR_DEFAULTTONEAREST)
-                         : ::MonitorFromWindow(dlg, MONITOR_DEFAULTTOPRIMARY),
-                    &monitor);
+  ::GetMonitorInfoW(
+      over ? ::MonitorFromWindow(over, MONITOR_DEFAULTTONEAREST) : ::MonitorFromWindow(dlg, MONITOR_DEFAULTTOPRIMARY),
+      &monitor);
   const RECT work = monitor.rcWork;
   RECT target = work;
   if (over) ::GetWindowRect(over, &target);
@@ -136,15 +136,15 @@ void ModalShow::DisableOtherWindows() {
   for (const HWND window : windows) {
     if (window == dlg) continue;
     ::EnableWindow(window, FALSE);
-    disabled_.push_back(window);
+    m_Disabled.push_back(window);
   }
 }
 
 void ModalShow::EnableOtherWindows() {
-  for (const HWND window : disabled_) {
+  for (const HWND window : m_Disabled) {
     if (::IsWindow(window)) ::EnableWindow(window, TRUE);
   }
-  disabled_.clear();
+  m_Disabled.clear();
 }
 
 void ModalShow::FocusFirstControl() {

@@ -16,13 +16,13 @@ int ImageIndex(std::int16_t image) { return image - 1; }  // node pictures count
 // The tree applies one of the model's changes while this lives.
 class ModelChange {
  public:
-  explicit ModelChange(int& depth) : depth_(depth) { ++depth_; }
-  ~ModelChange() { --depth_; }
+  explicit ModelChange(int& depth) : m_Depth(depth) { ++m_Depth; }
+  ~ModelChange() { --m_Depth; }
   ModelChange(const ModelChange&) = delete;
   ModelChange& operator=(const ModelChange&) = delete;
 
  private:
-  int& depth_;
+  int& m_Depth;
 };
 
 }  // namespace
@@ -30,39 +30,39 @@ class ModelChange {
 // ---- The tree control --------------------------------------------------------------
 
 void TreeMirror::Attach(HWND dialog, HWND tree) {
-  dialog_ = dialog;
-  tree_ = tree;
-  images_ = MakeTemplateImages();
-  ::SendMessageW(tree_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_.get()));
+  m_Dialog = dialog;
+  m_Tree = tree;
+  m_Images = MakeTemplateImages();
+  ::SendMessageW(m_Tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_Images.get()));
 }
 
 void TreeMirror::Detach() {
-  dialog_ = nullptr;
-  tree_ = nullptr;
+  m_Dialog = nullptr;
+  m_Tree = nullptr;
 }
 
 void TreeMirror::ResumeRedraw() {
-  if (!redrawOff_) return;
-  ::SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
-  ::InvalidateRect(tree_, nullptr, TRUE);
-  redrawOff_ = false;
+  if (!m_RedrawOff) return;
+  ::SendMessageW(m_Tree, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(m_Tree, nullptr, TRUE);
+  m_RedrawOff = false;
 }
 
 // ---- Nodes and items -----------------------------------------------------------------
 
 TreeMirror::Entry& TreeMirror::EntryOf(const browser::Node& node) {
-  const auto it = entries_.find(&node);
-  if (it == entries_.end()) Raise(err::kElementNotFound);
+  const auto it = m_Entries.find(&node);
+  if (it == m_Entries.end()) Raise(err::kElementNotFound);
   return it->second;
 }
 
 browser::Node* TreeMirror::NodeOf(HTREEITEM item) const {
-  const auto it = nodeOf_.find(item);
-  return it == nodeOf_.end() ? nullptr : it->second;
+  const auto it = m_NodeOf.find(item);
+  return it == m_NodeOf.end() ? nullptr : it->second;
 }
 
 bool TreeMirror::IsExpanded(HTREEITEM item) const {
-  const LRESULT state = ::SendMessageW(tree_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED);
+  const LRESULT state = ::SendMessageW(m_Tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED);
   return (state & TVIS_EXPANDED) != 0;
 }
 
@@ -72,7 +72,7 @@ void TreeMirror::SetItemState(HTREEITEM item, UINT state, UINT mask) {
   tv.hItem = item;
   tv.state = state;
   tv.stateMask = mask;
-  ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+  ::SendMessageW(m_Tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
 }
 
 // ---- The lazy fill ---------------------------------------------------------------------
@@ -88,17 +88,17 @@ HTREEITEM TreeMirror::Show(const browser::Node& node, Entry& entry, HTREEITEM pa
   insert.item.lParam = reinterpret_cast<LPARAM>(&node);
   insert.item.cChildren = entry.waiting.empty() ? 0 : 1;  // a plus sign for children still waiting
   const auto item =
-      reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+      reinterpret_cast<HTREEITEM>(::SendMessageW(m_Tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
   if (!item) Raise(err::kOutOfMemory);
   // The model's nodes are its own, changeable objects; it shows them to its
   // view as const, and the tree's events hand them back changeable.
-  nodeOf_.emplace(item, const_cast<browser::Node*>(&node));
+  m_NodeOf.emplace(item, const_cast<browser::Node*>(&node));
   entry.item = item;
   if (node.Expanded()) {
     // Opened while it waited: it shows open.
     ShowChildren(entry);
-    const ModelChange quiet(programmatic_);
-    ::SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+    const ModelChange quiet(m_Programmatic);
+    ::SendMessageW(m_Tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
   }
   return item;
 }
@@ -126,14 +126,14 @@ HTREEITEM TreeMirror::ShowWithAncestors(const browser::Node& node) {
 // ---- TreeViewObserver ------------------------------------------------------------------
 
 void TreeMirror::NodeAdded(const browser::Node& node) {
-  if (!tree_) return;
-  if (!redrawOff_ && !::IsWindowVisible(dialog_)) {
+  if (!m_Tree) return;
+  if (!m_RedrawOff && !::IsWindowVisible(m_Dialog)) {
     // A fill while hidden: the tree lays itself out once, when shown.
-    ::SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
-    redrawOff_ = true;
+    ::SendMessageW(m_Tree, WM_SETREDRAW, FALSE, 0);
+    m_RedrawOff = true;
   }
   Entry* parent = node.Parent() ? &EntryOf(*node.Parent()) : nullptr;
-  Entry& entry = entries_[&node];
+  Entry& entry = m_Entries[&node];
   if (!parent) {
     Show(node, entry, TVI_ROOT);
   } else if (parent->childrenShown) {
@@ -145,52 +145,52 @@ void TreeMirror::NodeAdded(const browser::Node& node) {
       tv.mask = TVIF_HANDLE | TVIF_CHILDREN;
       tv.hItem = parent->item;
       tv.cChildren = 1;
-      ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+      ::SendMessageW(m_Tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
     }
   }
 }
 
 void TreeMirror::NodeChanged(const browser::Node& node) {
-  if (!tree_) return;
+  if (!m_Tree) return;
   Entry& entry = EntryOf(node);
   const HTREEITEM item = entry.item;
   if (!item) return;  // it shows as the model has it when it goes into the tree
-  const ModelChange quiet(programmatic_);
+  const ModelChange quiet(m_Programmatic);
   TVITEMW shown{};
   shown.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
   shown.hItem = item;
-  ::SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&shown));
+  ::SendMessageW(m_Tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&shown));
   const int image = ImageIndex(node.Image());
   if (shown.iImage != image || shown.iSelectedImage != image) {
     shown.iImage = image;
     shown.iSelectedImage = image;
-    ::SendMessageW(tree_, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&shown));
+    ::SendMessageW(m_Tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&shown));
   }
   if (IsExpanded(item) != node.Expanded()) {
     if (node.Expanded()) ShowChildren(entry);
-    ::SendMessageW(tree_, TVM_EXPAND, node.Expanded() ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
+    ::SendMessageW(m_Tree, TVM_EXPAND, node.Expanded() ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
   }
 }
 
 void TreeMirror::EnsureVisible(const browser::Node& node) {
-  if (!tree_) return;
+  if (!m_Tree) return;
   const HTREEITEM item = ShowWithAncestors(node);
   if (!item) return;
   // The model opened the ancestors and raised their events already.
-  const ModelChange quiet(programmatic_);
-  ::SendMessageW(tree_, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+  const ModelChange quiet(m_Programmatic);
+  ::SendMessageW(m_Tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
 }
 
 void TreeMirror::DropHighlightChanged(const browser::Node* node) {
-  if (!tree_) return;
+  if (!m_Tree) return;
   const HTREEITEM item = node ? ShowWithAncestors(*node) : nullptr;
-  const ModelChange quiet(programmatic_);
-  ::SendMessageW(tree_, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(item));
+  const ModelChange quiet(m_Programmatic);
+  ::SendMessageW(m_Tree, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(item));
   // Some tree controls skip the change when the item is also the selected
   // one (or, to clear, when nothing is selected): the item states say it too.
-  if (dropItem_ && dropItem_ != item) SetItemState(dropItem_, 0, TVIS_DROPHILITED);
+  if (m_DropItem && m_DropItem != item) SetItemState(m_DropItem, 0, TVIS_DROPHILITED);
   if (item) SetItemState(item, TVIS_DROPHILITED, TVIS_DROPHILITED);
-  dropItem_ = item;
+  m_DropItem = item;
 }
 
 }  // namespace kdr::dialog::win32

@@ -24,7 +24,7 @@ class TreeMirror final : public browser::TreeViewObserver {
   void Attach(HWND dialog, HWND tree);
   // The window is gone: the model's changes go nowhere from now on.
   void Detach();
-  HWND Tree() const { return tree_; }
+  HWND Tree() const { return m_Tree; }
 
   // The node that an item shows; null for none.
   browser::Node* NodeOf(HTREEITEM item) const;
@@ -34,7 +34,7 @@ class TreeMirror final : public browser::TreeViewObserver {
   void ShowChildrenOf(const browser::Node& node);
   // True while the tree applies the model's changes: what it reports then
   // is no user's work, and the model has raised its own events.
-  bool Programmatic() const { return programmatic_ > 0; }
+  bool Programmatic() const { return m_Programmatic > 0; }
   // A fill while hidden turned the tree's drawing off; it lays itself out
   // once, now that it is shown.
   void ResumeRedraw();
@@ -47,8 +47,8 @@ class TreeMirror final : public browser::TreeViewObserver {
 
  private:
   struct Entry {
-    HTREEITEM item = nullptr;      // null while the node waits
-    bool childrenShown = false;    // its new children go straight into the tree
+    HTREEITEM item = nullptr;                   // null while the node waits
+    bool childrenShown = false;                 // its new children go straight into the tree
     std::vector<const browser::Node*> waiting;  // its children not yet in the tree
   };
   Entry& EntryOf(const browser::Node& node);
@@ -57,14 +57,14 @@ class TreeMirror final : public browser::TreeViewObserver {
   HTREEITEM ShowWithAncestors(const browser::Node& node);
   void SetItemState(HTREEITEM item, UINT state, UINT mask);
 
-  kdr::win32::UniqueImageList images_;  // outlives the tree, which shows it
-  HWND dialog_ = nullptr;
-  HWND tree_ = nullptr;
-  std::unordered_map<const browser::Node*, Entry> entries_;  // every node of the model
-  std::unordered_map<HTREEITEM, browser::Node*> nodeOf_;     // those in the tree
-  HTREEITEM dropItem_ = nullptr;
-  int programmatic_ = 0;  // > 0 while the tree applies the model's changes
-  bool redrawOff_ = false;
+  kdr::win32::UniqueImageList m_Images;  // outlives the tree, which shows it
+  HWND m_Dialog = nullptr;
+  HWND m_Tree = nullptr;
+  std::unordered_map<const browser::Node*, Entry> m_Entries;  // every node of the model
+  std::unordered_map<HTREEITEM, browser::Node*> m_NodeOf;     // those in the tree
+  HTREEITEM m_DropItem = nullptr;
+  int m_Programmatic = 0;  // > 0 while the tree applies the model's changes
+  bool m_RedrawOff = false;
 };
 
 }  // namespace kdr::dialog::win32

@@ -31,11 +31,20 @@ INT_PTR OnCommand(DialogState& state, WPARAM wParam) {
   // IDOK and IDCANCEL, which the dialog manager sends for Enter and Escape,
   // are none of the dialog's controls and do nothing.
   switch (static_cast<Control>(LOWORD(wParam))) {
-    case Control::cmdOK: IgnoringFailure([&] { events.cmdOK_Click(); }); break;
-    case Control::cmdCancel: IgnoringFailure([&] { events.cmdCancel_Click(); }); break;
-    case Control::cmdSetAsDefault: IgnoringFailure([&] { events.cmdSetAsDefault_Click(); }); break;
-    case Control::cmdHelp: IgnoringFailure([&] { events.cmdHelp_Click(); }); break;
-    default: break;
+    case Control::cmdOK:
+      IgnoringFailure([&] { events.cmdOK_Click(); });
+      break;
+    case Control::cmdCancel:
+      IgnoringFailure([&] { events.cmdCancel_Click(); });
+      break;
+    case Control::cmdSetAsDefault:
+      IgnoringFailure([&] { events.cmdSetAsDefault_Click(); });
+      break;
+    case Control::cmdHelp:
+      IgnoringFailure([&] { events.cmdHelp_Click(); });
+      break;
+    default:
+      break;
   }
   return TRUE;
 }
@@ -134,14 +143,20 @@ LRESULT OnTreeNotify(DialogState& state, const NMHDR& header) {
   const auto& info = reinterpret_cast<const NMTREEVIEWW&>(header);
   switch (header.code) {
     case TVN_ITEMEXPANDINGW:
-    case TVN_ITEMEXPANDINGA: return OnItemExpanding(state, info);
+    case TVN_ITEMEXPANDINGA:
+      return OnItemExpanding(state, info);
     case TVN_ITEMEXPANDEDW:
-    case TVN_ITEMEXPANDEDA: return OnItemExpanded(state, info);
+    case TVN_ITEMEXPANDEDA:
+      return OnItemExpanded(state, info);
     case TVN_SELCHANGEDW:
-    case TVN_SELCHANGEDA: return OnSelChanged(state, info);
-    case NM_CLICK: return OnClick(state);
-    case NM_DBLCLK: return OnDblClick(state);
-    default: return 0;
+    case TVN_SELCHANGEDA:
+      return OnSelChanged(state, info);
+    case NM_CLICK:
+      return OnClick(state);
+    case NM_DBLCLK:
+      return OnDblClick(state);
+    default:
+      return 0;
   }
 }
 
@@ -198,14 +213,22 @@ INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   DialogState* state = StateOf(window);
   if (!state) return FALSE;
   switch (message) {
-    case WM_COMMAND: return OnCommand(*state, wParam);
-    case WM_NOTIFY: return OnNotify(*state, window, *reinterpret_cast<const NMHDR*>(lParam));
-    case kNodeClickMessage: return OnNodeClick(*state, reinterpret_cast<HTREEITEM>(lParam));
-    case WM_SETFONT: return OnSetFont(*state, reinterpret_cast<HFONT>(wParam));
-    case WM_GETFONT: return OnGetFont(*state, window);
-    case WM_CLOSE: return OnClose(*state);
-    case WM_NCDESTROY: return OnNcDestroy(*state);
-    default: return FALSE;
+    case WM_COMMAND:
+      return OnCommand(*state, wParam);
+    case WM_NOTIFY:
+      return OnNotify(*state, window, *reinterpret_cast<const NMHDR*>(lParam));
+    case kNodeClickMessage:
+      return OnNodeClick(*state, reinterpret_cast<HTREEITEM>(lParam));
+    case WM_SETFONT:
+      return OnSetFont(*state, reinterpret_cast<HFONT>(wParam));
+    case WM_GETFONT:
+      return OnGetFont(*state, window);
+    case WM_CLOSE:
+      return OnClose(*state);
+    case WM_NCDESTROY:
+      return OnNcDestroy(*state);
+    default:
+      return FALSE;
   }
 }
 
@@ -221,7 +244,8 @@ LRESULT CALLBACK TreeProc(HWND tree, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MBUTTONDOWN:
       if (!OnTreeButtonDown(tree, message, wParam, lParam)) return 0;
       break;
-    default: break;
+    default:
+      break;
   }
   return ::CallWindowProcW(treeOwn, tree, message, wParam, lParam);
 }
@@ -236,42 +260,42 @@ void ChainTreeProc(HWND tree) {
 
 // ---- The window object -------------------------------------------------------------------
 
-Win32DialogWindow::Win32DialogWindow(DialogEvents& events, HWND owner) : state_(events, owner) {
+Win32DialogWindow::Win32DialogWindow(DialogEvents& events, HWND owner) : m_State(events, owner) {
   INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_TREEVIEW_CLASSES};
   ::InitCommonControlsEx(&classes);
-  state_.dpi = ScreenDpi();
+  m_State.dpi = ScreenDpi();
   if (!owner) {
     // An unowned popup shows in the task bar; one owned by a window that is
     // never shown does not.
-    state_.hiddenOwner.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                               nullptr, ThisModule(), nullptr));
-    if (!state_.hiddenOwner) Raise(err::kOutOfMemory);
-    owner = state_.hiddenOwner.get();
+    m_State.hiddenOwner.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                                nullptr, ThisModule(), nullptr));
+    if (!m_State.hiddenOwner) Raise(err::kOutOfMemory);
+    owner = m_State.hiddenOwner.get();
   }
   const auto layout = DialogTemplate();
   // WM_INITDIALOG adopts the window into the state before the call returns.
-  const HWND made = ::CreateDialogIndirectParamW(ThisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(layout.data()),
-                                                 owner, &DialogProc, reinterpret_cast<LPARAM>(&state_));
-  if (!made || !state_.dialog) Raise(err::kOutOfMemory);
-  const HWND dlg = state_.dialog.get();
-  LayOut(dlg, state_.dpi, state_.fonts);
+  const HWND made = ::CreateDialogIndirectParamW(ThisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(layout.data()), owner,
+                                                 &DialogProc, reinterpret_cast<LPARAM>(&m_State));
+  if (!made || !m_State.dialog) Raise(err::kOutOfMemory);
+  const HWND dlg = m_State.dialog.get();
+  LayOut(dlg, m_State.dpi, m_State.fonts);
   const HWND tree = ::GetDlgItem(dlg, static_cast<int>(Control::TreeView1));
-  state_.mirror.Attach(dlg, tree);
+  m_State.mirror.Attach(dlg, tree);
   ChainTreeProc(tree);
   ::SendMessageW(dlg, DM_SETDEFID, static_cast<WPARAM>(Control::cmdOK), 0);
 }
 
 Win32DialogWindow::~Win32DialogWindow() {
-  *state_.alive = false;
-  state_.show.EnableOtherWindows();
+  *m_State.alive = false;
+  m_State.show.EnableOtherWindows();
   // The window goes first, then what it showed (fonts, pictures) and its owner.
-  state_.dialog.reset();
-  state_.mirror.Detach();
-  state_.hiddenOwner.reset();
+  m_State.dialog.reset();
+  m_State.mirror.Detach();
+  m_State.hiddenOwner.reset();
 }
 
 HWND Win32DialogWindow::ControlWindow(Control control) {
-  const HWND dlg = state_.dialog.get();
+  const HWND dlg = m_State.dialog.get();
   if (control == Control::Form || !dlg) return dlg;
   const HWND window = ::GetDlgItem(dlg, static_cast<int>(control));
   if (!window) Raise(err::kInvalidProcedureCall);
@@ -285,7 +309,7 @@ void Win32DialogWindow::SetEnabled(Control control, bool enabled) {
   if (!window) return;  // the window is gone, and its controls with it
   if (!enabled && control != Control::Form && ::GetFocus() == window) {
     // Keyboard input must not go to a control that cannot take it.
-    ::SendMessageW(state_.dialog.get(), WM_NEXTDLGCTL, 0, FALSE);
+    ::SendMessageW(m_State.dialog.get(), WM_NEXTDLGCTL, 0, FALSE);
   }
   ::EnableWindow(window, enabled ? TRUE : FALSE);
 }
@@ -303,21 +327,21 @@ void Win32DialogWindow::SetCaption(Control control, const std::wstring& caption)
 // ---- The modal show ------------------------------------------------------------------------
 
 void Win32DialogWindow::ShowModal() {
-  if (!state_.dialog || state_.show.Running()) return;
-  const std::shared_ptr<bool> alive = state_.alive;
-  state_.mirror.ResumeRedraw();
-  if (!state_.show.Run(alive)) return;  // a handler destroyed the window object
-  DropPendingClicks(state_.dialog);
+  if (!m_State.dialog || m_State.show.Running()) return;
+  const std::shared_ptr<bool> alive = m_State.alive;
+  m_State.mirror.ResumeRedraw();
+  if (!m_State.show.Run(alive)) return;  // a handler destroyed the window object
+  DropPendingClicks(m_State.dialog);
 }
 
-void Win32DialogWindow::Hide() { state_.show.Hide(); }
+void Win32DialogWindow::Hide() { m_State.show.Hide(); }
 
 // ---- The factory ---------------------------------------------------------------------------
 
 std::unique_ptr<DialogWindow> Win32DialogFactory::CreateDialogWindow(DialogEvents& events) {
   HWND owner = nullptr;
-  if (findOwner_) {
-    owner = reinterpret_cast<HWND>(findOwner_());
+  if (m_FindOwner) {
+    owner = reinterpret_cast<HWND>(m_FindOwner());
     if (owner && !::IsWindow(owner)) owner = nullptr;
   }
   return std::make_unique<Win32DialogWindow>(events, owner);

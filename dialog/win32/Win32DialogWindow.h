@@ -33,7 +33,7 @@ struct DialogState {
   kdr::win32::UniqueWindow hiddenOwner;  // only when no owner was given
   kdr::win32::UniqueDialog dialog;
   ModalShow show;
-  HFONT dialogFont = nullptr;  // what WM_SETFONT gave the dialog (owned by fonts)
+  HFONT dialogFont = nullptr;      // what WM_SETFONT gave the dialog (owned by fonts)
   std::optional<POINT> lastPress;  // where the left button last went down in the tree
 };
 
@@ -54,14 +54,14 @@ class Win32DialogWindow final : public DialogWindow {
   void SetCaption(Control control, const std::wstring& caption) override;
   void ShowModal() override;
   void Hide() override;
-  WindowHandle hWnd() override { return reinterpret_cast<WindowHandle>(state_.dialog.get()); }
-  settings::FontContainer& FontContainer() override { return state_.fonts; }
-  browser::TreeViewObserver* TreeView() override { return &state_.mirror; }
+  WindowHandle hWnd() override { return reinterpret_cast<WindowHandle>(m_State.dialog.get()); }
+  settings::FontContainer& FontContainer() override { return m_State.fonts; }
+  browser::TreeViewObserver* TreeView() override { return &m_State.mirror; }
 
  private:
   HWND ControlWindow(Control control);
 
-  DialogState state_;
+  DialogState m_State;
 };
 
 }  // namespace kdr::dialog::win32

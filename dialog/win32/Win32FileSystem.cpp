@@ -116,7 +116,7 @@ std::wstring TemporaryName(const std::wstring& folder) {
 
 bool Win32FileSystem::FolderExists(const std::wstring& path) {
   ComPtr<IDispatch> files;
-  const HRESULT created = ::CoCreateInstance(folderTester_, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+  const HRESULT created = ::CoCreateInstance(m_FolderTester, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                              reinterpret_cast<void**>(files.GetAddressOf()));
   if (FAILED(created) || !files) return IsFolder(path);
 

@@ -18,7 +18,7 @@ class Win32FileSystem final : public FileSystem {
   Win32FileSystem() = default;
   // The class whose FolderExists answers the folder test; tests name one
   // that cannot be created to reach the fallback.
-  explicit Win32FileSystem(const CLSID& folderTester) : folderTester_(folderTester) {}
+  explicit Win32FileSystem(const CLSID& folderTester) : m_FolderTester(folderTester) {}
 
   // FolderExists of a FileSystemObject created for the call, late-bound by
   // name. Where that object cannot be created, the file's attributes answer:
@@ -34,7 +34,7 @@ class Win32FileSystem final : public FileSystem {
   void CopyFile(const std::wstring& source, const std::wstring& target) override;
 
  private:
-  CLSID folderTester_ = kFileSystemObjectClsid;
+  CLSID m_FolderTester = kFileSystemObjectClsid;
 };
 
 }  // namespace kdr::dialog::win32

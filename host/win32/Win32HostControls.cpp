@@ -76,9 +76,8 @@ HRESULT ItemFound(WalkerEvents& target, const DISPPARAMS& params, UINT* argError
 }
 
 Handlers WalkerHandlers(WalkerEvents& target) {
-  return {{kItemFound, [&target](const DISPPARAMS& params, UINT* argError) {
-             return ItemFound(target, params, argError);
-           }}};
+  return {{kItemFound,
+           [&target](const DISPPARAMS& params, UINT* argError) { return ItemFound(target, params, argError); }}};
 }
 
 ComPtr<IDispatch> CreateByProgId(const wchar_t* progId) {
@@ -90,8 +89,8 @@ ComPtr<IDispatch> CreateByProgId(const wchar_t* progId) {
 class Win32CommandControl final : public CommandControl {
  public:
   explicit Win32CommandControl(CommandEvents& events)
-      : control_(CreateByProgId(L"TXQComndLib.zuCommand")),
-        events_(control_.Get(), DIID___zuCommand, CommandHandlers(events)) {}
+      : m_Control(CreateByProgId(L"TXQComndLib.zuCommand")),
+        m_Events(m_Control.Get(), DIID___zuCommand, CommandHandlers(events)) {}
 
   void SetCommand(std::shared_ptr<HostCommand> command) override {
     IDispatch* object = nullptr;
@@ -99,20 +98,20 @@ class Win32CommandControl final : public CommandControl {
       object = CommandDispatch(*command);
       if (object == nullptr) Raise(err::kTypeMismatch);
     }
-    PutObjectProperty(control_.Get(), IdOfName(control_.Get(), L"Command"), object);
+    PutObjectProperty(m_Control.Get(), IdOfName(m_Control.Get(), L"Command"), object);
   }
 
   std::shared_ptr<HostCommand> Command() override {
     Variant value;
-    GetProperty(control_.Get(), kCommand, value.get());
+    GetProperty(m_Control.Get(), kCommand, value.get());
     return WrapHostCommand(AsObject(*value).Get());
   }
 
-  void SetFinished(bool value) override { PutProperty(control_.Get(), kFinished, kdr::win32::BoolVariant(value)); }
+  void SetFinished(bool value) override { PutProperty(m_Control.Get(), kFinished, kdr::win32::BoolVariant(value)); }
 
  private:
-  ComPtr<IDispatch> control_;
-  EventSubscription events_;  // __zuCommand
+  ComPtr<IDispatch> m_Control;
+  EventSubscription m_Events;  // __zuCommand
 };
 
 // ---- Directory walker --------------------------------------------------------
@@ -120,13 +119,13 @@ class Win32CommandControl final : public CommandControl {
 class Win32DirWalker final : public DirWalker {
  public:
   explicit Win32DirWalker(WalkerEvents& events)
-      : walker_(CreateByProgId(L"kdrDirWalk412.DirWalk")),
-        events_(walker_.Get(), DIID___DirWalk, WalkerHandlers(events)) {}
+      : m_Walker(CreateByProgId(L"kdrDirWalk412.DirWalk")),
+        m_Events(m_Walker.Get(), DIID___DirWalk, WalkerHandlers(events)) {}
 
-  void SetRecursive(bool value) override { PutProperty(walker_.Get(), kRecursive, kdr::win32::BoolVariant(value)); }
+  void SetRecursive(bool value) override { PutProperty(m_Walker.Get(), kRecursive, kdr::win32::BoolVariant(value)); }
 
   void SetWalkLimit(std::int16_t value) override {
-    PutProperty(walker_.Get(), kWalkLimit, kdr::win32::ShortVariant(value));
+    PutProperty(m_Walker.Get(), kWalkLimit, kdr::win32::ShortVariant(value));
   }
 
   void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) override {
@@ -134,15 +133,15 @@ class Win32DirWalker final : public DirWalker {
     Bstr folderText;
     BSTR* folderSlot = folderText.put();  // the walker may replace it; folderText frees what is left
     *folderSlot = Bstr(folder).Release();
-    CallMethod(walker_.Get(), kWalk,
+    CallMethod(m_Walker.Get(), kWalk,
                {kdr::win32::LongVariant(mode), kdr::win32::TextVariant(patternText.get()),
                 kdr::win32::TextReference(folderSlot)});
     folder = folderText.str();
   }
 
  private:
-  ComPtr<IDispatch> walker_;
-  EventSubscription events_;  // __DirWalk
+  ComPtr<IDispatch> m_Walker;
+  EventSubscription m_Events;  // __DirWalk
 };
 
 }  // namespace

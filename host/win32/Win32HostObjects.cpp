@@ -46,71 +46,73 @@ std::wstring TextProperty(IDispatch* object, DISPID id) {
 
 class Win32FollowUp final : public HostFollowUp {
  public:
-  explicit Win32FollowUp(ComPtr<IHostFollowUp> object) : object_(std::move(object)) {}
-  void FollowUp() override { CallMethod(object_.Get(), kFollowUp, {}); }
+  explicit Win32FollowUp(ComPtr<IHostFollowUp> object) : m_Object(std::move(object)) {}
+  void FollowUp() override { CallMethod(m_Object.Get(), kFollowUp, {}); }
 
  private:
-  ComPtr<IHostFollowUp> object_;
+  ComPtr<IHostFollowUp> m_Object;
 };
 
 class Win32Documents final : public HostDocuments {
  public:
-  explicit Win32Documents(ComPtr<IHostDocuments> object) : object_(std::move(object)) {}
+  explicit Win32Documents(ComPtr<IHostDocuments> object) : m_Object(std::move(object)) {}
 
   void Add(const std::wstring& templatePath) override {
     Bstr path(templatePath);
     Variant document;  // dropped: released on the way out
-    CallMethod(object_.Get(), kAdd, {kdr::win32::TextVariant(path.get()), kdr::win32::OmittedVariant()},
+    CallMethod(m_Object.Get(), kAdd, {kdr::win32::TextVariant(path.get()), kdr::win32::OmittedVariant()},
                document.get());
   }
 
  private:
-  ComPtr<IHostDocuments> object_;
+  ComPtr<IHostDocuments> m_Object;
 };
 
 class Win32Application final : public HostApplication {
  public:
-  explicit Win32Application(ComPtr<IHostApplication> object) : object_(std::move(object)) {}
+  explicit Win32Application(ComPtr<IHostApplication> object) : m_Object(std::move(object)) {}
 
-  void SetDialogDismissed(bool value) override { PutProperty(object_.Get(), kDialogDismissed, kdr::win32::BoolVariant(value)); }
-  std::wstring ApplicationKeyName() override { return TextProperty(object_.Get(), kApplicationKeyName); }
-  std::wstring PrimaryTemplatePath() override { return TextProperty(object_.Get(), kPrimaryTemplatePath); }
+  void SetDialogDismissed(bool value) override {
+    PutProperty(m_Object.Get(), kDialogDismissed, kdr::win32::BoolVariant(value));
+  }
+  std::wstring ApplicationKeyName() override { return TextProperty(m_Object.Get(), kApplicationKeyName); }
+  std::wstring PrimaryTemplatePath() override { return TextProperty(m_Object.Get(), kPrimaryTemplatePath); }
 
   std::shared_ptr<HostDocuments> Documents() override {
-    const auto object = ObjectProperty(object_.Get(), kDocuments);
+    const auto object = ObjectProperty(m_Object.Get(), kDocuments);
     return std::make_shared<Win32Documents>(Require<IHostDocuments>(object.Get(), IID_IHostDocuments));
   }
 
   std::shared_ptr<HostFollowUp> FollowUpObject() override {
-    const auto object = ObjectProperty(object_.Get(), kFollowUpObject);
+    const auto object = ObjectProperty(m_Object.Get(), kFollowUpObject);
     return std::make_shared<Win32FollowUp>(Require<IHostFollowUp>(object.Get(), IID_IHostFollowUp));
   }
 
   std::int32_t Hwnd() override {
     Variant value;
-    GetProperty(object_.Get(), IdOfName(object_.Get(), L"hwnd"), value.get());
+    GetProperty(m_Object.Get(), IdOfName(m_Object.Get(), L"hwnd"), value.get());
     return static_cast<std::int32_t>(AsLong(*value));
   }
 
  private:
-  ComPtr<IHostApplication> object_;
+  ComPtr<IHostApplication> m_Object;
 };
 
 class Win32Command final : public HostCommand {
  public:
-  explicit Win32Command(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+  explicit Win32Command(ComPtr<IDispatch> object) : m_Object(std::move(object)) {}
 
   std::shared_ptr<HostApplication> QORApplication() override {
-    const auto command = Require<IHostCommand>(object_.Get(), IID_IHostCommand);
+    const auto command = Require<IHostCommand>(m_Object.Get(), IID_IHostCommand);
     Variant value;
     GetProperty(command.Get(), IdOfName(command.Get(), L"QORApplication"), value.get());
     return WrapHostApplication(AsObject(*value).Get());
   }
 
-  IDispatch* Dispatch() const noexcept { return object_.Get(); }
+  IDispatch* Dispatch() const noexcept { return m_Object.Get(); }
 
  private:
-  ComPtr<IDispatch> object_;  // as the host handed it, passed on unchanged
+  ComPtr<IDispatch> m_Object;  // as the host handed it, passed on unchanged
 };
 
 }  // namespace

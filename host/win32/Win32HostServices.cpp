@@ -39,7 +39,7 @@ BSTR* Slot(Bstr& owner, const std::wstring& text) {
 
 class Win32ErrorReporter final : public ErrorReporter {
  public:
-  explicit Win32ErrorReporter(ComPtr<IErrorReporter> service) : service_(std::move(service)) {}
+  explicit Win32ErrorReporter(ComPtr<IErrorReporter> service) : m_Service(std::move(service)) {}
 
   void ReportError(const std::wstring& source, const std::wstring& description, const std::wstring& helpFile,
                    std::int32_t helpContext, std::int32_t number, const std::wstring& location, std::int32_t style,
@@ -57,49 +57,49 @@ class Win32ErrorReporter final : public ErrorReporter {
     LONG reservedRef = reserved;
     VARIANT_BOOL modalRef = modal ? VARIANT_TRUE : VARIANT_FALSE;
     LONG result = 0;
-    const HRESULT hr = service_->ReportError(sourceText.get(), descriptionText.get(), helpFileRef, &contextRef,
-                                             &numberRef, locationRef, &styleRef, &reservedRef, &modalRef, &result);
+    const HRESULT hr = m_Service->ReportError(sourceText.get(), descriptionText.get(), helpFileRef, &contextRef,
+                                              &numberRef, locationRef, &styleRef, &reservedRef, &modalRef, &result);
     ThrowIfFailed(hr);
   }
 
  private:
-  ComPtr<IErrorReporter> service_;
+  ComPtr<IErrorReporter> m_Service;
 };
 
 class Win32ApplicationProvider final : public ApplicationProvider {
  public:
-  explicit Win32ApplicationProvider(ComPtr<IApplicationProvider> provider) : provider_(std::move(provider)) {}
+  explicit Win32ApplicationProvider(ComPtr<IApplicationProvider> provider) : m_Provider(std::move(provider)) {}
 
   std::shared_ptr<HostApplication> CurrentApplication() override {
     ComPtr<IHostApplication> application;
-    ThrowIfFailed(provider_->CurrentApplication(application.GetAddressOf()));
+    ThrowIfFailed(m_Provider->CurrentApplication(application.GetAddressOf()));
     return WrapHostApplication(application.Get());
   }
 
  private:
-  ComPtr<IApplicationProvider> provider_;
+  ComPtr<IApplicationProvider> m_Provider;
 };
 
 class Win32ResourceLibraryLocator final : public ResourceLibraryLocator {
  public:
-  explicit Win32ResourceLibraryLocator(ComPtr<IResourceLibraryLocator> locator) : locator_(std::move(locator)) {}
+  explicit Win32ResourceLibraryLocator(ComPtr<IResourceLibraryLocator> locator) : m_Locator(std::move(locator)) {}
 
   void SetBaseName(const std::wstring& value) override {
     Bstr text(value);
-    ThrowIfFailed(locator_->put_BaseName(text.get()));
+    ThrowIfFailed(m_Locator->put_BaseName(text.get()));
   }
   std::wstring LibraryFileName() override {
     Bstr text;
-    ThrowIfFailed(locator_->get_LibraryFileName(text.put()));
+    ThrowIfFailed(m_Locator->get_LibraryFileName(text.put()));
     return text.str();
   }
   void SetLibraryFolder(const std::wstring& value) override {
     Bstr text(value);
-    ThrowIfFailed(locator_->put_LibraryFolder(text.get()));
+    ThrowIfFailed(m_Locator->put_LibraryFolder(text.get()));
   }
 
  private:
-  ComPtr<IResourceLibraryLocator> locator_;
+  ComPtr<IResourceLibraryLocator> m_Locator;
 };
 
 }  // namespace
@@ -118,7 +118,8 @@ CLSID ClassOfProgId(const wchar_t* progId) {
 }
 
 std::shared_ptr<ErrorReporter> Win32HostPlatform::CreateErrorReporter() {
-  return std::make_shared<Win32ErrorReporter>(CreateHostObject<IErrorReporter>(CLSID_ErrorReporter, IID_IErrorReporter));
+  return std::make_shared<Win32ErrorReporter>(
+      CreateHostObject<IErrorReporter>(CLSID_ErrorReporter, IID_IErrorReporter));
 }
 
 std::shared_ptr<ApplicationProvider> Win32HostPlatform::CreateApplicationProvider() {

@@ -16,9 +16,7 @@ GdiObject FromObject(HGDIOBJ object) { return GdiObject{reinterpret_cast<std::ui
 
 }  // namespace
 
-GdiObject Win32FontServices::GetStockGuiFont() {
-  return FromObject(::GetStockObject(DEFAULT_GUI_FONT));
-}
+GdiObject Win32FontServices::GetStockGuiFont() { return FromObject(::GetStockObject(DEFAULT_GUI_FONT)); }
 
 GdiObject Win32FontServices::SelectObject(DeviceContext dc, GdiObject object) {
   return FromObject(::SelectObject(AsDc(dc), AsObject(object)));
@@ -32,9 +30,7 @@ int Win32FontServices::GetTextFace(DeviceContext dc, int count, wchar_t* buffer)
 
 std::uint32_t Win32FontServices::GetUserDefaultLCID() { return ::GetUserDefaultLCID(); }
 
-void Win32FontServices::ReleaseDC(WindowHandle window, DeviceContext dc) {
-  ::ReleaseDC(AsWindow(window), AsDc(dc));
-}
+void Win32FontServices::ReleaseDC(WindowHandle window, DeviceContext dc) { ::ReleaseDC(AsWindow(window), AsDc(dc)); }
 
 void Win32FontServices::DeleteObject(GdiObject object) { ::DeleteObject(AsObject(object)); }
 

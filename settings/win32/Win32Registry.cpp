@@ -45,8 +45,8 @@ long Win32Registry::QueryValue(RegKey key, const std::wstring& name, std::uint32
   if (key == 0) return ERROR_INVALID_HANDLE;
   DWORD valueType = REG_NONE;
   DWORD bytes = size;
-  const LONG status = ::RegQueryValueExW(AsKey(key), name.c_str(), nullptr, &valueType,
-                                         reinterpret_cast<BYTE*>(data), &bytes);
+  const LONG status =
+      ::RegQueryValueExW(AsKey(key), name.c_str(), nullptr, &valueType, reinterpret_cast<BYTE*>(data), &bytes);
   type = valueType;
   size = bytes;
   return status;

@@ -47,10 +47,14 @@ constexpr DISPID kTerminate = 4;
 
 const wchar_t* EventName(DISPID id) {
   switch (id) {
-    case kInitialize: return L"Initialize";
-    case kActivate: return L"Activate";
-    case kDeactivate: return L"Deactivate";
-    default: return L"Terminate";
+    case kInitialize:
+      return L"Initialize";
+    case kActivate:
+      return L"Activate";
+    case kDeactivate:
+      return L"Deactivate";
+    default:
+      return L"Terminate";
   }
 }
 
@@ -65,21 +69,21 @@ class Attachments {
     return attachments;
   }
   void Attach(IUnknown* command, const void* control) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    controls_[command] = control;
+    const std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Controls[command] = control;
   }
   // True (and the entry is gone) when command is still attached to control.
   bool Detach(IUnknown* command, const void* control) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = controls_.find(command);
-    if (found == controls_.end() || found->second != control) return false;
-    controls_.erase(found);
+    const std::lock_guard<std::mutex> lock(m_Mutex);
+    const auto found = m_Controls.find(command);
+    if (found == m_Controls.end() || found->second != control) return false;
+    m_Controls.erase(found);
     return true;
   }
 
  private:
-  std::mutex mutex_;
-  std::map<IUnknown*, const void*> controls_;
+  std::mutex m_Mutex;
+  std::map<IUnknown*, const void*> m_Controls;
 };
 
 constexpr DISPID kCommandMember = 1;
@@ -114,11 +118,10 @@ class CommandDispatch : public Dual<_zuCommand, kCommandLibrary> {
   ~CommandDispatch() = default;
 };
 
-class CommandControl final
-    : public Object<CommandControl, CommandDispatch, Dual<IzuCommandDriver, 2>,
-                    IConnectionPointContainer, IProvideClassInfo2, ISupportErrorInfo> {
+class CommandControl final : public Object<CommandControl, CommandDispatch, Dual<IzuCommandDriver, 2>,
+                                           IConnectionPointContainer, IProvideClassInfo2, ISupportErrorInfo> {
  public:
-  CommandControl() : events_(*this, DIID___zuCommand) {}
+  CommandControl() : m_Events(*this, DIID___zuCommand) {}
 
   void* Interface(REFIID iid) {
     if (iid == IID_IDispatch || iid == IID__zuCommand) return static_cast<_zuCommand*>(this);
@@ -134,17 +137,17 @@ class CommandControl final
   HRESULT STDMETHODCALLTYPE get_Command(IDispatch** value) override {
     if (value == nullptr) return E_POINTER;
     *value = nullptr;
-    return command_ ? command_.CopyTo(value) : S_OK;
+    return m_Command ? m_Command.CopyTo(value) : S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Command(IDispatch* value) override { return SetCommand(value); }
   HRESULT STDMETHODCALLTYPE putref_Command(IDispatch* value) override { return SetCommand(value); }
   HRESULT STDMETHODCALLTYPE get_Finished(VARIANT_BOOL* value) override {
     if (value == nullptr) return E_POINTER;
-    *value = kdr::win32::ToVariantBool(finished_);
+    *value = kdr::win32::ToVariantBool(m_Finished);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Finished(VARIANT_BOOL value) override {
-    finished_ = value != VARIANT_FALSE;
+    m_Finished = value != VARIANT_FALSE;
     return S_OK;
   }
 
@@ -152,34 +155,34 @@ class CommandControl final
 
   HRESULT STDMETHODCALLTYPE RaiseInitialize() override {
     return Drive(kInitialize, [&] {
-      if (initialized_) return S_FALSE;
-      initialized_ = true;
+      if (m_Initialized) return S_FALSE;
+      m_Initialized = true;
       Fire(kInitialize);
       return S_OK;
     });
   }
   HRESULT STDMETHODCALLTYPE RaiseActivate() override {
     return Drive(kActivate, [&] {
-      if (!initialized_) {
-        initialized_ = true;
+      if (!m_Initialized) {
+        m_Initialized = true;
         Fire(kInitialize);
       }
-      finished_ = false;
+      m_Finished = false;
       Fire(kActivate);
       return S_OK;
     });
   }
   HRESULT STDMETHODCALLTYPE RaiseDeactivate() override {
     return Drive(kDeactivate, [&] {
-      if (!initialized_) return S_FALSE;
+      if (!m_Initialized) return S_FALSE;
       Fire(kDeactivate);
       return S_OK;
     });
   }
   HRESULT STDMETHODCALLTYPE RaiseTerminate() override {
     return Drive(kTerminate, [&] {
-      if (!initialized_) return S_FALSE;
-      initialized_ = false;
+      if (!m_Initialized) return S_FALSE;
+      m_Initialized = false;
       Fire(kTerminate);
       return S_OK;
     });
@@ -188,10 +191,10 @@ class CommandControl final
   // ---- Events and class information ------------------------------------------------
 
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override {
-    return kdr::win32::EnumPoints({&events_}, points);
+    return kdr::win32::EnumPoints({&m_Events}, points);
   }
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
-    return kdr::win32::FindPoint({&events_}, iid, point);
+    return kdr::win32::FindPoint({&m_Events}, iid, point);
   }
   HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
     return kdr::win32::ProvideClassInfo(kCommandLibrary, CLSID_zuCommand, info);
@@ -207,7 +210,7 @@ class CommandControl final
   friend Object;
   // A command object still attached to this control learns that it is gone.
   ~CommandControl() {
-    if (site_ && Attachments::OfModule().Detach(commandIdentity_.Get(), this)) site_->AttachControl(nullptr);
+    if (m_Site && Attachments::OfModule().Detach(m_CommandIdentity.Get(), this)) m_Site->AttachControl(nullptr);
   }
 
   // The previous command object, if it was attached to this control, is
@@ -222,16 +225,16 @@ class CommandControl final
         kdr::win32::ThrowIfFailed(command.As(&identity));
         static_cast<void>(command.As(&site));  // a command object that does not drive its control is fine
       }
-      if (identity.Get() == commandIdentity_.Get()) {
-        command_ = command;
+      if (identity.Get() == m_CommandIdentity.Get()) {
+        m_Command = command;
         return S_OK;
       }
-      ComPtr<IHostCommandSite> previousSite = std::move(site_);
-      ComPtr<IUnknown> previousIdentity = std::move(commandIdentity_);
-      ComPtr<IDispatch> previousCommand = std::move(command_);
-      command_ = command;
-      commandIdentity_ = identity;
-      site_ = site;
+      ComPtr<IHostCommandSite> previousSite = std::move(m_Site);
+      ComPtr<IUnknown> previousIdentity = std::move(m_CommandIdentity);
+      ComPtr<IDispatch> previousCommand = std::move(m_Command);
+      m_Command = command;
+      m_CommandIdentity = identity;
+      m_Site = site;
       // Calls out last, on a consistent control: a command object may call
       // back at once.
       if (previousSite && Attachments::OfModule().Detach(previousIdentity.Get(), this)) {
@@ -248,8 +251,8 @@ class CommandControl final
   HRESULT Drive(DISPID id, Body&& body) noexcept {
     ComPtr<IUnknown> keepAlive(static_cast<_zuCommand*>(this));  // a handler may drop the host's last count
     return Boundary(AutomationError{IID_IzuCommandDriver, kSource}, [&] {
-      if (!raising_.empty() && !(raising_.back() == kActivate && id == kDeactivate)) {
-        const DISPID current = raising_.back();
+      if (!m_Raising.empty() && !(m_Raising.back() == kActivate && id == kDeactivate)) {
+        const DISPID current = m_Raising.back();
         std::wstring why = std::wstring(EventName(current)) + L" is still being raised: ";
         why += current == kActivate ? L"only Deactivate can be raised now" : L"no other event can be raised now";
         Raise(static_cast<std::int32_t>(HRESULT_FROM_WIN32(ERROR_BUSY)), why, kSource);
@@ -263,18 +266,18 @@ class CommandControl final
       std::vector<DISPID>& stack;
       ~Raising() { stack.pop_back(); }
     };
-    raising_.push_back(id);
-    const Raising scope{raising_};
-    events_.Raise(id);
+    m_Raising.push_back(id);
+    const Raising scope{m_Raising};
+    m_Events.Raise(id);
   }
 
-  ConnectionPoint events_;  // __zuCommand
-  ComPtr<IDispatch> command_;
-  ComPtr<IUnknown> commandIdentity_;
-  ComPtr<IHostCommandSite> site_;
-  bool finished_ = false;
-  bool initialized_ = false;
-  std::vector<DISPID> raising_;  // the events being raised, outermost first
+  ConnectionPoint m_Events;  // __zuCommand
+  ComPtr<IDispatch> m_Command;
+  ComPtr<IUnknown> m_CommandIdentity;
+  ComPtr<IHostCommandSite> m_Site;
+  bool m_Finished = false;
+  bool m_Initialized = false;
+  std::vector<DISPID> m_Raising;  // the events being raised, outermost first
 };
 
 }  // namespace

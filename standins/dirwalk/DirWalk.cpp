@@ -66,13 +66,13 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
     Raise(err::kInvalidProcedureCall);
   }
   const bool folders = mode == kModeFolders;
-  const bool recursive = recursive_;
-  const int limit = walkLimit_;
+  const bool recursive = m_Recursive;
+  const int limit = m_WalkLimit;
   const std::wstring pat = pattern;  // the caller's strings may change under ItemFound
 
   std::vector<Frame> stack;
   auto enter = [&](std::wstring path, int depth) {
-    auto listing = lister_.List(path);
+    auto listing = m_Lister.List(path);
     if (!listing) return;  // unreadable: passed over
     for (const auto& frame : stack) {
       if (frame.identity == listing->identity) return;  // a link leading back up
@@ -94,12 +94,12 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
     const int depth = top.depth;
 
     if (entry.isFolder) {
-      if (folders && Matches(pat, entry.name)) sink_.ItemFound(parent, entry.name, L"");
+      if (folders && Matches(pat, entry.name)) m_Sink.ItemFound(parent, entry.name, L"");
       if (recursive && (limit <= 0 || depth < limit)) enter(parent + L"\\" + entry.name, depth + 1);
     } else if (entry.isFolderShortcut) {
-      if (folders && Matches(pat, entry.name)) sink_.ItemFound(parent, entry.name, L"");
+      if (folders && Matches(pat, entry.name)) m_Sink.ItemFound(parent, entry.name, L"");
     } else if (!folders && Matches(pat, entry.name)) {
-      sink_.ItemFound(parent, L"", entry.name);
+      m_Sink.ItemFound(parent, L"", entry.name);
     }
   }
 }

@@ -45,25 +45,25 @@ class DirWalk final {
   static constexpr std::int32_t kModeFiles = 0;
   static constexpr std::int32_t kModeFolders = 2;
 
-  DirWalk(FolderLister& lister, ItemSink& sink) : lister_(lister), sink_(sink) {}
+  DirWalk(FolderLister& lister, ItemSink& sink) : m_Lister(lister), m_Sink(sink) {}
   DirWalk(const DirWalk&) = delete;
   DirWalk& operator=(const DirWalk&) = delete;
 
-  void SetRecursive(bool value) { recursive_ = value; }
-  void SetWalkLimit(std::int16_t value) { walkLimit_ = value; }
+  void SetRecursive(bool value) { m_Recursive = value; }
+  void SetWalkLimit(std::int16_t value) { m_WalkLimit = value; }
   void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder);
 
-  bool Recursive() const { return recursive_; }
-  std::int16_t WalkLimit() const { return walkLimit_; }
+  bool Recursive() const { return m_Recursive; }
+  std::int16_t WalkLimit() const { return m_WalkLimit; }
 
   // The name-matching rule of Walk.
   static bool Matches(const std::wstring& pattern, const std::wstring& name);
 
  private:
-  FolderLister& lister_;
-  ItemSink& sink_;
-  bool recursive_ = false;
-  std::int16_t walkLimit_ = 0;
+  FolderLister& m_Lister;
+  ItemSink& m_Sink;
+  bool m_Recursive = false;
+  std::int16_t m_WalkLimit = 0;
 };
 
 }  // namespace kdr::standins

@@ -25,7 +25,7 @@ class ApplicationProvider final
   // Only at the DLL's unload or the process's end. At the end of the process
   // the host's application may be gone already, so a registration still
   // standing then is left, not released.
-  ~ApplicationProvider() { static_cast<void>(application_.Detach()); }
+  ~ApplicationProvider() { static_cast<void>(m_Application.Detach()); }
 
   void* Interface(REFIID iid) {
     if (iid == IID_IDispatch || iid == IID_IApplicationProvider) return static_cast<IApplicationProvider*>(this);
@@ -39,37 +39,38 @@ class ApplicationProvider final
     if (application == nullptr) return E_POINTER;
     ComPtr<IHostApplication> previous;
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (!application_) kdr::win32::AddModuleRef();
-      previous.Swap(application_);  // not a move: mingw's ComPtr copies on move assignment
-      application_ = application;
+      const std::lock_guard<std::mutex> lock(m_Mutex);
+      if (!m_Application) kdr::win32::AddModuleRef();
+      previous.Swap(m_Application);  // not a move: mingw's ComPtr copies on move assignment
+      m_Application = application;
     }
     return S_OK;  // previous goes here, outside the lock: its release may call back
   }
   HRESULT STDMETHODCALLTYPE RevokeApplication() override {
     ComPtr<IHostApplication> previous;
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (application_) kdr::win32::ReleaseModuleRef();
-      previous.Swap(application_);
+      const std::lock_guard<std::mutex> lock(m_Mutex);
+      if (m_Application) kdr::win32::ReleaseModuleRef();
+      previous.Swap(m_Application);
     }
     return S_OK;
   }
 
 #define KDR_RESERVED(n) \
   HRESULT STDMETHODCALLTYPE Reserved##n() override { return E_NOTIMPL; }
-  KDR_RESERVED(03) KDR_RESERVED(04) KDR_RESERVED(05) KDR_RESERVED(06) KDR_RESERVED(07) KDR_RESERVED(08)
-  KDR_RESERVED(09) KDR_RESERVED(10) KDR_RESERVED(11) KDR_RESERVED(12) KDR_RESERVED(13) KDR_RESERVED(14)
-  KDR_RESERVED(15) KDR_RESERVED(16) KDR_RESERVED(17) KDR_RESERVED(18) KDR_RESERVED(19) KDR_RESERVED(20)
-  KDR_RESERVED(21) KDR_RESERVED(22) KDR_RESERVED(23) KDR_RESERVED(24) KDR_RESERVED(25)
+  KDR_RESERVED(03)
+  KDR_RESERVED(04) KDR_RESERVED(05) KDR_RESERVED(06) KDR_RESERVED(07) KDR_RESERVED(08) KDR_RESERVED(09) KDR_RESERVED(10)
+      KDR_RESERVED(11) KDR_RESERVED(12) KDR_RESERVED(13) KDR_RESERVED(14) KDR_RESERVED(15) KDR_RESERVED(16)
+          KDR_RESERVED(17) KDR_RESERVED(18) KDR_RESERVED(19) KDR_RESERVED(20) KDR_RESERVED(21) KDR_RESERVED(22)
+              KDR_RESERVED(23) KDR_RESERVED(24) KDR_RESERVED(25)
 #undef KDR_RESERVED
 
-  // None current is no failure: null and S_OK.
-  HRESULT STDMETHODCALLTYPE CurrentApplication(IHostApplication** application) override {
+      // None current is no failure: null and S_OK.
+      HRESULT STDMETHODCALLTYPE CurrentApplication(IHostApplication** application) override {
     if (application == nullptr) return E_POINTER;
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<std::mutex> lock(m_Mutex);
     *application = nullptr;
-    return application_ ? application_.CopyTo(application) : S_OK;
+    return m_Application ? m_Application.CopyTo(application) : S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
@@ -77,8 +78,8 @@ class ApplicationProvider final
   }
 
  private:
-  std::mutex mutex_;
-  ComPtr<IHostApplication> application_;
+  std::mutex m_Mutex;
+  ComPtr<IHostApplication> m_Application;
 };
 
 }  // namespace

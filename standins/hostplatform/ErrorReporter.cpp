@@ -74,8 +74,7 @@ std::wstring ConfiguredLogFile() {
   }
   std::vector<wchar_t> data(size / sizeof(wchar_t) + 1);
   size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-  if (::RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kLogValue, kFlags, &type, data.data(), &size) !=
-      ERROR_SUCCESS) {
+  if (::RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kLogValue, kFlags, &type, data.data(), &size) != ERROR_SUCCESS) {
     return {};
   }
   std::wstring value(data.data(), std::min<std::size_t>(size / sizeof(wchar_t), data.size()));
@@ -127,9 +126,9 @@ std::string LogLine(const Report& report) {
   std::snprintf(time, sizeof(time), "%04u-%02u-%02u %02u:%02u:%02u.%03u", now.wYear, now.wMonth, now.wDay, now.wHour,
                 now.wMinute, now.wSecond, now.wMilliseconds);
   const std::wstring tab = L"\t";
-  const std::wstring line = Field(report.location) + tab + std::to_wstring(report.number) + tab +
-                            Field(report.source) + tab + Field(report.description) + tab + Field(report.helpFile) +
-                            tab + std::to_wstring(report.helpContext) + tab + std::to_wstring(report.style) + tab +
+  const std::wstring line = Field(report.location) + tab + std::to_wstring(report.number) + tab + Field(report.source) +
+                            tab + Field(report.description) + tab + Field(report.helpFile) + tab +
+                            std::to_wstring(report.helpContext) + tab + std::to_wstring(report.style) + tab +
                             std::to_wstring(report.reserved) + tab + (report.modal ? L"True" : L"False");
   return std::string(time) + "\t" + ToUtf8(line) + "\r\n";
 }
@@ -147,8 +146,8 @@ void Append(const std::wstring& file, const std::string& line) {
     }
   }
   kdr::win32::UniqueFile handle(::CreateFileW(file.c_str(), FILE_APPEND_DATA,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) ThrowLastError();
   DWORD written = 0;
   if (!::WriteFile(handle.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) ThrowLastError();
@@ -173,7 +172,7 @@ void ShowBox(const Report& report) {
 
 class ErrorReporter final : public Object<ErrorReporter, Dual<IErrorReporter>, ISupportErrorInfo> {
  public:
-  ErrorReporter() : logFile_(DefaultLogFile()) {}
+  ErrorReporter() : m_LogFile(DefaultLogFile()) {}
 
   void* Interface(REFIID iid) {
     if (iid == IID_IDispatch || iid == IID_IErrorReporter) return static_cast<IErrorReporter*>(this);
@@ -184,32 +183,32 @@ class ErrorReporter final : public Object<ErrorReporter, Dual<IErrorReporter>, I
   HRESULT STDMETHODCALLTYPE get_LogFile(BSTR* value) override {
     return Call([&] {
       if (value == nullptr) return E_POINTER;
-      *value = kdr::win32::NewBstr(logFile_);
+      *value = kdr::win32::NewBstr(m_LogFile);
       return S_OK;
     });
   }
   // "" turns the log off: reports then only go to the message box.
   HRESULT STDMETHODCALLTYPE put_LogFile(BSTR value) override {
     return Call([&] {
-      logFile_ = Text(value);
+      m_LogFile = Text(value);
       return S_OK;
     });
   }
   HRESULT STDMETHODCALLTYPE get_Interactive(VARIANT_BOOL* value) override {
     if (value == nullptr) return E_POINTER;
-    *value = kdr::win32::ToVariantBool(interactive_);
+    *value = kdr::win32::ToVariantBool(m_Interactive);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Interactive(VARIANT_BOOL value) override {
-    interactive_ = value != VARIANT_FALSE;
+    m_Interactive = value != VARIANT_FALSE;
     return S_OK;
   }
 
   // A missing by-reference argument counts as empty: a report is not lost
   // for it. A log that cannot be written fails the call, after the box.
-  HRESULT STDMETHODCALLTYPE ReportError(BSTR source, BSTR description, BSTR* helpFile, LONG* helpContext,
-                                        LONG* number, BSTR* location, LONG* style, LONG* reserved,
-                                        VARIANT_BOOL* modal, LONG* result) override {
+  HRESULT STDMETHODCALLTYPE ReportError(BSTR source, BSTR description, BSTR* helpFile, LONG* helpContext, LONG* number,
+                                        BSTR* location, LONG* style, LONG* reserved, VARIANT_BOOL* modal,
+                                        LONG* result) override {
     if (result != nullptr) *result = 0;
     return Call([&] {
       Report report;
@@ -223,13 +222,13 @@ class ErrorReporter final : public Object<ErrorReporter, Dual<IErrorReporter>, I
       report.reserved = reserved != nullptr ? *reserved : 0;
       report.modal = modal != nullptr && *modal != VARIANT_FALSE;
       HRESULT logged = S_OK;
-      if (!logFile_.empty()) {
+      if (!m_LogFile.empty()) {
         logged = Boundary(kReporterErrors, [&] {
-          Append(logFile_, LogLine(report));
+          Append(m_LogFile, LogLine(report));
           return S_OK;
         });
       }
-      if (interactive_) ShowBox(report);
+      if (m_Interactive) ShowBox(report);
       return logged;
     });
   }
@@ -247,8 +246,8 @@ class ErrorReporter final : public Object<ErrorReporter, Dual<IErrorReporter>, I
     return Boundary(kReporterErrors, std::forward<Body>(body));
   }
 
-  std::wstring logFile_;
-  bool interactive_ = false;
+  std::wstring m_LogFile;
+  bool m_Interactive = false;
 };
 
 }  // namespace

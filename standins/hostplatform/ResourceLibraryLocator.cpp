@@ -34,9 +34,12 @@ constexpr wchar_t kFallbackCode[] = L"ENU";
 
 const wchar_t* LanguageCode(LANGID language) {
   switch (PRIMARYLANGID(language)) {
-    case LANG_GERMAN: return L"DEU";
-    case LANG_JAPANESE: return L"JPN";
-    default: return kFallbackCode;  // English and every language without a library of its own
+    case LANG_GERMAN:
+      return L"DEU";
+    case LANG_JAPANESE:
+      return L"JPN";
+    default:
+      return kFallbackCode;  // English and every language without a library of its own
   }
 }
 
@@ -65,17 +68,17 @@ class ResourceLibraryLocator final
     return nullptr;
   }
 
-  HRESULT STDMETHODCALLTYPE get_BaseName(BSTR* value) override { return Get(baseName_, value); }
-  HRESULT STDMETHODCALLTYPE put_BaseName(BSTR value) override { return Put(baseName_, value); }
+  HRESULT STDMETHODCALLTYPE get_BaseName(BSTR* value) override { return Get(m_BaseName, value); }
+  HRESULT STDMETHODCALLTYPE put_BaseName(BSTR value) override { return Put(m_BaseName, value); }
   HRESULT STDMETHODCALLTYPE get_LibraryFileName(BSTR* value) override {
     return Call([&] {
       if (value == nullptr) return E_POINTER;
-      *value = kdr::win32::NewBstr(LibraryFileName(folder_, baseName_, LANGIDFROMLCID(::GetUserDefaultLCID())));
+      *value = kdr::win32::NewBstr(LibraryFileName(m_Folder, m_BaseName, LANGIDFROMLCID(::GetUserDefaultLCID())));
       return S_OK;
     });
   }
-  HRESULT STDMETHODCALLTYPE get_LibraryFolder(BSTR* value) override { return Get(folder_, value); }
-  HRESULT STDMETHODCALLTYPE put_LibraryFolder(BSTR value) override { return Put(folder_, value); }
+  HRESULT STDMETHODCALLTYPE get_LibraryFolder(BSTR* value) override { return Get(m_Folder, value); }
+  HRESULT STDMETHODCALLTYPE put_LibraryFolder(BSTR value) override { return Put(m_Folder, value); }
 
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
     return iid == IID_IResourceLibraryLocator ? S_OK : S_FALSE;
@@ -103,8 +106,8 @@ class ResourceLibraryLocator final
     });
   }
 
-  std::wstring baseName_;
-  std::wstring folder_;
+  std::wstring m_BaseName;
+  std::wstring m_Folder;
 };
 
 }  // namespace

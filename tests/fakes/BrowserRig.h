@@ -21,7 +21,7 @@ namespace kdr::test {
 // Makes walkers only: by makeWalker when set, else scripted ones.
 class WalkerHost : public host::HostPlatform {
  public:
-  explicit WalkerHost(EventLog& log) : log_(log) {}
+  explicit WalkerHost(EventLog& log) : m_Log(log) {}
 
   std::function<std::unique_ptr<host::DirWalker>(host::WalkerEvents&)> makeWalker;
   ScriptedWalker::Script script;
@@ -33,7 +33,7 @@ class WalkerHost : public host::HostPlatform {
     if (failCreateWalker) Raise(err::kCannotCreateObject);
     ++walkersCreated;
     if (makeWalker) return makeWalker(sink);
-    return std::make_unique<ScriptedWalker>(log_, sink, script, failWalk);
+    return std::make_unique<ScriptedWalker>(m_Log, sink, script, failWalk);
   }
   std::shared_ptr<host::ErrorReporter> CreateErrorReporter() override { Unsupported(); }
   std::shared_ptr<host::ApplicationProvider> CreateApplicationProvider() override { Unsupported(); }
@@ -42,7 +42,7 @@ class WalkerHost : public host::HostPlatform {
 
  private:
   [[noreturn]] static void Unsupported() { Raise(err::kCannotCreateObject, L"not in this rig"); }
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 }  // namespace kdr::test

@@ -59,7 +59,8 @@ struct DialogRig {
   DialogRig() {
     host.makeLocator = [this] { return std::make_unique<FakeLocator>(log); };
     strings.AddLibrary(kRigLibrary, kRigLibraryHandle);
-    for (std::uint32_t id = 1001; id <= 1008; ++id) strings.SetString(kRigLibraryHandle, id, L"text" + std::to_wstring(id));
+    for (std::uint32_t id = 1001; id <= 1008; ++id)
+      strings.SetString(kRigLibraryHandle, id, L"text" + std::to_wstring(id));
     app->primaryTemplatePath = kRigFolder;
     files.AddFolder(kRigFolder);
     AddTemplate(kRigFolder, L"a.kdr");

@@ -11,9 +11,7 @@ namespace kdr::test {
 struct EventLog {
   std::vector<std::string> entries;
   void Add(std::string entry) { entries.push_back(std::move(entry)); }
-  bool Has(const std::string& entry) const {
-    return std::find(entries.begin(), entries.end(), entry) != entries.end();
-  }
+  bool Has(const std::string& entry) const { return std::find(entries.begin(), entries.end(), entry) != entries.end(); }
   std::size_t Count(const std::string& entry) const {
     return static_cast<std::size_t>(std::count(entries.begin(), entries.end(), entry));
   }

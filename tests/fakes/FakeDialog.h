@@ -38,15 +38,15 @@ class FakeFontedControl : public settings::FontedControl {
 
 class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewObserver {
  public:
-  FakeDialogWindow(EventLog& log, dialog::DialogEvents& handlers) : events(&handlers), log_(log) {
-    for (auto c : {Control::Form, Control::lblTemplates, Control::cmdOK, Control::cmdCancel,
-                   Control::cmdSetAsDefault, Control::cmdHelp}) {
+  FakeDialogWindow(EventLog& log, dialog::DialogEvents& handlers) : events(&handlers), m_Log(log) {
+    for (auto c : {Control::Form, Control::lblTemplates, Control::cmdOK, Control::cmdCancel, Control::cmdSetAsDefault,
+                   Control::cmdHelp}) {
       captions[c] = L"design";
       enabled[c] = true;
     }
-    for (auto& c : controls_) controlPtrs_.push_back(&c);
+    for (auto& c : m_Controls) m_ControlPtrs.push_back(&c);
   }
-  ~FakeDialogWindow() override { log_.Add("window.destroyed"); }
+  ~FakeDialogWindow() override { m_Log.Add("window.destroyed"); }
 
   dialog::DialogEvents* events;
   std::map<Control, std::wstring> captions;
@@ -64,8 +64,8 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
 
   // ---- DialogWindow ----
   void SetEnabled(Control control, bool value) override {
-    log_.Add(std::string("window.Enabled(") + std::to_string(static_cast<int>(control)) + ")=" +
-             (value ? "True" : "False"));
+    m_Log.Add(std::string("window.Enabled(") + std::to_string(static_cast<int>(control)) +
+              ")=" + (value ? "True" : "False"));
     enabled[control] = value;
   }
   bool Enabled(Control control) override { return enabled[control]; }
@@ -74,7 +74,7 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
     captionOrder.push_back(control);
   }
   void ShowModal() override {
-    log_.Add("window.ShowModal");
+    m_Log.Add("window.ShowModal");
     shown = true;
     ++modalShows;
     if (user) {
@@ -85,11 +85,11 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
     // up would hang it, so the fake just returns.
   }
   void Hide() override {
-    log_.Add("window.Hide");
+    m_Log.Add("window.Hide");
     shown = false;
   }
   dialog::WindowHandle hWnd() override { return handle; }  // the dialog's and the font container's
-  settings::FontContainer& FontContainer() override { return fonts_; }
+  settings::FontContainer& FontContainer() override { return m_Fonts; }
   browser::TreeViewObserver* TreeView() override { return this; }
 
   // ---- TreeViewObserver ----
@@ -106,45 +106,45 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
   // ---- FontContainer ----
   class Fonts final : public settings::FontContainer {
    public:
-    explicit Fonts(FakeDialogWindow& window) : window_(window) {}
+    explicit Fonts(FakeDialogWindow& window) : m_Window(window) {}
     settings::ContainerKind Kind() override { return settings::ContainerKind::Form; }
-    settings::FontObject& Font() override { return window_.formFont; }
-    std::vector<settings::FontedControl*> Controls() override { return window_.controlPtrs_; }
+    settings::FontObject& Font() override { return m_Window.formFont; }
+    std::vector<settings::FontedControl*> Controls() override { return m_Window.m_ControlPtrs; }
     settings::DeviceContext hDC() override { return settings::DeviceContext{0xDC}; }
-    settings::WindowHandle hWnd() override { return settings::WindowHandle{window_.handle}; }
+    settings::WindowHandle hWnd() override { return settings::WindowHandle{m_Window.handle}; }
 
    private:
-    FakeDialogWindow& window_;
+    FakeDialogWindow& m_Window;
   };
 
-  EventLog& log_;
-  std::array<FakeFontedControl, 6> controls_;
-  std::vector<settings::FontedControl*> controlPtrs_;
-  Fonts fonts_{*this};
+  EventLog& m_Log;
+  std::array<FakeFontedControl, 6> m_Controls;
+  std::vector<settings::FontedControl*> m_ControlPtrs;
+  Fonts m_Fonts{*this};
 };
 
 class FakeDialogFactory : public dialog::DialogFactory, public FailSwitches {
  public:
-  explicit FakeDialogFactory(EventLog& log) : log_(log) {}
-  std::vector<FakeDialogWindow*> windows;  // newest last; owned by the dialog
+  explicit FakeDialogFactory(EventLog& log) : m_Log(log) {}
+  std::vector<FakeDialogWindow*> windows;       // newest last; owned by the dialog
   std::function<void(FakeDialogWindow&)> user;  // given to every window made
   FakeDialogWindow& window() { return *windows.back(); }
   std::unique_ptr<dialog::DialogWindow> CreateDialogWindow(dialog::DialogEvents& events) override {
     Check("CreateDialogWindow");
-    log_.Add("window.created");
-    auto w = std::make_unique<FakeDialogWindow>(log_, events);
+    m_Log.Add("window.created");
+    auto w = std::make_unique<FakeDialogWindow>(m_Log, events);
     w->user = user;
     windows.push_back(w.get());
     return w;
   }
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 class FakeDesktop : public dialog::Desktop {
  public:
-  explicit FakeDesktop(EventLog& log) : log_(log) {}
+  explicit FakeDesktop(EventLog& log) : m_Log(log) {}
   struct HelpCall {
     std::uintptr_t owner;
     std::wstring file;
@@ -153,23 +153,23 @@ class FakeDesktop : public dialog::Desktop {
   std::vector<HelpCall> helpCalls;
   void SetWindowPos(std::int32_t window, std::uintptr_t insertAfter, int x, int y, int cx, int cy,
                     std::uint32_t flags) override {
-    log_.Add("desktop.SetWindowPos(" + std::to_string(window) + "," + std::to_string(insertAfter) + "," +
-             std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(cx) + "," + std::to_string(cy) +
-             "," + std::to_string(flags) + ")");
+    m_Log.Add("desktop.SetWindowPos(" + std::to_string(window) + "," + std::to_string(insertAfter) + "," +
+              std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(cx) + "," + std::to_string(cy) + "," +
+              std::to_string(flags) + ")");
   }
   void HtmlHelp(std::uintptr_t owner, const std::wstring& file, std::uint32_t command, std::uint32_t data) override {
-    log_.Add("desktop.HtmlHelp");
+    m_Log.Add("desktop.HtmlHelp");
     helpCalls.push_back({owner, file, command, data});
   }
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 // Folders by path (case-insensitive); copies recorded.
 class FakeFileSystem : public dialog::FileSystem, public FailSwitches {
  public:
-  explicit FakeFileSystem(EventLog& log) : log_(log) {}
+  explicit FakeFileSystem(EventLog& log) : m_Log(log) {}
   std::set<std::wstring> folders;  // lower-cased
   std::vector<std::pair<std::wstring, std::wstring>> copies;
   void AddFolder(const std::wstring& path) { folders.insert(LowerCase(path)); }
@@ -178,13 +178,13 @@ class FakeFileSystem : public dialog::FileSystem, public FailSwitches {
     return folders.count(LowerCase(path)) != 0;
   }
   void CopyFile(const std::wstring& source, const std::wstring& target) override {
-    log_.Add("files.CopyFile(" + ToUtf8(source) + "," + ToUtf8(target) + ")");
+    m_Log.Add("files.CopyFile(" + ToUtf8(source) + "," + ToUtf8(target) + ")");
     Check("CopyFile");
     copies.emplace_back(source, target);
   }
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 // A shell that cannot be created: the dialog tests have no shortcuts.

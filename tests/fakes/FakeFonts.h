@@ -31,10 +31,7 @@ inline std::string Hex(std::uintptr_t value) {
   return "0x" + out;
 }
 template <class Handle>
-  requires std::is_enum_v<Handle>
-std::string Hex(Handle handle) {
-  return Hex(static_cast<std::uintptr_t>(handle));
-}
+requires std::is_enum_v<Handle> std::string Hex(Handle handle) { return Hex(static_cast<std::uintptr_t>(handle)); }
 
 // Throws for the members named in `failing`.
 struct FontFailSwitches {
@@ -48,10 +45,10 @@ struct FontFailSwitches {
 
 class FakeFontServices : public settings::FontServices, public FontFailSwitches {
  public:
-  settings::GdiObject guiFont{0x17};       // the stock DEFAULT_GUI_FONT handle
+  settings::GdiObject guiFont{0x17};         // the stock DEFAULT_GUI_FONT handle
   settings::GdiObject originalObject{0x44};  // what a device context holds before the first selection
-  std::wstring face = L"Tahoma";            // the GUI font's face
-  std::wstring originalFace = L"System";    // the face of originalObject
+  std::wstring face = L"Tahoma";             // the GUI font's face
+  std::wstring originalFace = L"System";     // the face of originalObject
   std::uint32_t lcid = 1033;
   bool faceWritesNothing = false;  // GetTextFace fails, leaving the buffer as it was
 

@@ -33,34 +33,34 @@ struct FailSwitches {
 
 class FakeFollowUp : public host::HostFollowUp, public FailSwitches {
  public:
-  explicit FakeFollowUp(EventLog& log) : log_(log) {}
+  explicit FakeFollowUp(EventLog& log) : m_Log(log) {}
   void FollowUp() override {
-    log_.Add("followup.FollowUp");
+    m_Log.Add("followup.FollowUp");
     Check("FollowUp");
   }
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 class FakeDocuments : public host::HostDocuments, public FailSwitches {
  public:
-  explicit FakeDocuments(EventLog& log) : log_(log) {}
+  explicit FakeDocuments(EventLog& log) : m_Log(log) {}
   void Add(const std::wstring& templatePath) override {
-    log_.Add("documents.Add(" + ToUtf8(templatePath) + ")");
+    m_Log.Add("documents.Add(" + ToUtf8(templatePath) + ")");
     Check("Add");
     added.push_back(templatePath);
   }
   std::vector<std::wstring> added;
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 class FakeApplication : public host::HostApplication, public FailSwitches {
  public:
   explicit FakeApplication(EventLog& log)
-      : documents(std::make_shared<FakeDocuments>(log)), followUp(std::make_shared<FakeFollowUp>(log)), log_(log) {}
+      : documents(std::make_shared<FakeDocuments>(log)), followUp(std::make_shared<FakeFollowUp>(log)), m_Log(log) {}
 
   std::wstring keyName = L"Test.Application";
   std::wstring primaryTemplatePath;
@@ -70,38 +70,38 @@ class FakeApplication : public host::HostApplication, public FailSwitches {
   std::shared_ptr<FakeFollowUp> followUp;
 
   void SetDialogDismissed(bool value) override {
-    log_.Add(std::string("app.DialogDismissed=") + (value ? "True" : "False"));
+    m_Log.Add(std::string("app.DialogDismissed=") + (value ? "True" : "False"));
     Check("DialogDismissed");
     dialogDismissed = value;
   }
   std::wstring ApplicationKeyName() override {
-    log_.Add("app.ApplicationKeyName");
+    m_Log.Add("app.ApplicationKeyName");
     Check("ApplicationKeyName");
     return keyName;
   }
   std::wstring PrimaryTemplatePath() override {
-    log_.Add("app.PrimaryTemplatePath");
+    m_Log.Add("app.PrimaryTemplatePath");
     Check("PrimaryTemplatePath");
     return primaryTemplatePath;
   }
   std::shared_ptr<host::HostDocuments> Documents() override {
-    log_.Add("app.Documents");
+    m_Log.Add("app.Documents");
     Check("Documents");
     return documents;
   }
   std::shared_ptr<host::HostFollowUp> FollowUpObject() override {
-    log_.Add("app.FollowUpObject");
+    m_Log.Add("app.FollowUpObject");
     Check("FollowUpObject");
     return followUp;
   }
   std::int32_t Hwnd() override {
-    log_.Add("app.hwnd");
+    m_Log.Add("app.hwnd");
     Check("hwnd");
     return hwnd;
   }
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 class FakeCommand : public host::HostCommand, public FailSwitches {
@@ -116,8 +116,8 @@ class FakeCommand : public host::HostCommand, public FailSwitches {
 
 class FakeCommandControl : public host::CommandControl, public FailSwitches {
  public:
-  FakeCommandControl(EventLog& log, host::CommandEvents& events) : sink(&events), log_(log) {}
-  ~FakeCommandControl() override { log_.Add("control.destroyed"); }
+  FakeCommandControl(EventLog& log, host::CommandEvents& events) : sink(&events), m_Log(log) {}
+  ~FakeCommandControl() override { m_Log.Add("control.destroyed"); }
 
   host::CommandEvents* sink;
   std::shared_ptr<host::HostCommand> command;
@@ -125,7 +125,7 @@ class FakeCommandControl : public host::CommandControl, public FailSwitches {
   int commandSets = 0;
 
   void SetCommand(std::shared_ptr<host::HostCommand> value) override {
-    log_.Add("control.Command=");
+    m_Log.Add("control.Command=");
     Check("SetCommand");
     command = std::move(value);
     ++commandSets;
@@ -135,7 +135,7 @@ class FakeCommandControl : public host::CommandControl, public FailSwitches {
     return command;
   }
   void SetFinished(bool value) override {
-    log_.Add(std::string("control.Finished=") + (value ? "True" : "False"));
+    m_Log.Add(std::string("control.Finished=") + (value ? "True" : "False"));
     Check("Finished");
     finished = value;
   }
@@ -146,7 +146,7 @@ class FakeCommandControl : public host::CommandControl, public FailSwitches {
   void RaiseTerminate() { sink->zuCommand1_Terminate(); }
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 struct ReportCall {
@@ -185,7 +185,7 @@ class FakeProvider : public host::ApplicationProvider, public FailSwitches {
 
 class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
  public:
-  explicit FakeHostPlatform(EventLog& log) : log_(log) {}
+  explicit FakeHostPlatform(EventLog& log) : m_Log(log) {}
 
   std::shared_ptr<FakeErrorReporter> reporter = std::make_shared<FakeErrorReporter>();
   std::shared_ptr<FakeProvider> provider = std::make_shared<FakeProvider>();
@@ -215,17 +215,17 @@ class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
   }
   std::unique_ptr<host::CommandControl> CreateCommandControl(host::CommandEvents& sink) override {
     Check("CreateCommandControl");
-    auto control = std::make_unique<FakeCommandControl>(log_, sink);
+    auto control = std::make_unique<FakeCommandControl>(m_Log, sink);
     controls.push_back(control.get());
     return control;
   }
   std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink) override {
     Check("CreateDirWalker");
-    return std::make_unique<ScriptedWalker>(log_, sink, walkScript, walkFails);
+    return std::make_unique<ScriptedWalker>(m_Log, sink, walkScript, walkFails);
   }
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 }  // namespace kdr::test

@@ -17,8 +17,8 @@ inline constexpr std::int32_t kLocatorFailure = 1002;  // the number the locator
 
 class FakeLocator : public host::ResourceLibraryLocator {
  public:
-  explicit FakeLocator(EventLog& log) : log_(log) {}
-  ~FakeLocator() override { log_.Add("locator.released"); }
+  explicit FakeLocator(EventLog& log) : m_Log(log) {}
+  ~FakeLocator() override { m_Log.Add("locator.released"); }
   FakeLocator(const FakeLocator&) = delete;
   FakeLocator& operator=(const FakeLocator&) = delete;
 
@@ -28,19 +28,19 @@ class FakeLocator : public host::ResourceLibraryLocator {
   std::optional<std::wstring> fileName;
 
   void SetBaseName(const std::wstring& value) override {
-    log_.Add("locator.BaseName=" + ToUtf8(value));
+    m_Log.Add("locator.BaseName=" + ToUtf8(value));
     Check("BaseName");
-    base_ = value;
+    m_Base = value;
   }
   std::wstring LibraryFileName() override {
-    log_.Add("locator.LibraryFileName");
+    m_Log.Add("locator.LibraryFileName");
     Check("LibraryFileName");
-    return fileName ? *fileName : folder_ + L"\\" + base_ + L"0409.dll";
+    return fileName ? *fileName : m_Folder + L"\\" + m_Base + L"0409.dll";
   }
   void SetLibraryFolder(const std::wstring& value) override {
-    log_.Add("locator.LibraryFolder=" + ToUtf8(value));
+    m_Log.Add("locator.LibraryFolder=" + ToUtf8(value));
     Check("LibraryFolder");
-    folder_ = value;
+    m_Folder = value;
   }
 
  private:
@@ -51,8 +51,8 @@ class FakeLocator : public host::ResourceLibraryLocator {
     }
   }
 
-  EventLog& log_;
-  std::wstring base_, folder_;
+  EventLog& m_Log;
+  std::wstring m_Base, m_Folder;
 };
 
 }  // namespace kdr::test

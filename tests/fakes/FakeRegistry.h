@@ -48,26 +48,24 @@ class FakeRegistry : public settings::Registry {
     if (withNul) push(0);
     return out;
   }
-  void SetString(settings::RegRoot root, const std::wstring& path, const std::wstring& name,
-                 const std::wstring& text, bool withNul = true) {
-    keys_[Fold(root, path)][LowerCase(name)] = Value{settings::kRegSz, Utf16Bytes(text, withNul)};
+  void SetString(settings::RegRoot root, const std::wstring& path, const std::wstring& name, const std::wstring& text,
+                 bool withNul = true) {
+    m_Keys[Fold(root, path)][LowerCase(name)] = Value{settings::kRegSz, Utf16Bytes(text, withNul)};
   }
   void SetRaw(settings::RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t type,
               std::vector<std::byte> data) {
-    keys_[Fold(root, path)][LowerCase(name)] = Value{type, std::move(data)};
+    m_Keys[Fold(root, path)][LowerCase(name)] = Value{type, std::move(data)};
   }
-  void CreateEmptyKey(settings::RegRoot root, const std::wstring& path) { keys_[Fold(root, path)]; }
-  bool HasKey(settings::RegRoot root, const std::wstring& path) const {
-    return keys_.count(Fold(root, path)) != 0;
-  }
+  void CreateEmptyKey(settings::RegRoot root, const std::wstring& path) { m_Keys[Fold(root, path)]; }
+  bool HasKey(settings::RegRoot root, const std::wstring& path) const { return m_Keys.count(Fold(root, path)) != 0; }
   std::optional<Value> Get(settings::RegRoot root, const std::wstring& path, const std::wstring& name) const {
-    auto k = keys_.find(Fold(root, path));
-    if (k == keys_.end()) return std::nullopt;
+    auto k = m_Keys.find(Fold(root, path));
+    if (k == m_Keys.end()) return std::nullopt;
     auto v = k->second.find(LowerCase(name));
     if (v == k->second.end()) return std::nullopt;
     return v->second;
   }
-  std::size_t OpenHandles() const { return handles_.size(); }
+  std::size_t OpenHandles() const { return m_Handles.size(); }
 
   // ---- Failure switches ----
   long createResult = settings::kErrorSuccess;  // non-zero: CreateKey fails with it
@@ -82,7 +80,7 @@ class FakeRegistry : public settings::Registry {
                settings::RegKey& key) override {
     calls.push_back({"open", subkey, {}, access, 0, false});
     key = 0;
-    if (!keys_.count(Fold(root, subkey))) return settings::kErrorFileNotFound;
+    if (!m_Keys.count(Fold(root, subkey))) return settings::kErrorFileNotFound;
     key = NewHandle(Fold(root, subkey));
     return settings::kErrorSuccess;
   }
@@ -91,16 +89,16 @@ class FakeRegistry : public settings::Registry {
     calls.push_back({"create", subkey, {}, access, 0, false});
     key = 0;
     if (createResult != settings::kErrorSuccess) return createResult;
-    keys_[Fold(root, subkey)];
+    m_Keys[Fold(root, subkey)];
     key = NewHandle(Fold(root, subkey));
     return settings::kErrorSuccess;
   }
   long QueryValue(settings::RegKey key, const std::wstring& name, std::uint32_t& type, std::byte* data,
                   std::uint32_t& size) override {
     calls.push_back({"query", PathOf(key), name, 0, size, data != nullptr});
-    auto h = handles_.find(key);
-    if (h == handles_.end()) return settings::kErrorInvalidHandle;
-    auto& values = keys_[h->second];
+    auto h = m_Handles.find(key);
+    if (h == m_Handles.end()) return settings::kErrorInvalidHandle;
+    auto& values = m_Keys[h->second];
     auto v = values.find(LowerCase(name));
     if (v == values.end()) return settings::kErrorFileNotFound;
     type = v->second.type;
@@ -121,15 +119,15 @@ class FakeRegistry : public settings::Registry {
   long SetStringValue(settings::RegKey key, const std::wstring& name, const std::wstring& value) override {
     auto bytes = Utf16Bytes(value);
     calls.push_back({"set", PathOf(key), name, 0, static_cast<std::uint32_t>(bytes.size()), true});
-    auto h = handles_.find(key);
-    if (h == handles_.end()) return settings::kErrorInvalidHandle;
+    auto h = m_Handles.find(key);
+    if (h == m_Handles.end()) return settings::kErrorInvalidHandle;
     if (setResult != settings::kErrorSuccess) return setResult;
-    keys_[h->second][LowerCase(name)] = Value{settings::kRegSz, std::move(bytes)};
+    m_Keys[h->second][LowerCase(name)] = Value{settings::kRegSz, std::move(bytes)};
     return settings::kErrorSuccess;
   }
   long CloseKey(settings::RegKey key) override {
     calls.push_back({"close", PathOf(key), {}, 0, 0, false});
-    return handles_.erase(key) ? settings::kErrorSuccess : settings::kErrorInvalidHandle;
+    return m_Handles.erase(key) ? settings::kErrorSuccess : settings::kErrorInvalidHandle;
   }
   std::wstring NarrowToText(std::string_view bytes) override {
     std::wstring out;  // Latin-1 stands in for the system code page
@@ -143,17 +141,17 @@ class FakeRegistry : public settings::Registry {
     return {static_cast<int>(root), LowerCase(path)};
   }
   settings::RegKey NewHandle(const KeyId& id) {
-    handles_[++lastHandle_] = id;
-    return lastHandle_;
+    m_Handles[++m_LastHandle] = id;
+    return m_LastHandle;
   }
   std::wstring PathOf(settings::RegKey key) const {
-    auto h = handles_.find(key);
-    return h == handles_.end() ? std::wstring() : h->second.second;
+    auto h = m_Handles.find(key);
+    return h == m_Handles.end() ? std::wstring() : h->second.second;
   }
 
-  std::map<KeyId, std::map<std::wstring, Value>> keys_;
-  std::map<settings::RegKey, KeyId> handles_;
-  settings::RegKey lastHandle_ = 0x100;
+  std::map<KeyId, std::map<std::wstring, Value>> m_Keys;
+  std::map<settings::RegKey, KeyId> m_Handles;
+  settings::RegKey m_LastHandle = 0x100;
 };
 
 }  // namespace kdr::test

@@ -19,7 +19,7 @@ inline constexpr std::int32_t kShellFailure = 3003;
 
 class FakeShellFactory : public browser::ShellFactory {
  public:
-  explicit FakeShellFactory(EventLog& log) : log_(log) {}
+  explicit FakeShellFactory(EventLog& log) : m_Log(log) {}
 
   std::map<std::wstring, std::wstring> links;  // full path of the shortcut -> target
   std::set<std::wstring> plainFiles;           // items that exist but are no shortcut
@@ -28,7 +28,7 @@ class FakeShellFactory : public browser::ShellFactory {
   int shellsCreated = 0;
 
   std::unique_ptr<browser::Shell> CreateShell() override {
-    log_.Add("CreateShell");
+    m_Log.Add("CreateShell");
     Check("CreateShell");
     ++shellsCreated;
     return std::make_unique<FakeShell>(*this);
@@ -43,9 +43,9 @@ class FakeShellFactory : public browser::ShellFactory {
 
   struct FakeLink : browser::ShellLink {
     FakeLink(FakeShellFactory& f, std::wstring t) : factory(f), target(std::move(t)) {}
-    ~FakeLink() override { factory.log_.Add("release link"); }
+    ~FakeLink() override { factory.m_Log.Add("release link"); }
     std::wstring Path() override {
-      factory.log_.Add("Path");
+      factory.m_Log.Add("Path");
       factory.Check("Path");
       return target;
     }
@@ -55,9 +55,9 @@ class FakeShellFactory : public browser::ShellFactory {
 
   struct FakeItem : browser::ShellItem {
     FakeItem(FakeShellFactory& f, std::wstring p) : factory(f), path(std::move(p)) {}
-    ~FakeItem() override { factory.log_.Add("release item"); }
+    ~FakeItem() override { factory.m_Log.Add("release item"); }
     std::unique_ptr<browser::ShellLink> GetLink() override {
-      factory.log_.Add("GetLink");
+      factory.m_Log.Add("GetLink");
       factory.Check("GetLink");
       if (factory.none.count("GetLink")) return nullptr;
       const auto it = factory.links.find(path);
@@ -72,9 +72,9 @@ class FakeShellFactory : public browser::ShellFactory {
 
   struct FakeFolder : browser::ShellFolder {
     FakeFolder(FakeShellFactory& f, std::wstring p) : factory(f), path(std::move(p)) {}
-    ~FakeFolder() override { factory.log_.Add("release folder"); }
+    ~FakeFolder() override { factory.m_Log.Add("release folder"); }
     std::unique_ptr<browser::ShellItem> ParseName(const std::wstring& name) override {
-      factory.log_.Add("ParseName(" + ToUtf8(name) + ")");
+      factory.m_Log.Add("ParseName(" + ToUtf8(name) + ")");
       factory.Check("ParseName");
       if (factory.none.count("ParseName")) return nullptr;
       const std::wstring full = path + name;
@@ -87,9 +87,9 @@ class FakeShellFactory : public browser::ShellFactory {
 
   struct FakeShell : browser::Shell {
     explicit FakeShell(FakeShellFactory& f) : factory(f) {}
-    ~FakeShell() override { factory.log_.Add("release shell"); }
+    ~FakeShell() override { factory.m_Log.Add("release shell"); }
     std::unique_ptr<browser::ShellFolder> NameSpace(const std::wstring& folder) override {
-      factory.log_.Add("NameSpace(" + ToUtf8(folder) + ")");
+      factory.m_Log.Add("NameSpace(" + ToUtf8(folder) + ")");
       factory.Check("NameSpace");
       if (factory.none.count("NameSpace")) return nullptr;
       return std::make_unique<FakeFolder>(factory, folder);
@@ -97,7 +97,7 @@ class FakeShellFactory : public browser::ShellFactory {
     FakeShellFactory& factory;
   };
 
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 }  // namespace kdr::test

@@ -35,7 +35,7 @@ class FakeStringResources : public settings::StringResources {
   std::map<settings::ModuleHandle, std::map<std::uint32_t, std::wstring>> modules;
 
   // ---- Failure switches ----
-  bool failLoad = false;    // every load gives 0, as for an unreadable file
+  bool failLoad = false;     // every load gives 0, as for an unreadable file
   bool throwLookup = false;  // LoadString throws (a run-time failure of the lookup)
 
   // ---- Records ----

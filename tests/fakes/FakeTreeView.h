@@ -21,9 +21,12 @@ inline constexpr std::int32_t kFakeFailure = 2002;
 
 inline std::string ControlName(Control control) {
   switch (control) {
-    case Control::cmdOK: return "cmdOK";
-    case Control::cmdSetAsDefault: return "cmdSetAsDefault";
-    default: return "control" + std::to_string(static_cast<int>(control));
+    case Control::cmdOK:
+      return "cmdOK";
+    case Control::cmdSetAsDefault:
+      return "cmdSetAsDefault";
+    default:
+      return "control" + std::to_string(static_cast<int>(control));
   }
 }
 
@@ -33,13 +36,13 @@ inline std::string ControlName(Control control) {
 
 class FakeButtons : public browser::ButtonFlags {
  public:
-  explicit FakeButtons(EventLog& log) : log_(log) {}
+  explicit FakeButtons(EventLog& log) : m_Log(log) {}
   std::map<Control, bool> enabled;  // absent: enabled, as designed
   std::set<Control> failingSet;     // SetEnabled throws for these
   bool failRead = false;
 
   void SetEnabled(Control control, bool value) override {
-    log_.Add(ControlName(control) + ".Enabled=" + (value ? "True" : "False"));
+    m_Log.Add(ControlName(control) + ".Enabled=" + (value ? "True" : "False"));
     if (failingSet.count(control)) FakeFails("SetEnabled");
     enabled[control] = value;
   }
@@ -52,12 +55,12 @@ class FakeButtons : public browser::ButtonFlags {
   bool Both(bool value) { return Enabled(Control::cmdOK) == value && Enabled(Control::cmdSetAsDefault) == value; }
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 class FakeTreeView : public browser::TreeViewObserver {
  public:
-  explicit FakeTreeView(EventLog& log) : log_(log) {}
+  explicit FakeTreeView(EventLog& log) : m_Log(log) {}
   std::vector<const browser::Node*> added;
   std::vector<const browser::Node*> scrolledTo;
   const browser::Node* dropHighlight = nullptr;
@@ -65,37 +68,37 @@ class FakeTreeView : public browser::TreeViewObserver {
 
   void NodeAdded(const browser::Node& node) override { added.push_back(&node); }
   void NodeChanged(const browser::Node& node) override {
-    log_.Add("view.Changed(" + ToUtf8(node.Key()) + ",image=" + std::to_string(node.Image()) +
-             ",expanded=" + (node.Expanded() ? "True" : "False") + ")");
+    m_Log.Add("view.Changed(" + ToUtf8(node.Key()) + ",image=" + std::to_string(node.Image()) +
+              ",expanded=" + (node.Expanded() ? "True" : "False") + ")");
     if (failNodeChanged) FakeFails("NodeChanged");
   }
   void EnsureVisible(const browser::Node& node) override {
-    log_.Add("view.EnsureVisible(" + ToUtf8(node.Key()) + ")");
+    m_Log.Add("view.EnsureVisible(" + ToUtf8(node.Key()) + ")");
     scrolledTo.push_back(&node);
   }
   void DropHighlightChanged(const browser::Node* node) override {
-    log_.Add("view.DropHighlight(" + (node ? ToUtf8(node->Key()) : std::string("none")) + ")");
+    m_Log.Add("view.DropHighlight(" + (node ? ToUtf8(node->Key()) : std::string("none")) + ")");
     dropHighlight = node;
   }
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 // Records the tree's events as the node model raises them.
 class RecordingTreeEvents : public browser::TreeEvents {
  public:
-  explicit RecordingTreeEvents(EventLog& log) : log_(log) {}
-  void TreeView1_Collapse(browser::Node& node) override { log_.Add("Collapse(" + ToUtf8(node.Key()) + ")"); }
+  explicit RecordingTreeEvents(EventLog& log) : m_Log(log) {}
+  void TreeView1_Collapse(browser::Node& node) override { m_Log.Add("Collapse(" + ToUtf8(node.Key()) + ")"); }
   void TreeView1_Expand(browser::Node& node) override {
-    log_.Add("Expand(" + ToUtf8(node.Key()) + ",expanded=" + (node.Expanded() ? "True" : "False") + ")");
+    m_Log.Add("Expand(" + ToUtf8(node.Key()) + ",expanded=" + (node.Expanded() ? "True" : "False") + ")");
   }
-  void TreeView1_NodeClick(browser::Node& node) override { log_.Add("NodeClick(" + ToUtf8(node.Key()) + ")"); }
-  void TreeView1_DblClick() override { log_.Add("DblClick"); }
-  void TreeView1_MouseDown(std::int16_t, std::int16_t, float, float) override { log_.Add("MouseDown"); }
+  void TreeView1_NodeClick(browser::Node& node) override { m_Log.Add("NodeClick(" + ToUtf8(node.Key()) + ")"); }
+  void TreeView1_DblClick() override { m_Log.Add("DblClick"); }
+  void TreeView1_MouseDown(std::int16_t, std::int16_t, float, float) override { m_Log.Add("MouseDown"); }
 
  private:
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 }  // namespace kdr::test

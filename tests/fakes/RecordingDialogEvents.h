@@ -17,7 +17,7 @@ namespace kdr::test {
 
 class RecordingDialogEvents final : public dialog::DialogEvents {
  public:
-  explicit RecordingDialogEvents(EventLog& log) : log_(log) {}
+  explicit RecordingDialogEvents(EventLog& log) : m_Log(log) {}
 
   // Runs after each event is recorded, with the record.
   std::function<void(const std::string& event)> after;
@@ -53,20 +53,19 @@ class RecordingDialogEvents final : public dialog::DialogEvents {
   void TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override {
     mouseX = x;
     mouseY = y;
-    Record("TreeView1_MouseDown",
-           "TreeView1_MouseDown(" + std::to_string(button) + "," + std::to_string(shift) + ")");
+    Record("TreeView1_MouseDown", "TreeView1_MouseDown(" + std::to_string(button) + "," + std::to_string(shift) + ")");
   }
 
  private:
   void Record(const std::string& name, const std::string& entry) {
-    log_.Add(entry);
+    m_Log.Add(entry);
     if (after) after(entry);
     if (failing.count(name)) {
       throw Failure(FailureDetails{2003, L"RecordingDialogEvents", FromUtf8(name + " failed"), {}, 0});
     }
   }
 
-  EventLog& log_;
+  EventLog& m_Log;
 };
 
 }  // namespace kdr::test

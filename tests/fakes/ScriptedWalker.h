@@ -24,23 +24,23 @@ class ScriptedWalker : public host::DirWalker {
   using Script = std::map<std::pair<std::int32_t, std::wstring>, std::vector<Item>>;
 
   ScriptedWalker(EventLog& log, host::WalkerEvents& sink, const Script& script, const bool& fail)
-      : log_(log), sink_(sink), script_(script), fail_(fail) {}
-  void SetRecursive(bool value) override { log_.Add(std::string("Recursive=") + (value ? "True" : "False")); }
-  void SetWalkLimit(std::int16_t value) override { log_.Add("WalkLimit=" + std::to_string(value)); }
+      : m_Log(log), m_Sink(sink), m_Script(script), m_Fail(fail) {}
+  void SetRecursive(bool value) override { m_Log.Add(std::string("Recursive=") + (value ? "True" : "False")); }
+  void SetWalkLimit(std::int16_t value) override { m_Log.Add("WalkLimit=" + std::to_string(value)); }
   void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) override {
-    log_.Add("Walk(" + std::to_string(mode) + "," + ToUtf8(pattern) + "," + ToUtf8(folder) + ")");
-    if (fail_) throw Failure(FailureDetails{kRigFailure, L"ScriptedWalker", L"walk failed", {}, 0});
-    const auto it = script_.find({mode, folder});
-    if (it == script_.end()) return;
+    m_Log.Add("Walk(" + std::to_string(mode) + "," + ToUtf8(pattern) + "," + ToUtf8(folder) + ")");
+    if (m_Fail) throw Failure(FailureDetails{kRigFailure, L"ScriptedWalker", L"walk failed", {}, 0});
+    const auto it = m_Script.find({mode, folder});
+    if (it == m_Script.end()) return;
     const auto items = it->second;  // the handler may walk again
-    for (const auto& item : items) sink_.DirWalk1_ItemFound(item.parentPath, item.folderName, item.fileName);
+    for (const auto& item : items) m_Sink.DirWalk1_ItemFound(item.parentPath, item.folderName, item.fileName);
   }
 
  private:
-  EventLog& log_;
-  host::WalkerEvents& sink_;
-  const Script& script_;
-  const bool& fail_;
+  EventLog& m_Log;
+  host::WalkerEvents& m_Sink;
+  const Script& m_Script;
+  const bool& m_Fail;
 };
 
 }  // namespace kdr::test

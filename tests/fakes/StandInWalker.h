@@ -12,20 +12,20 @@ namespace kdr {
 
 class StandInWalker final : public host::DirWalker, private standins::ItemSink {
  public:
-  StandInWalker(standins::FolderLister& lister, host::WalkerEvents& events) : events_(events), walk_(lister, *this) {}
-  void SetRecursive(bool value) override { walk_.SetRecursive(value); }
-  void SetWalkLimit(std::int16_t value) override { walk_.SetWalkLimit(value); }
+  StandInWalker(standins::FolderLister& lister, host::WalkerEvents& events) : m_Events(events), m_Walk(lister, *this) {}
+  void SetRecursive(bool value) override { m_Walk.SetRecursive(value); }
+  void SetWalkLimit(std::int16_t value) override { m_Walk.SetWalkLimit(value); }
   void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) override {
-    walk_.Walk(mode, pattern, folder);
+    m_Walk.Walk(mode, pattern, folder);
   }
 
  private:
   void ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
                  const std::wstring& fileName) override {
-    events_.DirWalk1_ItemFound(parentPath, folderName, fileName);
+    m_Events.DirWalk1_ItemFound(parentPath, folderName, fileName);
   }
-  host::WalkerEvents& events_;
-  standins::DirWalk walk_;
+  host::WalkerEvents& m_Events;
+  standins::DirWalk m_Walk;
 };
 
 }  // namespace kdr

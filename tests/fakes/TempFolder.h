@@ -18,40 +18,40 @@ class TempFolder {
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kdr-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    m_Path = pattern;
   }
   ~TempFolder() {
     std::error_code ec;
     // Give back what a test took away, so everything can be removed.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(m_Path, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
       if (it->is_directory(ec) && !it->is_symlink(ec)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
       }
     }
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(m_Path, ec);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return m_Path; }
 
   // Creates the folders on the way; relative paths use "/".
   std::filesystem::path Folder(const std::string& relative) const {
-    auto p = path_ / relative;
+    auto p = m_Path / relative;
     std::filesystem::create_directories(p);
     return p;
   }
   std::filesystem::path File(const std::string& relative, const std::string& content = "x") const {
-    auto p = path_ / relative;
+    auto p = m_Path / relative;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
     return p;
   }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path m_Path;
 };
 
 inline std::string ReadWhole(const std::filesystem::path& file) {

@@ -214,9 +214,9 @@ class ScopedMachineValue {
  public:
   ScopedMachineValue(const std::wstring& path, const std::wstring& value) {
     // The first key of the path that is not there yet is the one to delete.
-    for (std::size_t slash = path.find(L'\\'); top_.empty(); slash = path.find(L'\\', slash + 1)) {
+    for (std::size_t slash = path.find(L'\\'); m_Top.empty(); slash = path.find(L'\\', slash + 1)) {
       const std::wstring prefix = slash == std::wstring::npos ? path : path.substr(0, slash);
-      if (OpenKey(HKEY_LOCAL_MACHINE, prefix).get() == nullptr) top_ = prefix;
+      if (OpenKey(HKEY_LOCAL_MACHINE, prefix).get() == nullptr) m_Top = prefix;
       if (slash == std::wstring::npos) break;
     }
     Key key;
@@ -227,13 +227,13 @@ class ScopedMachineValue {
     }
   }
   ~ScopedMachineValue() {
-    if (!top_.empty()) ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, top_.c_str());
+    if (!m_Top.empty()) ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_Top.c_str());
   }
   ScopedMachineValue(const ScopedMachineValue&) = delete;
   ScopedMachineValue& operator=(const ScopedMachineValue&) = delete;
 
  private:
-  std::wstring top_;
+  std::wstring m_Top;
 };
 
 // ---- What a process holds -------------------------------------------------------------------
@@ -300,18 +300,18 @@ std::vector<std::byte> ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name,
 // Little-endian fields out of a byte buffer, every read bounds-checked.
 class Bytes {
  public:
-  explicit Bytes(std::vector<std::byte> bytes) : bytes_(std::move(bytes)) {}
-  std::size_t size() const { return bytes_.size(); }
-  const std::byte* data() const { return bytes_.data(); }
+  explicit Bytes(std::vector<std::byte> bytes) : m_Bytes(std::move(bytes)) {}
+  std::size_t size() const { return m_Bytes.size(); }
+  const std::byte* data() const { return m_Bytes.data(); }
 
   template <class T>
   T At(std::int64_t offset) const {
     T value{};
-    if (offset < 0 || static_cast<std::size_t>(offset) + sizeof(T) > bytes_.size()) {
-      ADD_FAILURE() << "read of " << sizeof(T) << " bytes at " << offset << " beyond " << bytes_.size();
+    if (offset < 0 || static_cast<std::size_t>(offset) + sizeof(T) > m_Bytes.size()) {
+      ADD_FAILURE() << "read of " << sizeof(T) << " bytes at " << offset << " beyond " << m_Bytes.size();
       return value;
     }
-    std::memcpy(&value, bytes_.data() + offset, sizeof(T));
+    std::memcpy(&value, m_Bytes.data() + offset, sizeof(T));
     return value;
   }
   std::string Chars(std::int64_t offset, std::size_t count) const {
@@ -326,7 +326,7 @@ class Bytes {
   }
 
  private:
-  std::vector<std::byte> bytes_;
+  std::vector<std::byte> m_Bytes;
 };
 
 // The fixed header at the start of a stored type library ("MSFT").
@@ -380,22 +380,22 @@ constexpr std::int32_t kHelpFileFlag = 0x10;
 // A stored type library, read by the format, not through oleaut32.
 class StoredTypeLib {
  public:
-  explicit StoredTypeLib(std::vector<std::byte> bytes) : bytes_(std::move(bytes)), header(bytes_.At<MsftHeader>(0)) {}
+  explicit StoredTypeLib(std::vector<std::byte> bytes) : m_Bytes(std::move(bytes)), header(m_Bytes.At<MsftHeader>(0)) {}
 
   MsftSegment Segment(MsftSegmentIndex index) const {
     // The directory follows the header, the type infos' offsets and the help DLL's name offset.
     const std::int64_t directory = static_cast<std::int64_t>(sizeof(MsftHeader)) + 4LL * header.typeCount +
                                    ((header.varFlags & kHelpDllFlag) ? 4 : 0);
-    return bytes_.At<MsftSegment>(directory + static_cast<std::int64_t>(sizeof(MsftSegment)) * index);
+    return m_Bytes.At<MsftSegment>(directory + static_cast<std::int64_t>(sizeof(MsftSegment)) * index);
   }
-  GUID Guid(std::int32_t offset) const { return bytes_.At<GUID>(Segment(kGuids).offset + offset); }
+  GUID Guid(std::int32_t offset) const { return m_Bytes.At<GUID>(Segment(kGuids).offset + offset); }
   std::string Name(std::int32_t offset) const {  // hreftype, next hash, length in the low byte, then the chars
     const std::int64_t at = Segment(kNames).offset + offset;
-    return bytes_.Chars(at + 12, bytes_.At<std::uint8_t>(at + 8));
+    return m_Bytes.Chars(at + 12, m_Bytes.At<std::uint8_t>(at + 8));
   }
   std::string String(std::int32_t offset) const {  // 16-bit length, then the chars
     const std::int64_t at = Segment(kStrings).offset + offset;
-    return bytes_.Chars(at + 2, bytes_.At<std::uint16_t>(at));
+    return m_Bytes.Chars(at + 2, m_Bytes.At<std::uint16_t>(at));
   }
 
   // A type info's fixed record: its kind, flags and version as stored.
@@ -406,8 +406,8 @@ class StoredTypeLib {
   };
   TypeRecord Type(int index) const {
     const std::int64_t at = Segment(kTypeInfos).offset + 0x64LL * index;
-    return TypeRecord{bytes_.At<std::int32_t>(at) & 0xF, bytes_.At<std::int32_t>(at + 0x30),
-                      bytes_.At<std::int32_t>(at + 0x38)};
+    return TypeRecord{m_Bytes.At<std::int32_t>(at) & 0xF, m_Bytes.At<std::int32_t>(at + 0x30),
+                      m_Bytes.At<std::int32_t>(at + 0x38)};
   }
 
   struct Import {
@@ -421,9 +421,9 @@ class StoredTypeLib {
     const auto segment = Segment(kImportFiles);
     for (std::int64_t at = segment.offset; segment.offset >= 0 && at < segment.offset + segment.length;) {
       Import import{
-          Guid(bytes_.At<std::int32_t>(at)), bytes_.At<std::int32_t>(at + 4), bytes_.At<std::int32_t>(at + 8), {}};
-      const auto length = static_cast<std::size_t>(bytes_.At<std::uint16_t>(at + 12) >> 2);
-      import.file = bytes_.Chars(at + 14, length);
+          Guid(m_Bytes.At<std::int32_t>(at)), m_Bytes.At<std::int32_t>(at + 4), m_Bytes.At<std::int32_t>(at + 8), {}};
+      const auto length = static_cast<std::size_t>(m_Bytes.At<std::uint16_t>(at + 12) >> 2);
+      import.file = m_Bytes.Chars(at + 14, length);
       imports.push_back(import);
       at += (14 + static_cast<std::int64_t>(length) + 3) & ~3LL;  // entries are 4-byte aligned
     }
@@ -431,7 +431,7 @@ class StoredTypeLib {
   }
 
  private:
-  Bytes bytes_;
+  Bytes m_Bytes;
 
  public:
   MsftHeader header;
@@ -469,29 +469,29 @@ Documentation DocumentationOf(ITypeInfo* info, MEMBERID id = MEMBERID_NIL) {
 // TYPEATTR, FUNCDESC and TLIBATTR for the scope.
 class TypeAttr {
  public:
-  explicit TypeAttr(ITypeInfo* info) : attr_(nullptr, info) {
+  explicit TypeAttr(ITypeInfo* info) : m_Attr(nullptr, info) {
     TYPEATTR* attr = nullptr;
     EXPECT_EQ(info->GetTypeAttr(&attr), S_OK);
-    attr_.reset(attr);
+    m_Attr.reset(attr);
   }
-  const TYPEATTR* operator->() const { return attr_.get(); }
+  const TYPEATTR* operator->() const { return m_Attr.get(); }
 
  private:
-  kdr::win32::UniqueTypeAttr attr_;
+  kdr::win32::UniqueTypeAttr m_Attr;
 };
 
 class FuncDesc {
  public:
-  FuncDesc(ITypeInfo* info, UINT index) : desc_(nullptr, info) {
+  FuncDesc(ITypeInfo* info, UINT index) : m_Desc(nullptr, info) {
     FUNCDESC* desc = nullptr;
     EXPECT_EQ(info->GetFuncDesc(index, &desc), S_OK);
-    desc_.reset(desc);
+    m_Desc.reset(desc);
   }
-  const FUNCDESC* get() const { return desc_.get(); }
-  const FUNCDESC* operator->() const { return desc_.get(); }
+  const FUNCDESC* get() const { return m_Desc.get(); }
+  const FUNCDESC* operator->() const { return m_Desc.get(); }
 
  private:
-  kdr::win32::UniqueFuncDesc desc_;
+  kdr::win32::UniqueFuncDesc m_Desc;
 };
 
 struct LibAttr {

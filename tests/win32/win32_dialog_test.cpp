@@ -76,12 +76,12 @@ LOGFONTW FontOf(HWND window) {
 class HostWindow {
  public:
   HostWindow()
-      : window_(::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90, 600, 450,
-                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr)) {}
-  HWND get() const { return window_.get(); }
+      : m_Window(::CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90, 600, 450, nullptr,
+                                   nullptr, ::GetModuleHandleW(nullptr), nullptr)) {}
+  HWND get() const { return m_Window.get(); }
 
  private:
-  win32::UniqueWindow window_;
+  win32::UniqueWindow m_Window;
 };
 
 // Runs steps inside the window's modal loop, each once the messages that the
@@ -90,20 +90,20 @@ class HostWindow {
 class InsideModal {
  public:
   InsideModal(dialog::DialogWindow& window, std::vector<std::function<void()>> steps, bool hideAtEnd = true)
-      : window_(window), steps_(std::move(steps)) {
-    if (hideAtEnd) steps_.push_back([this] { window_.Hide(); });
-    helper_.reset(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
-    ::SetWindowSubclass(helper_.get(), &InsideModal::Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+      : m_Window(window), m_Steps(std::move(steps)) {
+    if (hideAtEnd) m_Steps.push_back([this] { m_Window.Hide(); });
+    m_Helper.reset(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
+    ::SetWindowSubclass(m_Helper.get(), &InsideModal::Proc, 1, reinterpret_cast<DWORD_PTR>(this));
   }
-  ~InsideModal() { ::RemoveWindowSubclass(helper_.get(), &InsideModal::Proc, 1); }
+  ~InsideModal() { ::RemoveWindowSubclass(m_Helper.get(), &InsideModal::Proc, 1); }
   InsideModal(const InsideModal&) = delete;
   InsideModal& operator=(const InsideModal&) = delete;
 
   void Run() {
-    ::SetTimer(helper_.get(), kWatchdog, 10000, nullptr);
-    ::PostMessageW(helper_.get(), kStep, 0, 0);
-    window_.ShowModal();
-    ::KillTimer(helper_.get(), kWatchdog);
+    ::SetTimer(m_Helper.get(), kWatchdog, 10000, nullptr);
+    ::PostMessageW(m_Helper.get(), kStep, 0, 0);
+    m_Window.ShowModal();
+    ::KillTimer(m_Helper.get(), kWatchdog);
   }
   bool timedOut = false;
   std::size_t stepsRun = 0;
@@ -112,8 +112,7 @@ class InsideModal {
   static constexpr UINT kStep = WM_APP + 50;
   static constexpr UINT_PTR kWatchdog = 9;
 
-  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                               DWORD_PTR data) {
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<InsideModal*>(data);
     if (message == kStep) {
       self->Step();
@@ -122,7 +121,7 @@ class InsideModal {
     if (message == WM_TIMER && wParam == kWatchdog) {
       self->timedOut = true;
       ::KillTimer(window, kWatchdog);
-      self->window_.Hide();
+      self->m_Window.Hide();
       return 0;
     }
     return ::DefSubclassProc(window, message, wParam, lParam);
@@ -130,23 +129,23 @@ class InsideModal {
 
   void Step() {
     MSG pending{};
-    if (settling_ < 50 && ::PeekMessageW(&pending, nullptr, 0, 0,
-                                         PM_NOREMOVE | PM_QS_POSTMESSAGE | PM_QS_INPUT | PM_QS_SENDMESSAGE)) {
-      ++settling_;  // the last step's messages first
-      ::PostMessageW(helper_.get(), kStep, 0, 0);
+    if (m_Settling < 50 &&
+        ::PeekMessageW(&pending, nullptr, 0, 0, PM_NOREMOVE | PM_QS_POSTMESSAGE | PM_QS_INPUT | PM_QS_SENDMESSAGE)) {
+      ++m_Settling;  // the last step's messages first
+      ::PostMessageW(m_Helper.get(), kStep, 0, 0);
       return;
     }
-    settling_ = 0;
-    if (stepsRun >= steps_.size()) return;
-    const auto step = steps_[stepsRun++];
-    ::PostMessageW(helper_.get(), kStep, 0, 0);
+    m_Settling = 0;
+    if (stepsRun >= m_Steps.size()) return;
+    const auto step = m_Steps[stepsRun++];
+    ::PostMessageW(m_Helper.get(), kStep, 0, 0);
     step();
   }
 
-  dialog::DialogWindow& window_;
-  std::vector<std::function<void()>> steps_;
-  win32::UniqueWindow helper_;
-  int settling_ = 0;
+  dialog::DialogWindow& m_Window;
+  std::vector<std::function<void()>> m_Steps;
+  win32::UniqueWindow m_Helper;
+  int m_Settling = 0;
 };
 
 // One dialog window with the recording events and the core's node model as
@@ -158,9 +157,7 @@ struct Rig {
   HWND dlg() const { return AsHwnd(window->hWnd()); }
   HWND control(Control id) const { return ::GetDlgItem(dlg(), static_cast<int>(id)); }
   HWND tree() const { return control(Control::TreeView1); }
-  void Focus(Control id) const {
-    ::SendMessageW(dlg(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control(id)), TRUE);
-  }
+  void Focus(Control id) const { ::SendMessageW(dlg(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control(id)), TRUE); }
   void PostKey(UINT vk) const { ::PostMessageW(::GetFocus(), WM_KEYDOWN, vk, 1); }
 
   // Shows the window modally and runs the steps inside; false on a hang.
@@ -180,9 +177,9 @@ struct Rig {
 
   HTREEITEM ItemOf(const browser::Node& node) const { return Find(TVI_ROOT, &node); }
   HTREEITEM Find(HTREEITEM under, const browser::Node* node) const {
-    auto item = reinterpret_cast<HTREEITEM>(
-        ::SendMessageW(tree(), TVM_GETNEXTITEM, under == TVI_ROOT ? TVGN_ROOT : TVGN_CHILD,
-                       reinterpret_cast<LPARAM>(under == TVI_ROOT ? nullptr : under)));
+    auto item =
+        reinterpret_cast<HTREEITEM>(::SendMessageW(tree(), TVM_GETNEXTITEM, under == TVI_ROOT ? TVGN_ROOT : TVGN_CHILD,
+                                                   reinterpret_cast<LPARAM>(under == TVI_ROOT ? nullptr : under)));
     for (; item; item = reinterpret_cast<HTREEITEM>(
                      ::SendMessageW(tree(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
       TVITEMW tv{};
@@ -195,8 +192,8 @@ struct Rig {
     return nullptr;
   }
   UINT State(const browser::Node& node, UINT mask) const {
-    return static_cast<UINT>(
-        ::SendMessageW(tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(ItemOf(node)), mask) & mask);
+    return static_cast<UINT>(::SendMessageW(tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(ItemOf(node)), mask) &
+                             mask);
   }
   TVITEMW Item(const browser::Node& node) {
     TVITEMW tv{};
@@ -340,8 +337,8 @@ TEST(Win32DialogFrame, TabOrderControlIdsAndTheDefaultButton) {
 
 TEST(Win32DialogFrame, CaptionsAndEnabledFlagsByControlId) {
   Rig rig;
-  for (Control id : {Control::lblTemplates, Control::cmdOK, Control::cmdCancel, Control::cmdSetAsDefault,
-                     Control::cmdHelp}) {
+  for (Control id :
+       {Control::lblTemplates, Control::cmdOK, Control::cmdCancel, Control::cmdSetAsDefault, Control::cmdHelp}) {
     rig.window->SetCaption(id, L"&Text " + std::to_wstring(static_cast<int>(id)));
     EXPECT_EQ(TextOf(rig.control(id)), L"&Text " + std::to_wstring(static_cast<int>(id)));
   }
@@ -609,8 +606,7 @@ TEST(Win32DialogModal, DestroyedByAHandlerInsideTheLoopEndsItSafely) {
 TEST(Win32DialogTree, MirrorsTheNodeModelAsFoldersOpen) {
   Rig rig;
   auto& root = rig.nodes.Add(L"C:\\T", L"Templates", browser::kImageClosedFolder);
-  auto& sub = rig.nodes.Add(L"C:\\T", browser::Relationship::Child, L"C:\\T\\Sub", L"Sub",
-                            browser::kImageClosedFolder);
+  auto& sub = rig.nodes.Add(L"C:\\T", browser::Relationship::Child, L"C:\\T\\Sub", L"Sub", browser::kImageClosedFolder);
   auto& doc = rig.nodes.Add(L"C:\\T\\Sub", browser::Relationship::Child, L"C:\\T\\Sub\\a.kdr", L"a.kdr",
                             browser::kImageTemplate);
   auto& second = rig.nodes.Add(L"D:\\More", L"More", browser::kImageClosedFolder);
@@ -618,8 +614,7 @@ TEST(Win32DialogTree, MirrorsTheNodeModelAsFoldersOpen) {
   // The roots are in the tree at once, in the order of addition; a root
   // with children shows its plus sign before they are in the tree.
   EXPECT_EQ(::SendMessageW(rig.tree(), TVM_GETCOUNT, 0, 0), 2);
-  EXPECT_EQ(reinterpret_cast<HTREEITEM>(::SendMessageW(rig.tree(), TVM_GETNEXTITEM, TVGN_ROOT, 0)),
-            rig.ItemOf(root));
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(::SendMessageW(rig.tree(), TVM_GETNEXTITEM, TVGN_ROOT, 0)), rig.ItemOf(root));
   const auto children = [&](const browser::Node& node) {
     TVITEMW tv{};
     tv.mask = TVIF_HANDLE | TVIF_CHILDREN;
@@ -634,8 +629,8 @@ TEST(Win32DialogTree, MirrorsTheNodeModelAsFoldersOpen) {
   sub.SetExpanded(true);
   EXPECT_EQ(::SendMessageW(rig.tree(), TVM_GETCOUNT, 0, 0), 4);
   // A child added to an open folder goes straight in.
-  auto& late = rig.nodes.Add(L"C:\\T", browser::Relationship::Child, L"C:\\T\\b.kdr", L"b.kdr",
-                             browser::kImageTemplate);
+  auto& late =
+      rig.nodes.Add(L"C:\\T", browser::Relationship::Child, L"C:\\T\\b.kdr", L"b.kdr", browser::kImageTemplate);
   EXPECT_EQ(::SendMessageW(rig.tree(), TVM_GETCOUNT, 0, 0), 5);
 
   struct Case {
@@ -662,8 +657,8 @@ TEST(Win32DialogTree, MirrorsTheNodeModelAsFoldersOpen) {
     EXPECT_EQ(parent, c.parent ? rig.ItemOf(*c.parent) : nullptr);
   }
   // Siblings keep the order of addition.
-  EXPECT_EQ(reinterpret_cast<HTREEITEM>(::SendMessageW(rig.tree(), TVM_GETNEXTITEM, TVGN_NEXT,
-                                                       reinterpret_cast<LPARAM>(rig.ItemOf(sub)))),
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(
+                ::SendMessageW(rig.tree(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(rig.ItemOf(sub)))),
             rig.ItemOf(late));
   EXPECT_EQ(rig.Events(), Log{});
 }
@@ -672,8 +667,7 @@ TEST(Win32DialogTree, ANodeBelowClosedFoldersIsShownWhenHighlightedOrScrolledTo)
   Rig rig;
   rig.nodes.Add(L"R", L"Root", browser::kImageClosedFolder);
   rig.nodes.Add(L"R", browser::Relationship::Child, L"R\\S", L"S", browser::kImageClosedFolder);
-  auto& doc = rig.nodes.Add(L"R\\S", browser::Relationship::Child, L"R\\S\\a.kdr", L"a.kdr",
-                            browser::kImageTemplate);
+  auto& doc = rig.nodes.Add(L"R\\S", browser::Relationship::Child, L"R\\S\\a.kdr", L"a.kdr", browser::kImageTemplate);
   // As the selection of the last template does: the highlight first, while
   // the folders are still closed.
   rig.nodes.SetDropHighlight(&doc);
@@ -689,8 +683,7 @@ TEST(Win32DialogTree, ChangesByTheModelRaiseNoEvents) {
   Rig rig;
   auto& root = rig.nodes.Add(L"R", L"Root", browser::kImageClosedFolder);
   auto& sub = rig.nodes.Add(L"R", browser::Relationship::Child, L"R\\S", L"S", browser::kImageClosedFolder);
-  auto& doc = rig.nodes.Add(L"R\\S", browser::Relationship::Child, L"R\\S\\a.kdr", L"a.kdr",
-                            browser::kImageTemplate);
+  auto& doc = rig.nodes.Add(L"R\\S", browser::Relationship::Child, L"R\\S\\a.kdr", L"a.kdr", browser::kImageTemplate);
 
   root.SetExpanded(true);
   root.SetExpanded(true);  // again: nothing more to do
@@ -720,9 +713,7 @@ TEST(Win32DialogTree, TheUsersExpandAndCollapseReachTheLogicAndTheModel) {
     const char* name;
     std::function<void(Rig&, const browser::Node&)> expand, collapse;
   };
-  const auto key = [](UINT vk) {
-    return [vk](Rig& rig, const browser::Node&) { rig.PostKey(vk); };
-  };
+  const auto key = [](UINT vk) { return [vk](Rig& rig, const browser::Node&) { rig.PostKey(vk); }; };
   const auto click = [](Rig& rig, const browser::Node& node) { rig.PostClick(rig.ButtonPoint(node)); };
   const Case cases[] = {
       {"right and left arrows", key(VK_RIGHT), key(VK_LEFT)},
@@ -828,8 +819,7 @@ TEST(Win32DialogTree, KeyboardMovesAndDoubleClicks) {
   EXPECT_EQ(rig.Events(), (Log{"TreeView1_NodeClick(b.kdr)", "TreeView1_DblClick"}));
 }
 
-LRESULT CALLBACK RecordRedraw(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                              DWORD_PTR data) {
+LRESULT CALLBACK RecordRedraw(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data) {
   if (message == WM_SETREDRAW) reinterpret_cast<std::vector<WPARAM>*>(data)->push_back(wParam);
   if (message == WM_NCDESTROY) ::RemoveWindowSubclass(window, &RecordRedraw, id);
   return ::DefSubclassProc(window, message, wParam, lParam);
@@ -877,8 +867,8 @@ TEST(Win32DialogTree, A100000NodeFillRunsWithRedrawOff) {
   const double everything = std::chrono::duration<double>(Clock::now() - all).count();
   EXPECT_EQ(::SendMessageW(rig.tree(), TVM_GETCOUNT, 0, 0), 100000);
 
-  std::printf("[   fill   ] 100000 nodes: fill %.3f s, last template shown %.3f s, all folders opened %.3f s\n",
-              fill, open, everything);
+  std::printf("[   fill   ] 100000 nodes: fill %.3f s, last template shown %.3f s, all folders opened %.3f s\n", fill,
+              open, everything);
   RecordProperty("fill_seconds", std::to_string(fill));
   RecordProperty("open_all_seconds", std::to_string(everything));
 
@@ -1012,8 +1002,8 @@ TEST(Win32DialogFonts, TheCollectionsFontsReachTheirControls) {
 
   // A refused value leaves the font as it was.
   auto& tree = controls[5]->Font();
-  for (const auto& refuse : std::vector<std::function<void()>>{[&] { tree.SetSize(0); },
-                                                               [&] { tree.SetCharset(256); }}) {
+  for (const auto& refuse :
+       std::vector<std::function<void()>>{[&] { tree.SetSize(0); }, [&] { tree.SetCharset(256); }}) {
     EXPECT_THROW(refuse(), Failure);
     const LOGFONTW lf = FontOf(rig.tree());
     EXPECT_STREQ(lf.lfFaceName, L"Courier New");

@@ -24,7 +24,7 @@ constexpr wchar_t kExtension[] = L"drw";
 constexpr wchar_t kHelpFile[] = L"C:\\Program Files\\Vorlane\\ヘルプ\\作図.chm";
 constexpr wchar_t kLoadFailureLocation[] =
     L"kdrFileNew.CFileNew Command_Initialize()--Failed to Load kdrFileNew_<>.dll Resource Lib";
-const std::vector<std::wstring> kDesignCaptions{L"frmFileNew", L"lblTemplates", L"cmdOK",
+const std::vector<std::wstring> kDesignCaptions{L"frmFileNew", L"lblTemplates",    L"cmdOK",
                                                 L"cmdCancel",  L"cmdSetAsDefault", L"cmdHelp"};
 
 // ---- The texts the user should see -----------------------------------------------
@@ -34,8 +34,8 @@ const std::vector<std::wstring> kDesignCaptions{L"frmFileNew", L"lblTemplates", 
 std::map<int, std::wstring> LanguageTexts() {
   std::map<int, std::wstring> texts;
   ComPtr<IResourceLibraryLocator> locator;
-  EXPECT_EQ(::CoCreateInstance(CLSID_ResourceLibraryLocator, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IResourceLibraryLocator, reinterpret_cast<void**>(locator.GetAddressOf())),
+  EXPECT_EQ(::CoCreateInstance(CLSID_ResourceLibraryLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IResourceLibraryLocator,
+                               reinterpret_cast<void**>(locator.GetAddressOf())),
             S_OK);
   if (!locator) return texts;
   const Bstr folder(BuildFolder());
@@ -134,8 +134,8 @@ class EndToEnd : public ::testing::Test {
       return {};
     }
     ComPtr<IzuCommandDriver> keep(driver);
-    auto result = RunInsideDialog([&] { return keep->RaiseActivate(); }, std::move(steps),
-                                  [&] { keep->RaiseDeactivate(); });
+    auto result =
+        RunInsideDialog([&] { return keep->RaiseActivate(); }, std::move(steps), [&] { keep->RaiseDeactivate(); });
     EXPECT_EQ(result.raised, S_OK);
     return result;
   }
@@ -234,8 +234,8 @@ TEST_F(EndToEndRoad, FromCreationThroughOneDocumentToRelease) {
   // 3. Initialize: the application from the command object, the captions
   // from the language library; the extension is read (it shows at 4).
   ASSERT_EQ(h.driver()->RaiseInitialize(), S_OK);
-  EXPECT_EQ(view.Captions(), (std::vector<std::wstring>{texts.at(1002), texts.at(1003), texts.at(1004),
-                                                        texts.at(1005), texts.at(1006), texts.at(1007)}));
+  EXPECT_EQ(view.Captions(), (std::vector<std::wstring>{texts.at(1002), texts.at(1003), texts.at(1004), texts.at(1005),
+                                                        texts.at(1006), texts.at(1007)}));
   EXPECT_FALSE(h.command->namesAsked.empty());
   for (const auto& name : h.command->namesAsked) EXPECT_EQ(name, L"QORApplication");
   EXPECT_GT(h.application->References(), applicationCounts) << "the dialog holds the application";
@@ -307,8 +307,9 @@ TEST_F(EndToEndRoad, FromCreationThroughOneDocumentToRelease) {
   // which the host deactivates, then Terminate and the release.
   EXPECT_EQ(h.driver()->RaiseDeactivate(), S_OK);
   std::wstring highlightAgain;
-  Activate({{"look at the dialog again", [&](DialogView& v) { highlightAgain = v.DropHighlight(); }},
-            {"the host deactivates the command", [&](DialogView&) { EXPECT_EQ(h.driver()->RaiseDeactivate(), S_OK); }}});
+  Activate(
+      {{"look at the dialog again", [&](DialogView& v) { highlightAgain = v.DropHighlight(); }},
+       {"the host deactivates the command", [&](DialogView&) { EXPECT_EQ(h.driver()->RaiseDeactivate(), S_OK); }}});
   EXPECT_EQ(highlightAgain, root + L"/Sub/d.kdr") << "the last template used is highlighted";
   EXPECT_FALSE(view.Visible());
   EXPECT_EQ(h.application->dialogDismissedPuts.size(), 1u) << "Deactivate sets neither host flag";
@@ -390,20 +391,26 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"CancelButton", Then(Choose(L"a.kdr"), {Button("Cancel", kCmdCancel)}), true, true, {}},
         EndingCase{"EscapeInTheTree", Then(Choose(L"a.kdr"), {Key("Escape", VK_ESCAPE)}), false, true, {}},
         EndingCase{"EscapeOnAButton",
-                   Then(Choose(L"a.kdr"), {Key("Tab", VK_TAB),
-                                           {"the focus left the tree",
-                                            [](DialogView& v) { EXPECT_NE(::GetFocus(), v.tree()); }},
-                                           Key("Escape", VK_ESCAPE)}),
-                   false, true, {}},
+                   Then(Choose(L"a.kdr"),
+                        {Key("Tab", VK_TAB),
+                         {"the focus left the tree", [](DialogView& v) { EXPECT_NE(::GetFocus(), v.tree()); }},
+                         Key("Escape", VK_ESCAPE)}),
+                   false,
+                   true,
+                   {}},
         EndingCase{"CloseRequest",
                    Then(Choose(L"a.kdr"), {{"ask the window to close", [](DialogView& v) { v.RequestClose(); }}}),
-                   true, true, {}},
+                   true,
+                   true,
+                   {}},
         EndingCase{"OkButton", Then(Choose(L"a.kdr"), {Button("OK", kCmdOK)}), true, true, {L"a.kdr"}},
         EndingCase{"EnterKey", Then(Choose(L"B.KDR"), {Key("Enter", VK_RETURN)}), true, true, {L"B.KDR"}},
         EndingCase{"DoubleClick",
                    Then(Choose(L"Plan.drw"), {{"press again: a double click",
                                                [](DialogView& v) { v.SecondClick(v.Roots().at(0) + L"/Plan.drw"); }}}),
-                   true, true, {L"Plan.drw"}},
+                   true,
+                   true,
+                   {L"Plan.drw"}},
         EndingCase{"HostDeactivates", Choose(L"a.kdr"), false, false, {}, true}),
     [](const ::testing::TestParamInfo<EndingCase>& param) { return std::string(param.param.name); });
 
@@ -482,15 +489,17 @@ TEST_P(EndToEndOk, AddGetsTheTemplatePathAndTheNextActivationsHighlightIt) {
   ExpectOnlyRootsMetAgain(2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, EndToEndOk,
-    ::testing::Values(OkCase{"InASubfolder", {L"/Sub"}, L"/Sub/d.kdr", L"Sub\\d.kdr"},
-                      OkCase{"ByTheHostsExtension", {}, L"/Plan.drw", L"Plan.drw"},
-                      OkCase{"TemplateShortcutGivesItsTarget", {}, L"/Memo.kdr", L"<memo>"},
-                      OkCase{"BelowAFolderShortcut", {}, L"/Linked/l.kdr", L"<linked>\\l.kdr"},
-                      OkCase{"TwoFoldersDownTheRegistryFolder", {L"", L"/Deep", L"/Deep/Deeper"},
-                             L"/Deep/Deeper/s.kdr", L"Deep\\Deeper\\s.kdr", true}),
-    [](const ::testing::TestParamInfo<OkCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndOk,
+                         ::testing::Values(OkCase{"InASubfolder", {L"/Sub"}, L"/Sub/d.kdr", L"Sub\\d.kdr"},
+                                           OkCase{"ByTheHostsExtension", {}, L"/Plan.drw", L"Plan.drw"},
+                                           OkCase{"TemplateShortcutGivesItsTarget", {}, L"/Memo.kdr", L"<memo>"},
+                                           OkCase{"BelowAFolderShortcut", {}, L"/Linked/l.kdr", L"<linked>\\l.kdr"},
+                                           OkCase{"TwoFoldersDownTheRegistryFolder",
+                                                  {L"", L"/Deep", L"/Deep/Deeper"},
+                                                  L"/Deep/Deeper/s.kdr",
+                                                  L"Deep\\Deeper\\s.kdr",
+                                                  true}),
+                         [](const ::testing::TestParamInfo<OkCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Set as Default
@@ -578,7 +587,8 @@ TEST_F(EndToEndHelp, CallsTheHelpFunctionWithTheDialogTheFileAndTheTopicEachTime
          dialog = v.window();
          EXPECT_TRUE(v.ClickControl(kCmdHelp));
        }},
-      {"the dialog stays", [&](DialogView& v) {
+      {"the dialog stays",
+       [&](DialogView& v) {
          afterFirst = ReadBytes(record);
          EXPECT_TRUE(v.Visible());
        }},
@@ -586,8 +596,8 @@ TEST_F(EndToEndHelp, CallsTheHelpFunctionWithTheDialogTheFileAndTheTopicEachTime
       Button("Cancel", kCmdCancel),
   });
   ::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", nullptr);
-  const std::string line = "W\t" + std::to_string(reinterpret_cast<std::uintptr_t>(dialog)) + "\t" +
-                           ToUtf8(kHelpFile) + "\t15\t74696\r\n";
+  const std::string line =
+      "W\t" + std::to_string(reinterpret_cast<std::uintptr_t>(dialog)) + "\t" + ToUtf8(kHelpFile) + "\t15\t74696\r\n";
   EXPECT_EQ(afterFirst, line);
   EXPECT_EQ(ReadBytes(record), line + line);
   wchar_t loaded[MAX_PATH] = {};
@@ -627,7 +637,8 @@ TEST_F(EndToEndKeptNodes, OneRootForOneFolderAndItsSecondAddIsReportedOnce) {
   std::vector<std::wstring> shownAgain;
   std::size_t reportsWhenShown = 0;
   Activate({
-      {"look at the tree", [&](DialogView& v) {
+      {"look at the tree",
+       [&](DialogView& v) {
          shownAgain = v.Shown();
          reportsWhenShown = Reports().size();
        }},
@@ -754,20 +765,19 @@ TEST_F(EndToEndJapaneseNames, ReachTheHostAndTheRegistryWhole) {
   Host& h = host();
   StartCommand();
 
-  Activate({{"click 図面.kdr", [&](DialogView& v) { v.Click(primaryRoot + L"/図面.kdr"); }},
-            Button("OK", kCmdOK)});
+  Activate({{"click 図面.kdr", [&](DialogView& v) { v.Click(primaryRoot + L"/図面.kdr"); }}, Button("OK", kCmdOK)});
   const std::wstring drawing = Primary(L"図面.kdr");
   EXPECT_EQ(h.documents().templates, std::vector<std::wstring>{drawing});
   EXPECT_EQ(world->settings.LastTemplateUsed().text, drawing);
 
   std::wstring highlighted;
-  Activate({{"look at the highlight", [&](DialogView& v) { highlighted = v.DropHighlight(); }},
-            {"open the registry's root", [&](DialogView& v) { v.ClickPlusMinus(sharedRoot); }},
-            {"click 報告書", [&](DialogView& v) { v.Click(sharedRoot + L"/報告書"); }},
-            Key("Right", VK_RIGHT),
-            {"click 議事録.kdr", [&](DialogView& v) { v.Click(sharedRoot + L"/報告書/議事録.kdr"); }},
-            {"press again: a double click",
-             [&](DialogView& v) { v.SecondClick(sharedRoot + L"/報告書/議事録.kdr"); }}});
+  Activate(
+      {{"look at the highlight", [&](DialogView& v) { highlighted = v.DropHighlight(); }},
+       {"open the registry's root", [&](DialogView& v) { v.ClickPlusMinus(sharedRoot); }},
+       {"click 報告書", [&](DialogView& v) { v.Click(sharedRoot + L"/報告書"); }},
+       Key("Right", VK_RIGHT),
+       {"click 議事録.kdr", [&](DialogView& v) { v.Click(sharedRoot + L"/報告書/議事録.kdr"); }},
+       {"press again: a double click", [&](DialogView& v) { v.SecondClick(sharedRoot + L"/報告書/議事録.kdr"); }}});
   EXPECT_EQ(highlighted, primaryRoot + L"/図面.kdr");
   const std::wstring minutes = Shared(L"報告書\\議事録.kdr");
   EXPECT_EQ(h.documents().templates, (std::vector<std::wstring>{drawing, minutes}));

@@ -83,8 +83,8 @@ struct ContractMember {
   const IID* iid;
   const wchar_t* name;
   INVOKEKIND kind;
-  std::optional<DISPID> id;    // the contract's member id, where it gives one
-  std::optional<int> slot;     // the table slot (7 is the first own operation), where it gives one
+  std::optional<DISPID> id;  // the contract's member id, where it gives one
+  std::optional<int> slot;   // the table slot (7 is the first own operation), where it gives one
 };
 
 class Win32HostContract : public Win32HostTest, public ::testing::WithParamInterface<ContractMember> {};
@@ -283,29 +283,28 @@ TEST_P(Win32HostCreation, OtherCreationFailureKeepsItsHresult) {
   EXPECT_EQ(failing.creations, 1);
 }
 
-const CreationCase kCommandControlCreation{"CommandControl", &CLSID_zuCommand, kControlProgId,
-                                           [](Win32HostPlatform& p, host::CommandEvents& e, host::WalkerEvents&) {
-                                             p.CreateCommandControl(e);
-                                           }};
-const CreationCase kDirWalkerCreation{"DirWalker", &CLSID_DirWalk, kWalkerProgId,
-                                      [](Win32HostPlatform& p, host::CommandEvents&, host::WalkerEvents& e) {
-                                        p.CreateDirWalker(e);
-                                      }};
+const CreationCase kCommandControlCreation{
+    "CommandControl", &CLSID_zuCommand, kControlProgId,
+    [](Win32HostPlatform& p, host::CommandEvents& e, host::WalkerEvents&) { p.CreateCommandControl(e); }};
+const CreationCase kDirWalkerCreation{
+    "DirWalker", &CLSID_DirWalk, kWalkerProgId,
+    [](Win32HostPlatform& p, host::CommandEvents&, host::WalkerEvents& e) { p.CreateDirWalker(e); }};
 
 INSTANTIATE_TEST_SUITE_P(
     Win32Host, Win32HostCreation,
-    ::testing::Values(
-        CreationCase{"ErrorReporter", &CLSID_ErrorReporter, nullptr,
-                     [](Win32HostPlatform& p, host::CommandEvents&, host::WalkerEvents&) { p.CreateErrorReporter(); }},
-        CreationCase{"ApplicationProvider", &CLSID_ApplicationProvider, nullptr,
-                     [](Win32HostPlatform& p, host::CommandEvents&, host::WalkerEvents&) {
-                       p.CreateApplicationProvider();
-                     }},
-        CreationCase{"ResourceLibraryLocator", &CLSID_ResourceLibraryLocator, nullptr,
-                     [](Win32HostPlatform& p, host::CommandEvents&, host::WalkerEvents&) {
-                       p.CreateResourceLibraryLocator();
-                     }},
-        kCommandControlCreation, kDirWalkerCreation),
+    ::testing::Values(CreationCase{"ErrorReporter", &CLSID_ErrorReporter, nullptr,
+                                   [](Win32HostPlatform& p, host::CommandEvents&, host::WalkerEvents&) {
+                                     p.CreateErrorReporter();
+                                   }},
+                      CreationCase{"ApplicationProvider", &CLSID_ApplicationProvider, nullptr,
+                                   [](Win32HostPlatform& p, host::CommandEvents&, host::WalkerEvents&) {
+                                     p.CreateApplicationProvider();
+                                   }},
+                      CreationCase{"ResourceLibraryLocator", &CLSID_ResourceLibraryLocator, nullptr,
+                                   [](Win32HostPlatform& p, host::CommandEvents&, host::WalkerEvents&) {
+                                     p.CreateResourceLibraryLocator();
+                                   }},
+                      kCommandControlCreation, kDirWalkerCreation),
     [](const ::testing::TestParamInfo<CreationCase>& param) { return std::string(param.param.name); });
 
 class Win32HostCreationByProgId : public Win32HostCreation {};
@@ -321,9 +320,11 @@ TEST_P(Win32HostCreationByProgId, ProgIdWithoutItsClassThrowsCannotCreateObject)
   EXPECT_FALSE(ProgIdKnown(c.progId)) << "the test's programmatic id is removed after it";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Win32Host, Win32HostCreationByProgId, ::testing::Values(kCommandControlCreation, kDirWalkerCreation),
-    [](const ::testing::TestParamInfo<CreationCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Win32Host, Win32HostCreationByProgId,
+                         ::testing::Values(kCommandControlCreation, kDirWalkerCreation),
+                         [](const ::testing::TestParamInfo<CreationCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // ---- The host's objects ---------------------------------------------------------------
 
@@ -377,8 +378,8 @@ struct ApplicationCase {
   DISPID id;
   WORD flags;
   std::vector<VARTYPE> kinds;
-  std::wstring result;       // what the call returns, as text
-  std::wstring nameAsked;    // for members reached by name
+  std::wstring result;     // what the call returns, as text
+  std::wstring nameAsked;  // for members reached by name
 };
 
 class Win32HostApplication : public Win32HostObjects, public ::testing::WithParamInterface<ApplicationCase> {};
@@ -400,19 +401,37 @@ TEST_P(Win32HostApplication, MemberUsesItsIdAndArgumentKinds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Win32Host, Win32HostApplication,
-    ::testing::Values(
-        ApplicationCase{"ApplicationKeyName", [](host::HostApplication& a) { return a.ApplicationKeyName(); }, 104,
-                        DISPATCH_PROPERTYGET, {}, L"Test.Application", L""},
-        ApplicationCase{"PrimaryTemplatePath", [](host::HostApplication& a) { return a.PrimaryTemplatePath(); }, 117,
-                        DISPATCH_PROPERTYGET, {}, L"C:\\Templates\\Draw", L""},
-        ApplicationCase{"hwnd", [](host::HostApplication& a) { return std::to_wstring(a.Hwnd()); }, -515,
-                        DISPATCH_PROPERTYGET, {}, std::to_wstring(0x00020F0E), L"hwnd"},
-        ApplicationCase{"DialogDismissed",
-                        [](host::HostApplication& a) {
-                          a.SetDialogDismissed(true);
-                          return std::wstring();
-                        },
-                        30, DISPATCH_PROPERTYPUT, {VT_BOOL}, L"", L""}),
+    ::testing::Values(ApplicationCase{"ApplicationKeyName",
+                                      [](host::HostApplication& a) { return a.ApplicationKeyName(); },
+                                      104,
+                                      DISPATCH_PROPERTYGET,
+                                      {},
+                                      L"Test.Application",
+                                      L""},
+                      ApplicationCase{"PrimaryTemplatePath",
+                                      [](host::HostApplication& a) { return a.PrimaryTemplatePath(); },
+                                      117,
+                                      DISPATCH_PROPERTYGET,
+                                      {},
+                                      L"C:\\Templates\\Draw",
+                                      L""},
+                      ApplicationCase{"hwnd",
+                                      [](host::HostApplication& a) { return std::to_wstring(a.Hwnd()); },
+                                      -515,
+                                      DISPATCH_PROPERTYGET,
+                                      {},
+                                      std::to_wstring(0x00020F0E),
+                                      L"hwnd"},
+                      ApplicationCase{"DialogDismissed",
+                                      [](host::HostApplication& a) {
+                                        a.SetDialogDismissed(true);
+                                        return std::wstring();
+                                      },
+                                      30,
+                                      DISPATCH_PROPERTYPUT,
+                                      {VT_BOOL},
+                                      L"",
+                                      L""}),
     [](const ::testing::TestParamInfo<ApplicationCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Win32HostObjects, DialogDismissedPutsTheAutomationBoolean) {
@@ -499,8 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MissingCase{"CommandWithoutItsInterface", [](HostCommandDouble& c) { c.hideInterface = true; },
                     [](host::HostCommand& c) { c.QORApplication(); }, err::kTypeMismatch},
-        MissingCase{"ApplicationWithoutItsInterface",
-                    [](HostCommandDouble& c) { AppOf(c).hideInterface = true; },
+        MissingCase{"ApplicationWithoutItsInterface", [](HostCommandDouble& c) { AppOf(c).hideInterface = true; },
                     [](host::HostCommand& c) { c.QORApplication(); }, err::kTypeMismatch},
         MissingCase{"ApplicationThatIsAnotherObject",
                     [](HostCommandDouble& c) { c.application = Make<HostFollowUpDouble>(); },
@@ -533,7 +551,9 @@ struct FailureCase {
 
 DoubleState& CommandState(HostCommandDouble& c) { return c; }
 DoubleState& AppState(HostCommandDouble& c) { return AppOf(c); }
-DoubleState& DocumentsState(HostCommandDouble& c) { return *static_cast<HostDocumentsDouble*>(AppOf(c).documents.Get()); }
+DoubleState& DocumentsState(HostCommandDouble& c) {
+  return *static_cast<HostDocumentsDouble*>(AppOf(c).documents.Get());
+}
 DoubleState& FollowUpState(HostCommandDouble& c) { return *static_cast<HostFollowUpDouble*>(AppOf(c).followUp.Get()); }
 
 class Win32HostMemberFailure : public Win32HostObjects, public ::testing::WithParamInterface<FailureCase> {};
@@ -568,25 +588,24 @@ const auto kUserError = static_cast<HRESULT>(0x80040201);  // vbObjectError + 51
 
 INSTANTIATE_TEST_SUITE_P(
     Win32Host, Win32HostMemberFailure,
-    ::testing::Values(
-        FailureCase{"QORApplicationErrorInfo", kErrorInfo, kUserError, 0, L"QORApplication", CommandState,
-                    [](host::HostCommand& c) { c.QORApplication(); }},
-        FailureCase{"KeyNameException", kException, kVbError, 0, L"ApplicationKeyName", AppState,
-                    [](host::HostCommand& c) { c.QORApplication()->ApplicationKeyName(); }},
-        FailureCase{"TemplatePathErrorInfo", kErrorInfo, kUserError, 0, L"PrimaryTemplatePath", AppState,
-                    [](host::HostCommand& c) { c.QORApplication()->PrimaryTemplatePath(); }},
-        FailureCase{"HwndHresult", kHresult, E_ACCESSDENIED, 0, L"hwnd", AppState,
-                    [](host::HostCommand& c) { c.QORApplication()->Hwnd(); }},
-        FailureCase{"DismissedException16Bit", kException, 0, 1001, L"DialogDismissed", AppState,
-                    [](host::HostCommand& c) { c.QORApplication()->SetDialogDismissed(true); }},
-        FailureCase{"DocumentsErrorInfo", kErrorInfo, kUserError, 0, L"Documents", AppState,
-                    [](host::HostCommand& c) { c.QORApplication()->Documents(); }},
-        FailureCase{"AddErrorInfo", kErrorInfo, kUserError, 0, L"Add", DocumentsState,
-                    [](host::HostCommand& c) { c.QORApplication()->Documents()->Add(L"C:\\a.kdr"); }},
-        FailureCase{"AddHresult", kHresult, E_OUTOFMEMORY, 0, L"Add", DocumentsState,
-                    [](host::HostCommand& c) { c.QORApplication()->Documents()->Add(L"C:\\a.kdr"); }},
-        FailureCase{"FollowUpException", kException, kUserError, 0, L"FollowUp", FollowUpState,
-                    [](host::HostCommand& c) { c.QORApplication()->FollowUpObject()->FollowUp(); }}),
+    ::testing::Values(FailureCase{"QORApplicationErrorInfo", kErrorInfo, kUserError, 0, L"QORApplication", CommandState,
+                                  [](host::HostCommand& c) { c.QORApplication(); }},
+                      FailureCase{"KeyNameException", kException, kVbError, 0, L"ApplicationKeyName", AppState,
+                                  [](host::HostCommand& c) { c.QORApplication()->ApplicationKeyName(); }},
+                      FailureCase{"TemplatePathErrorInfo", kErrorInfo, kUserError, 0, L"PrimaryTemplatePath", AppState,
+                                  [](host::HostCommand& c) { c.QORApplication()->PrimaryTemplatePath(); }},
+                      FailureCase{"HwndHresult", kHresult, E_ACCESSDENIED, 0, L"hwnd", AppState,
+                                  [](host::HostCommand& c) { c.QORApplication()->Hwnd(); }},
+                      FailureCase{"DismissedException16Bit", kException, 0, 1001, L"DialogDismissed", AppState,
+                                  [](host::HostCommand& c) { c.QORApplication()->SetDialogDismissed(true); }},
+                      FailureCase{"DocumentsErrorInfo", kErrorInfo, kUserError, 0, L"Documents", AppState,
+                                  [](host::HostCommand& c) { c.QORApplication()->Documents(); }},
+                      FailureCase{"AddErrorInfo", kErrorInfo, kUserError, 0, L"Add", DocumentsState,
+                                  [](host::HostCommand& c) { c.QORApplication()->Documents()->Add(L"C:\\a.kdr"); }},
+                      FailureCase{"AddHresult", kHresult, E_OUTOFMEMORY, 0, L"Add", DocumentsState,
+                                  [](host::HostCommand& c) { c.QORApplication()->Documents()->Add(L"C:\\a.kdr"); }},
+                      FailureCase{"FollowUpException", kException, kUserError, 0, L"FollowUp", FollowUpState,
+                                  [](host::HostCommand& c) { c.QORApplication()->FollowUpObject()->FollowUp(); }}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 // ---- Command control ----------------------------------------------------------------------
@@ -633,8 +652,7 @@ TEST_F(Win32HostCommandControl, EventsReachTheHandlersInOrder) {
   EXPECT_EQ(Double().RaiseDeactivate(), kOne);
   EXPECT_EQ(Double().RaiseActivate(), kOne);
   EXPECT_EQ(Double().RaiseTerminate(), kOne);
-  EXPECT_EQ(events.events,
-            (std::vector<std::string>{"Initialize", "Activate", "Deactivate", "Activate", "Terminate"}));
+  EXPECT_EQ(events.events, (std::vector<std::string>{"Initialize", "Activate", "Deactivate", "Activate", "Terminate"}));
   EXPECT_EQ(Double().events.Raise(9), std::vector<HRESULT>{DISP_E_MEMBERNOTFOUND});
 }
 
@@ -859,9 +877,8 @@ TEST_F(Win32HostDirWalker, WalkStartedInsideItemFoundNestsAndTheOuterWalkGoesOn)
 
   walker->Walk(1, L"*", folder);
 
-  EXPECT_EQ(events.found, (std::vector<Found>{{L"C:\\T", L"Sub", L""},
-                                              {L"C:\\T\\Sub", L"", L"b.kdr"},
-                                              {L"C:\\T", L"", L"a.kdr"}}));
+  EXPECT_EQ(events.found,
+            (std::vector<Found>{{L"C:\\T", L"Sub", L""}, {L"C:\\T\\Sub", L"", L"b.kdr"}, {L"C:\\T", L"", L"a.kdr"}}));
   ASSERT_EQ(Double().walks.size(), 2u);
   EXPECT_EQ(Double().walks[0].depth, 0);
   EXPECT_EQ(Double().walks[1].depth, 1);

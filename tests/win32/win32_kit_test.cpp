@@ -93,8 +93,7 @@ class Win32KitBoundary : public ::testing::TestWithParam<BoundaryCase> {
 TEST_P(Win32KitBoundary, AFailureBecomesThePoliciesHresultAndErrorInformation) {
   const BoundaryCase& c = GetParam();
   LeaveStaleErrorInfo();
-  const HRESULT hr =
-      c.policy == Policy::Automation ? Boundary(kAutomation, c.body) : Boundary(HresultOnly{}, c.body);
+  const HRESULT hr = c.policy == Policy::Automation ? Boundary(kAutomation, c.body) : Boundary(HresultOnly{}, c.body);
   EXPECT_EQ(hr, c.hr) << std::hex << hr;
   const auto info = TakeErrorInfo();
   ASSERT_EQ(info.has_value(), c.errorInfo.has_value());
@@ -126,20 +125,24 @@ INSTANTIATE_TEST_SUITE_P(
                      static_cast<HRESULT>(0x800A03E9),
                      ErrorInfo{IID_IHostFollowUp, L"HostApp", L"The host refused", L"C:\\Host\\host.chm", 4711}},
         BoundaryCase{"AutomationComponentsOwnFailureNamesTheMember", Policy::Automation,
-                     [] { return Throws(FailureDetails{5, std::wstring(kComponentSource), L"Bad call", {}, 0}); },
+                     [] {
+                       return Throws(FailureDetails{5, std::wstring(kComponentSource), L"Bad call", {}, 0});
+                     },
                      static_cast<HRESULT>(0x800A0005), MemberError(L"Bad call")},
         BoundaryCase{"AutomationOutOfMemoryIs7", Policy::Automation, []() -> HRESULT { throw std::bad_alloc(); },
                      static_cast<HRESULT>(0x800A0007), MemberError(L"Out of memory")},
         BoundaryCase{"AutomationAnyOtherExceptionIs51", Policy::Automation,
                      []() -> HRESULT { throw std::runtime_error("unexpected"); }, static_cast<HRESULT>(0x800A0033),
                      MemberError(L"Internal error")},
-        BoundaryCase{"AutomationFailedHresultPassesThrough", Policy::Automation,
-                     [] { return Throws(kAccessDenied); },
+        BoundaryCase{"AutomationFailedHresultPassesThrough", Policy::Automation, [] { return Throws(kAccessDenied); },
                      E_ACCESSDENIED, MemberError(L"No")},
         BoundaryCase{"AutomationNumberBeyondTheRunTimesIsEFail", Policy::Automation,
-                     [] { return Throws(FailureDetails{0x10000, L"", L"Big", {}, 0}); }, E_FAIL, MemberError(L"Big")},
-        BoundaryCase{"AutomationSuccessLeavesNoStaleInformation", Policy::Automation, [] { return S_FALSE; },
-                     S_FALSE, std::nullopt},
+                     [] {
+                       return Throws(FailureDetails{0x10000, L"", L"Big", {}, 0});
+                     },
+                     E_FAIL, MemberError(L"Big")},
+        BoundaryCase{"AutomationSuccessLeavesNoStaleInformation", Policy::Automation, [] { return S_FALSE; }, S_FALSE,
+                     std::nullopt},
         // The plumbing and the component's members: an HRESULT alone.
         BoundaryCase{"HresultOnlyFailureIsEFail", Policy::HresultOnly, [] { return Throws(kHostFailure); }, E_FAIL,
                      kStale},
@@ -147,11 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                      E_OUTOFMEMORY, kStale},
         BoundaryCase{"HresultOnlyAnyOtherException", Policy::HresultOnly,
                      []() -> HRESULT { throw std::runtime_error("unexpected"); }, E_FAIL, kStale},
-        BoundaryCase{"HresultOnlyFailedHresultPassesThrough", Policy::HresultOnly,
-                     [] { return Throws(kAccessDenied); },
+        BoundaryCase{"HresultOnlyFailedHresultPassesThrough", Policy::HresultOnly, [] { return Throws(kAccessDenied); },
                      E_ACCESSDENIED, kStale},
-        BoundaryCase{"ComponentMemberAnswersSOk", Policy::HresultOnly, &ComponentMemberReportingInside, S_OK,
-                     kStale}),
+        BoundaryCase{"ComponentMemberAnswersSOk", Policy::HresultOnly, &ComponentMemberReportingInside, S_OK, kStale}),
     [](const ::testing::TestParamInfo<BoundaryCase>& param) { return std::string(param.param.name); });
 
 // ---- A dual interface's Invoke --------------------------------------------------------
@@ -165,23 +166,23 @@ struct Lifetime {
 // ends its host may.
 class DroppingFollowUp final : public kdr::win32::Object<DroppingFollowUp, kdr::win32::Dual<IHostFollowUp>> {
  public:
-  DroppingFollowUp(ComPtr<IDispatch>& holder, Lifetime& lifetime) : holder_(holder), lifetime_(lifetime) {}
+  DroppingFollowUp(ComPtr<IDispatch>& holder, Lifetime& lifetime) : m_Holder(holder), m_Lifetime(lifetime) {}
   void* Interface(REFIID iid) {
     return iid == IID_IDispatch || iid == IID_IHostFollowUp ? static_cast<IHostFollowUp*>(this) : nullptr;
   }
   HRESULT STDMETHODCALLTYPE FollowUp() override {
-    Lifetime& lifetime = lifetime_;  // no member is read once the count is dropped
-    holder_.Reset();
+    Lifetime& lifetime = m_Lifetime;  // no member is read once the count is dropped
+    m_Holder.Reset();
     lifetime.goneDuringCall = lifetime.gone;
     return S_OK;
   }
 
  private:
   friend Object;
-  ~DroppingFollowUp() { lifetime_.gone = true; }
+  ~DroppingFollowUp() { m_Lifetime.gone = true; }
 
-  ComPtr<IDispatch>& holder_;
-  Lifetime& lifetime_;
+  ComPtr<IDispatch>& m_Holder;
+  Lifetime& m_Lifetime;
 };
 
 TEST(Win32KitDual, InvokeKeepsTheObjectAliveAcrossAMemberThatDropsTheCallersLastCount) {
@@ -195,8 +196,7 @@ TEST(Win32KitDual, InvokeKeepsTheObjectAliveAcrossAMemberThatDropsTheCallersLast
   ASSERT_EQ(holder->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK);
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   IDispatch* caller = holder.Get();
-  EXPECT_EQ(caller->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
-            S_OK);
+  EXPECT_EQ(caller->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_OK);
   EXPECT_FALSE(lifetime.goneDuringCall);
   EXPECT_TRUE(lifetime.gone) << "the object goes once the call is over";
 }

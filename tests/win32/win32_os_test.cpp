@@ -44,22 +44,22 @@ using settings::win32::Win32Registry;
 using settings::win32::Win32StringResources;
 
 constexpr wchar_t kJapaneseFolder[] = L"\u30c6\u30f3\u30d7\u30ec\u30fc\u30c8";  // "template"
-constexpr wchar_t kJapaneseFile[] = L"\u8a2d\u8a08\u56f3.kdr";                   // "drawing"
+constexpr wchar_t kJapaneseFile[] = L"\u8a2d\u8a08\u56f3.kdr";                  // "drawing"
 constexpr wchar_t kResolveLinkLocation[] = L"kdrFileNew.FFileNew ResolveLink";
 
 std::string Narrow(const std::wstring& text) { return ToUtf8(text); }
 
 class ComApartment {
  public:
-  ComApartment() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ComApartment() : m_Hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
   ~ComApartment() {
-    if (SUCCEEDED(hr_)) ::CoUninitialize();
+    if (SUCCEEDED(m_Hr)) ::CoUninitialize();
   }
   ComApartment(const ComApartment&) = delete;
   ComApartment& operator=(const ComApartment&) = delete;
 
  private:
-  HRESULT hr_;
+  HRESULT m_Hr;
 };
 
 std::wstring ExecutableFolder() {
@@ -72,8 +72,8 @@ std::wstring ExecutableFolder() {
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
   DWORD written = 0;
   {
-    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(file) << Narrow(path);
     ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   }
@@ -100,8 +100,8 @@ class TempDir : public winsupport::TempFolder {
 // Whether the text survives the system's narrow code page.
 bool FitsCodePage(const std::wstring& text) {
   BOOL lost = FALSE;
-  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                        nullptr, &lost);
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                        &lost);
   return !lost;
 }
 
@@ -133,13 +133,12 @@ class Win32OsRegistry : public ::testing::Test {
     ASSERT_EQ(registry.SetStringValue(key.get(), name, value), settings::kErrorSuccess);
   }
   // Written straight to the platform, for values the port never writes.
-  static void WriteRaw(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD type,
-                       const void* data, DWORD size) {
+  static void WriteRaw(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD type, const void* data,
+                       DWORD size) {
     UniqueKey key;
     ASSERT_EQ(::RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(::RegSetValueExW(key.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(key.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
   }
 
   Win32Registry registry;
@@ -170,9 +169,9 @@ TEST_F(Win32OsRegistry, TextWrittenUnderTheCurrentUserReadsBackWhole) {
     // As stored: REG_SZ with its NUL, the size in bytes.
     DWORD type = 0;
     DWORD size = 0;
-    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, subkey.c_str(), c.name, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr,
-                             &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        ::RegGetValueW(HKEY_CURRENT_USER, subkey.c_str(), c.name, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(size, (c.value.size() + 1) * sizeof(wchar_t));
   }
@@ -187,8 +186,7 @@ TEST_F(Win32OsRegistry, A510ByteBufferHolds254CharactersAndTheirNul) {
     std::uint32_t size;
   };
   const Case cases[] = {
-      {254, settings::kErrorSuccess, 510},
-      {255, settings::kErrorMoreData, 512},  // the size it would need
+      {254, settings::kErrorSuccess, 510}, {255, settings::kErrorMoreData, 512},  // the size it would need
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chars);
@@ -280,9 +278,9 @@ TEST_F(Win32OsRegistry, TheBuildersReadTheApplicationsKeys) {
 
 TEST_F(Win32OsRegistry, NoKeyIsHeldAfterAFailedOpenAndCallsOnNoKeyFail) {
   settings::RegKey key = 12345;
-  EXPECT_EQ(registry.OpenKey(RegRoot::LocalMachine, kTestApplicationKey + L"\\Nowhere", settings::kKeyReadNoNotify,
-                             key),
-            settings::kErrorFileNotFound);
+  EXPECT_EQ(
+      registry.OpenKey(RegRoot::LocalMachine, kTestApplicationKey + L"\\Nowhere", settings::kKeyReadNoNotify, key),
+      settings::kErrorFileNotFound);
   EXPECT_EQ(key, 0u);
   std::uint32_t type = 0;
   std::uint32_t size = 0;
@@ -589,7 +587,7 @@ TEST_F(Win32OsCopy, AFailedCopyLeavesTheTargetWholeAndNothingBehind) {
   const Case cases[] = {
       {dir / L"Missing.kdr", target, err::kFileNotFound},
       {dir / L"Nowhere\\Missing.kdr", target, err::kFileNotFound},
-      {dir / L"Branch", target, err::kFileNotFound},  // a folder is no file
+      {dir / L"Branch", target, err::kFileNotFound},      // a folder is no file
       {source, dir / L"Branch", err::kPermissionDenied},  // a folder in the way
       {source, readOnlyTarget, err::kPermissionDenied},
       {source, dir / L"Nowhere\\normal.kdr", err::kPathFileAccessError},
@@ -689,15 +687,13 @@ TEST(Win32OsDesktop, SetWindowPosPassesItsValues) {
   desktop.SetWindowPos(handle, 0, 40, 50, 200, 120, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT rect{};
   ::GetWindowRect(window.get(), &rect);
-  EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}),
-            (std::vector<LONG>{40, 50, 240, 170}));
+  EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<LONG>{40, 50, 240, 170}));
 
   // The call the dialog makes over its host: only the order changes.
   desktop.SetWindowPos(handle, reinterpret_cast<std::uintptr_t>(HWND_TOPMOST), 0, 0, 0, 0,
                        dialog::kSwpNoSize | dialog::kSwpNoMove | SWP_NOACTIVATE);
   ::GetWindowRect(window.get(), &rect);
-  EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}),
-            (std::vector<LONG>{40, 50, 240, 170}));
+  EXPECT_EQ((std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<LONG>{40, 50, 240, 170}));
   EXPECT_NE(::GetWindowLongW(window.get(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
 
   desktop.SetWindowPos(0, 0, 0, 0, 0, 0, 0);  // no window: the failure is ignored

@@ -150,22 +150,22 @@ std::vector<std::wstring> StandInKeysPresent() {
 // A stand-in's DLL, loaded for the scope, with its exports.
 class ServerDll {
  public:
-  explicit ServerDll(const std::wstring& path) : module_(::LoadLibraryW(path.c_str())) {}
+  explicit ServerDll(const std::wstring& path) : m_Module(::LoadLibraryW(path.c_str())) {}
 
-  bool Loaded() const { return module_.get() != nullptr; }
+  bool Loaded() const { return m_Module.get() != nullptr; }
   HRESULT Register() const { return Call("DllRegisterServer"); }
   HRESULT Unregister() const { return Call("DllUnregisterServer"); }
   HRESULT CanUnloadNow() const { return Call("DllCanUnloadNow"); }
 
  private:
   HRESULT Call(const char* name) const {
-    if (!module_) return E_HANDLE;
+    if (!m_Module) return E_HANDLE;
     using Entry = HRESULT(__stdcall*)();
-    const FARPROC proc = ::GetProcAddress(module_.get(), name);
+    const FARPROC proc = ::GetProcAddress(m_Module.get(), name);
     if (proc == nullptr) return E_NOTIMPL;
     return reinterpret_cast<Entry>(reinterpret_cast<void*>(proc))();
   }
-  kdr::win32::UniqueLibrary module_;
+  kdr::win32::UniqueLibrary m_Module;
 };
 
 // The three stand-ins registered through their exports for the scope, and
@@ -196,16 +196,16 @@ ComPtr<T> CreateByProgId(const wchar_t* progId, REFIID iid) {
   CLSID clsid{};
   ThrowIfFailed(::CLSIDFromProgID(progId, &clsid));
   ComPtr<T> object;
-  ThrowIfFailed(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid,
-                                   reinterpret_cast<void**>(object.GetAddressOf())));
+  ThrowIfFailed(
+      ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(object.GetAddressOf())));
   return object;
 }
 
 template <class T>
 ComPtr<T> CreateByClassId(REFCLSID clsid, REFIID iid) {
   ComPtr<T> object;
-  ThrowIfFailed(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid,
-                                   reinterpret_cast<void**>(object.GetAddressOf())));
+  ThrowIfFailed(
+      ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(object.GetAddressOf())));
   return object;
 }
 
@@ -337,15 +337,15 @@ std::ostream& operator<<(std::ostream& out, const Event& e) {
 class RecordingSink {
  public:
   explicit RecordingSink(REFIID eventsIid)
-      : sink_(Make<kdr::win32::EventSink>(eventsIid, [this](DISPID id, const DISPPARAMS& params, UINT*) {
+      : m_Sink(Make<kdr::win32::EventSink>(eventsIid, [this](DISPID id, const DISPPARAMS& params, UINT*) {
           Record(id, params);
           return S_OK;
         })) {}
-  ~RecordingSink() { sink_->Detach(); }
+  ~RecordingSink() { m_Sink->Detach(); }
   RecordingSink(const RecordingSink&) = delete;
   RecordingSink& operator=(const RecordingSink&) = delete;
 
-  IUnknown* Sink() const { return sink_.Get(); }
+  IUnknown* Sink() const { return m_Sink.Get(); }
 
   std::vector<Event> events;
   std::vector<VARTYPE> kinds;
@@ -364,7 +364,7 @@ class RecordingSink {
     if (onEvent) onEvent(event);
   }
 
-  ComPtr<kdr::win32::EventSink> sink_;
+  ComPtr<kdr::win32::EventSink> m_Sink;
 };
 
 // One sink advised on an object's connection point for the scope.
@@ -391,8 +391,8 @@ class StandInRegistration : public ::testing::Test {
   ToolRun RunTool(const std::wstring& arguments) {
     const std::wstring output = temp / L"kdrregister.out";
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    kdr::win32::UniqueFile file(::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    kdr::win32::UniqueFile file(::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_NE(file.get(), INVALID_HANDLE_VALUE);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -484,8 +484,7 @@ struct ToolFailureCase {
   std::vector<std::string> linePrefixes;  // one per DLL, in order
 };
 
-class StandInRegistrationFailure : public StandInRegistration,
-                                   public ::testing::WithParamInterface<ToolFailureCase> {};
+class StandInRegistrationFailure : public StandInRegistration, public ::testing::WithParamInterface<ToolFailureCase> {};
 
 TEST_P(StandInRegistrationFailure, EveryDllGetsItsLineAndAnyFailureMakesTheExitNonZero) {
   const auto& c = GetParam();
@@ -556,22 +555,22 @@ constexpr wchar_t kSettingsKey[] = L"Software\\Vorlane\\HostPlatform";
 class ScopedErrorLogSetting {
  public:
   explicit ScopedErrorLogSetting(const std::wstring* value) {
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key_.put(),
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, m_Key.put(),
                       nullptr);
     wchar_t previous[1024] = {};
     DWORD size = sizeof(previous) - sizeof(wchar_t);
-    had_ = ::RegQueryValueExW(key_.get(), L"ErrorLog", nullptr, &type_, reinterpret_cast<BYTE*>(previous), &size) ==
-           ERROR_SUCCESS;
-    if (had_) previous_.assign(previous, size / sizeof(wchar_t));
+    m_Had = ::RegQueryValueExW(m_Key.get(), L"ErrorLog", nullptr, &m_Type, reinterpret_cast<BYTE*>(previous), &size) ==
+            ERROR_SUCCESS;
+    if (m_Had) m_Previous.assign(previous, size / sizeof(wchar_t));
     if (value != nullptr) Set(*value);
-    else ::RegDeleteValueW(key_.get(), L"ErrorLog");
+    else ::RegDeleteValueW(m_Key.get(), L"ErrorLog");
   }
   ~ScopedErrorLogSetting() {
-    if (had_) {
-      ::RegSetValueExW(key_.get(), L"ErrorLog", 0, type_, reinterpret_cast<const BYTE*>(previous_.data()),
-                       static_cast<DWORD>(previous_.size() * sizeof(wchar_t)));
+    if (m_Had) {
+      ::RegSetValueExW(m_Key.get(), L"ErrorLog", 0, m_Type, reinterpret_cast<const BYTE*>(m_Previous.data()),
+                       static_cast<DWORD>(m_Previous.size() * sizeof(wchar_t)));
     } else {
-      ::RegDeleteValueW(key_.get(), L"ErrorLog");
+      ::RegDeleteValueW(m_Key.get(), L"ErrorLog");
     }
   }
   ScopedErrorLogSetting(const ScopedErrorLogSetting&) = delete;
@@ -579,13 +578,13 @@ class ScopedErrorLogSetting {
 
  private:
   void Set(const std::wstring& value) {
-    ::RegSetValueExW(key_.get(), L"ErrorLog", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    ::RegSetValueExW(m_Key.get(), L"ErrorLog", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   }
-  kdr::win32::UniqueKey key_;
-  bool had_ = false;
-  DWORD type_ = REG_SZ;
-  std::wstring previous_;
+  kdr::win32::UniqueKey m_Key;
+  bool m_Had = false;
+  DWORD m_Type = REG_SZ;
+  std::wstring m_Previous;
 };
 
 // The nine arguments of one report, and what the call gave back.
@@ -700,11 +699,11 @@ TEST_F(StandInErrorReporter, ReportErrorByNameThroughIDispatchIsLoggedToo) {
     return v;
   };
   Variant result;
-  const auto call = Invoke(reporter.Get(), IdOfName(reporter.Get(), L"ReportError"), DISPATCH_METHOD,
-                           {Text(source), Text(description), byRef(VT_BSTR, &helpFileRef), byRef(VT_I4, &context),
-                            byRef(VT_I4, &number), byRef(VT_BSTR, &locationRef), byRef(VT_I4, &style),
-                            byRef(VT_I4, &reserved), byRef(VT_BOOL, &modal)},
-                           result.get());
+  const auto call = Invoke(
+      reporter.Get(), IdOfName(reporter.Get(), L"ReportError"), DISPATCH_METHOD,
+      {Text(source), Text(description), byRef(VT_BSTR, &helpFileRef), byRef(VT_I4, &context), byRef(VT_I4, &number),
+       byRef(VT_BSTR, &locationRef), byRef(VT_I4, &style), byRef(VT_I4, &reserved), byRef(VT_BOOL, &modal)},
+      result.get());
   EXPECT_EQ(call.hr, S_OK);
   EXPECT_EQ((*result).vt, VT_I4);
   EXPECT_EQ((*result).lVal, 0);
@@ -732,27 +731,26 @@ TEST_F(StandInErrorReporter, LogThatCannotBeWrittenFailsTheCallWithoutLosingTheR
 // shows; then it is closed with OK.
 class MessageBoxCloser {
  public:
-  explicit MessageBoxCloser(std::wstring caption)
-      : caption_(std::move(caption)), worker_([this] { Run(); }) {}
+  explicit MessageBoxCloser(std::wstring caption) : m_Caption(std::move(caption)), m_Worker([this] { Run(); }) {}
   ~MessageBoxCloser() {
-    stop_ = true;
-    worker_.join();
+    m_Stop = true;
+    m_Worker.join();
   }
   MessageBoxCloser(const MessageBoxCloser&) = delete;
   MessageBoxCloser& operator=(const MessageBoxCloser&) = delete;
 
   std::wstring Texts() {
-    stop_ = true;
-    worker_.join();
-    worker_ = std::thread([] {});
-    return texts_;
+    m_Stop = true;
+    m_Worker.join();
+    m_Worker = std::thread([] {});
+    return m_Texts;
   }
 
  private:
   void Run() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-      const HWND box = ::FindWindowW(L"#32770", caption_.c_str());
+    while (!m_Stop && std::chrono::steady_clock::now() < deadline) {
+      const HWND box = ::FindWindowW(L"#32770", m_Caption.c_str());
       DWORD process = 0;
       if (box != nullptr && ::GetWindowThreadProcessId(box, &process) && process == ::GetCurrentProcessId()) {
         ::EnumChildWindows(box, &CollectText, reinterpret_cast<LPARAM>(this));
@@ -766,14 +764,14 @@ class MessageBoxCloser {
   static BOOL CALLBACK CollectText(HWND child, LPARAM self) {
     wchar_t text[512] = {};
     ::GetWindowTextW(child, text, 512);
-    reinterpret_cast<MessageBoxCloser*>(self)->texts_ += std::wstring(text) + L"|";
+    reinterpret_cast<MessageBoxCloser*>(self)->m_Texts += std::wstring(text) + L"|";
     return TRUE;
   }
 
-  std::wstring caption_;
-  std::wstring texts_;
-  std::atomic<bool> stop_{false};
-  std::thread worker_;
+  std::wstring m_Caption;
+  std::wstring m_Texts;
+  std::atomic<bool> m_Stop{false};
+  std::thread m_Worker;
 };
 
 TEST_F(StandInErrorReporter, InteractiveShowsTheReportInAMessageBoxAndStillLogsIt) {
@@ -801,9 +799,12 @@ TEST_F(StandInErrorReporter, InteractiveShowsTheReportInAMessageBoxAndStillLogsI
 // The code the locator's rule gives the user's language.
 std::wstring UserLanguageCode() {
   switch (PRIMARYLANGID(LANGIDFROMLCID(::GetUserDefaultLCID()))) {
-    case LANG_GERMAN: return L"DEU";
-    case LANG_JAPANESE: return L"JPN";
-    default: return L"ENU";
+    case LANG_GERMAN:
+      return L"DEU";
+    case LANG_JAPANESE:
+      return L"JPN";
+    default:
+      return L"ENU";
   }
 }
 
@@ -816,8 +817,8 @@ struct LocatorCase {
 class StandInLocator : public StandInTest, public ::testing::WithParamInterface<LocatorCase> {
  protected:
   std::wstring FileNameFor(const std::wstring& folder, const std::wstring& baseName = L"kdrFileNew_") {
-    const auto locator = CreateByProgId<IResourceLibraryLocator>(L"HostPlatform.ResourceLibraryLocator",
-                                                                 IID_IResourceLibraryLocator);
+    const auto locator =
+        CreateByProgId<IResourceLibraryLocator>(L"HostPlatform.ResourceLibraryLocator", IID_IResourceLibraryLocator);
     // In the component's order, through the table: LibraryFolder put
     // (slot 11), BaseName put (slot 8), LibraryFileName get (slot 9).
     Bstr folderText(folder), baseText(baseName), name;
@@ -857,8 +858,7 @@ TEST_P(StandInLocator, NamesTheUsersLanguageLibraryOrFallsBackToEnglish) {
 INSTANTIATE_TEST_SUITE_P(StandIn, StandInLocator,
                          ::testing::Values(LocatorCase{"AllThree", {L"ENU", L"DEU", L"JPN"}, true},
                                            LocatorCase{"OnlyTheUsersOwn", {L"*"}, true},
-                                           LocatorCase{"OnlyEnglish", {L"ENU"}, false},
-                                           LocatorCase{"None", {}, false}),
+                                           LocatorCase{"OnlyEnglish", {L"ENU"}, false}, LocatorCase{"None", {}, false}),
                          [](const ::testing::TestParamInfo<LocatorCase>& param) {
                            return std::string(param.param.name);
                          });
@@ -866,8 +866,8 @@ INSTANTIATE_TEST_SUITE_P(StandIn, StandInLocator,
 using StandInLocatorProperties = StandInTest;
 
 TEST_F(StandInLocatorProperties, KeepsWhatItIsGivenAndAddsNoSecondSeparator) {
-  const auto locator = CreateByClassId<IResourceLibraryLocator>(CLSID_ResourceLibraryLocator,
-                                                                IID_IResourceLibraryLocator);
+  const auto locator =
+      CreateByClassId<IResourceLibraryLocator>(CLSID_ResourceLibraryLocator, IID_IResourceLibraryLocator);
   Bstr folder(L"C:\\"), base(L"kdrFileNew_"), readFolder, readBase, name;
   ASSERT_EQ(locator->put_LibraryFolder(folder.get()), S_OK);
   ASSERT_EQ(locator->put_BaseName(base.get()), S_OK);
@@ -897,8 +897,8 @@ class StandInProvider : public StandInTest {
 };
 
 TEST_F(StandInProvider, EveryCreationHandsOutTheOneObjectOfTheProcess) {
-  const auto first = CreateByProgId<IApplicationProvider>(L"HostPlatform.ApplicationProvider",
-                                                          IID_IApplicationProvider);
+  const auto first =
+      CreateByProgId<IApplicationProvider>(L"HostPlatform.ApplicationProvider", IID_IApplicationProvider);
   const auto second = CreateByClassId<IUnknown>(CLSID_ApplicationProvider, IID_IUnknown);
   const auto third = CreateByClassId<IDispatch>(CLSID_ApplicationProvider, IID_IDispatch);
   EXPECT_EQ(Identity(first.Get()).Get(), second.Get());
@@ -907,8 +907,8 @@ TEST_F(StandInProvider, EveryCreationHandsOutTheOneObjectOfTheProcess) {
 
 TEST_F(StandInProvider, TheRegisteredApplicationIsCurrentForEveryCreationUntilRevoked) {
   const auto application = Make<HostApplicationDouble>();
-  const auto provider = CreateByProgId<IApplicationProvider>(L"HostPlatform.ApplicationProvider",
-                                                             IID_IApplicationProvider);
+  const auto provider =
+      CreateByProgId<IApplicationProvider>(L"HostPlatform.ApplicationProvider", IID_IApplicationProvider);
   HRESULT hr = E_FAIL;
   EXPECT_FALSE(CurrentThroughSlot(provider.Get(), &hr)) << "none at first";
   EXPECT_EQ(hr, S_OK);
@@ -980,10 +980,14 @@ class StandInCommand : public StandInTest {
   }
   HRESULT Request(wchar_t which) {
     switch (which) {
-      case L'I': return driver->RaiseInitialize();
-      case L'A': return driver->RaiseActivate();
-      case L'D': return driver->RaiseDeactivate();
-      default: return driver->RaiseTerminate();
+      case L'I':
+        return driver->RaiseInitialize();
+      case L'A':
+        return driver->RaiseActivate();
+      case L'D':
+        return driver->RaiseDeactivate();
+      default:
+        return driver->RaiseTerminate();
     }
   }
 
@@ -1012,13 +1016,13 @@ TEST_P(StandInCommandOrder, EventsKeepTheirOrderWhateverTheHostAsksFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     StandIn, StandInCommandOrder,
-    ::testing::Values(
-        EventOrderCase{"ActivateFirstRaisesInitializeBeforeIt", L"A", {S_OK}, {1, 2}},
-        EventOrderCase{"AWholeRound", L"IADAT", {S_OK, S_OK, S_OK, S_OK, S_OK}, {1, 2, 3, 2, 4}},
-        EventOrderCase{"InitializeOncePerRound", L"II", {S_OK, S_FALSE}, {1}},
-        EventOrderCase{"NothingToDeactivateOrTerminateBeforeInitialize", L"DT", {S_FALSE, S_FALSE}, {}},
-        EventOrderCase{"TerminateOncePerRound", L"ATT", {S_OK, S_OK, S_FALSE}, {1, 2, 4}},
-        EventOrderCase{"ActivateAfterTerminateStartsANewRound", L"ITAT", {S_OK, S_OK, S_OK, S_OK}, {1, 4, 1, 2, 4}}),
+    ::testing::Values(EventOrderCase{"ActivateFirstRaisesInitializeBeforeIt", L"A", {S_OK}, {1, 2}},
+                      EventOrderCase{"AWholeRound", L"IADAT", {S_OK, S_OK, S_OK, S_OK, S_OK}, {1, 2, 3, 2, 4}},
+                      EventOrderCase{"InitializeOncePerRound", L"II", {S_OK, S_FALSE}, {1}},
+                      EventOrderCase{"NothingToDeactivateOrTerminateBeforeInitialize", L"DT", {S_FALSE, S_FALSE}, {}},
+                      EventOrderCase{"TerminateOncePerRound", L"ATT", {S_OK, S_OK, S_FALSE}, {1, 2, 4}},
+                      EventOrderCase{
+                          "ActivateAfterTerminateStartsANewRound", L"ITAT", {S_OK, S_OK, S_OK, S_OK}, {1, 4, 1, 2, 4}}),
     [](const ::testing::TestParamInfo<EventOrderCase>& param) { return std::string(param.param.name); });
 
 TEST_F(StandInCommand, WhileActivateRunsOnlyDeactivateMayBeRaised) {
@@ -1058,7 +1062,8 @@ TEST_F(StandInCommand, FinishedStartsEachActivationFalseAndReadsWhatTheCommandSe
     VARIANT_BOOL now = VARIANT_TRUE;
     driver->get_Finished(&now);
     seenInActivate.push_back(now);
-    Invoke(control.Get(), 3, DISPATCH_PROPERTYPUT, {kdr::win32::BoolVariant(true)});  // as the component ends the command
+    Invoke(control.Get(), 3, DISPATCH_PROPERTYPUT,
+           {kdr::win32::BoolVariant(true)});  // as the component ends the command
   };
   ASSERT_EQ(Invoke(control.Get(), 3, DISPATCH_PROPERTYPUT, {kdr::win32::BoolVariant(true)}).hr, S_OK);
   ASSERT_EQ(driver->RaiseActivate(), S_OK);
@@ -1256,8 +1261,8 @@ TEST_F(StandInWalker, FirstWalkReportsFoldersAndFolderShortcutsDepthFirstSecondT
   EXPECT_EQ(folderAfter, root) << "Folder comes back as it was given";
   const std::wstring sub = root + L"\\Sub";
   const std::wstring japanese = root + L"\\テンプレート";
-  EXPECT_EQ(sink->events, (std::vector<Event>{Folder(root, L"Shared.lnk"), Folder(root, L"Sub"),
-                                              Folder(sub, L"Deeper"), Folder(root, L"テンプレート")}));
+  EXPECT_EQ(sink->events, (std::vector<Event>{Folder(root, L"Shared.lnk"), Folder(root, L"Sub"), Folder(sub, L"Deeper"),
+                                              Folder(root, L"テンプレート")}));
   EXPECT_EQ(sink->kinds, std::vector<VARTYPE>(12, VT_BSTR)) << "three strings by value";
 
   sink->events.clear();
@@ -1265,8 +1270,7 @@ TEST_F(StandInWalker, FirstWalkReportsFoldersAndFolderShortcutsDepthFirstSecondT
   EXPECT_EQ(sink->events,
             (std::vector<Event>{File(root, L"a.kdr"), File(root, L"B.KDR"), File(root, L"Broken.lnk"),
                                 File(root, L"c.txt"), File(root, L"Fake.lnk"), File(root, L"Report.kdr.lnk"),
-                                File(sub, L"d.kdr"), File(sub + L"\\Deeper", L"e.kdr"),
-                                File(japanese, L"図面.kdr")}));
+                                File(sub, L"d.kdr"), File(sub + L"\\Deeper", L"e.kdr"), File(japanese, L"図面.kdr")}));
 }
 
 struct WalkCase {
@@ -1294,16 +1298,37 @@ TEST_P(StandInWalkerSettings, RecursiveWalkLimitAndPatternShapeTheReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     StandIn, StandInWalkerSettings,
-    ::testing::Values(
-        WalkCase{"NotRecursive", false, 100, 0, L"*.*",
-                 {{L"", L"a.kdr"}, {L"", L"B.KDR"}, {L"", L"Broken.lnk"}, {L"", L"c.txt"}, {L"", L"Fake.lnk"},
-                  {L"", L"Report.kdr.lnk"}}},
-        WalkCase{"LimitOneReportsButDoesNotEnterTheSecondLevel", true, 1, 2, L"*.",
-                 {{L"", L"Shared.lnk"}, {L"", L"Sub"}, {L"Sub", L"Deeper"}, {L"", L"テンプレート"}}},
-        WalkCase{"LimitOneFiles", true, 1, 0, L"*.*",
-                 {{L"", L"a.kdr"}, {L"", L"B.KDR"}, {L"", L"Broken.lnk"}, {L"", L"c.txt"}, {L"", L"Fake.lnk"},
-                  {L"", L"Report.kdr.lnk"}, {L"Sub", L"d.kdr"}, {L"テンプレート", L"図面.kdr"}}},
-        WalkCase{"PatternIgnoresCase", false, 0, 0, L"*.kdr", {{L"", L"a.kdr"}, {L"", L"B.KDR"}}}),
+    ::testing::Values(WalkCase{"NotRecursive",
+                               false,
+                               100,
+                               0,
+                               L"*.*",
+                               {{L"", L"a.kdr"},
+                                {L"", L"B.KDR"},
+                                {L"", L"Broken.lnk"},
+                                {L"", L"c.txt"},
+                                {L"", L"Fake.lnk"},
+                                {L"", L"Report.kdr.lnk"}}},
+                      WalkCase{"LimitOneReportsButDoesNotEnterTheSecondLevel",
+                               true,
+                               1,
+                               2,
+                               L"*.",
+                               {{L"", L"Shared.lnk"}, {L"", L"Sub"}, {L"Sub", L"Deeper"}, {L"", L"テンプレート"}}},
+                      WalkCase{"LimitOneFiles",
+                               true,
+                               1,
+                               0,
+                               L"*.*",
+                               {{L"", L"a.kdr"},
+                                {L"", L"B.KDR"},
+                                {L"", L"Broken.lnk"},
+                                {L"", L"c.txt"},
+                                {L"", L"Fake.lnk"},
+                                {L"", L"Report.kdr.lnk"},
+                                {L"Sub", L"d.kdr"},
+                                {L"テンプレート", L"図面.kdr"}}},
+                      WalkCase{"PatternIgnoresCase", false, 0, 0, L"*.kdr", {{L"", L"a.kdr"}, {L"", L"B.KDR"}}}),
     [](const ::testing::TestParamInfo<WalkCase>& param) { return std::string(param.param.name); });
 
 TEST_F(StandInWalker, AHandlerMayWalkAgainAndTheOuterWalkGoesOnAfterwards) {

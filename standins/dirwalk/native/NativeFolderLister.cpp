@@ -19,7 +19,7 @@ bool NativeFolderLister::IsFolderShortcut(const fs::path& file, const std::wstri
   IgnoringFailure([&] {
     const auto link = native::ReadStandInShortcut(file);
     if (!link) return;
-    const auto target = paths_.ToNative(*link);
+    const auto target = m_Paths.ToNative(*link);
     std::error_code ec;
     result = target && fs::is_directory(*target, ec);
   });
@@ -29,7 +29,7 @@ bool NativeFolderLister::IsFolderShortcut(const fs::path& file, const std::wstri
 std::optional<FolderListing> NativeFolderLister::List(const std::wstring& folder) noexcept {
   std::optional<FolderListing> out;
   IgnoringFailure([&] {
-    const auto native = paths_.ToNative(folder);
+    const auto native = m_Paths.ToNative(folder);
     if (!native) return;
     struct stat info {};
     if (::stat(native->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;

@@ -11,7 +11,7 @@ namespace kdr::standins {
 
 class NativeFolderLister final : public FolderLister {
  public:
-  explicit NativeFolderLister(const native::NativePathMap& paths) : paths_(paths) {}
+  explicit NativeFolderLister(const native::NativePathMap& paths) : m_Paths(paths) {}
   // Links are followed: a link to a folder is a folder, with that folder's
   // identity; a broken link or anything but a folder or a file is left out.
   // A file named "*.lnk" is a folder shortcut when the target it holds is
@@ -21,7 +21,7 @@ class NativeFolderLister final : public FolderLister {
  private:
   bool IsFolderShortcut(const std::filesystem::path& file, const std::wstring& name);
 
-  const native::NativePathMap& paths_;
+  const native::NativePathMap& m_Paths;
 };
 
 }  // namespace kdr::standins

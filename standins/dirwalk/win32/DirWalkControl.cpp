@@ -32,21 +32,21 @@ constexpr DISPID kItemFound = 1;
 // its own: the walk goes on.
 class ItemFoundEvents final : public ItemSink {
  public:
-  explicit ItemFoundEvents(ConnectionPoint& point) : point_(point) {}
+  explicit ItemFoundEvents(ConnectionPoint& point) : m_Point(point) {}
   void ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
                  const std::wstring& fileName) override {
     const Bstr parent(parentPath), folder(folderName), file(fileName);
-    point_.Raise(kItemFound, {TextVariant(parent.get()), TextVariant(folder.get()), TextVariant(file.get())});
+    m_Point.Raise(kItemFound, {TextVariant(parent.get()), TextVariant(folder.get()), TextVariant(file.get())});
   }
 
  private:
-  ConnectionPoint& point_;
+  ConnectionPoint& m_Point;
 };
 
-class DirWalkControl final : public Object<DirWalkControl, Dual<_DirWalk>, IConnectionPointContainer,
-                                           IProvideClassInfo2, ISupportErrorInfo> {
+class DirWalkControl final
+    : public Object<DirWalkControl, Dual<_DirWalk>, IConnectionPointContainer, IProvideClassInfo2, ISupportErrorInfo> {
  public:
-  DirWalkControl() : events_(*this, DIID___DirWalk), reports_(events_), walk_(lister_, reports_) {}
+  DirWalkControl() : m_Events(*this, DIID___DirWalk), m_Reports(m_Events), m_Walk(m_Lister, m_Reports) {}
 
   void* Interface(REFIID iid) {
     if (iid == IID_IDispatch || iid == IID__DirWalk) return static_cast<_DirWalk*>(this);
@@ -58,20 +58,20 @@ class DirWalkControl final : public Object<DirWalkControl, Dual<_DirWalk>, IConn
 
   HRESULT STDMETHODCALLTYPE get_Recursive(VARIANT_BOOL* value) override {
     if (value == nullptr) return E_POINTER;
-    *value = kdr::win32::ToVariantBool(walk_.Recursive());
+    *value = kdr::win32::ToVariantBool(m_Walk.Recursive());
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Recursive(VARIANT_BOOL value) override {
-    walk_.SetRecursive(value != VARIANT_FALSE);
+    m_Walk.SetRecursive(value != VARIANT_FALSE);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_WalkLimit(SHORT* value) override {
     if (value == nullptr) return E_POINTER;
-    *value = walk_.WalkLimit();
+    *value = m_Walk.WalkLimit();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_WalkLimit(SHORT value) override {
-    walk_.SetWalkLimit(value);
+    m_Walk.SetWalkLimit(value);
     return S_OK;
   }
   // Folder is left as it was given.
@@ -80,16 +80,16 @@ class DirWalkControl final : public Object<DirWalkControl, Dual<_DirWalk>, IConn
     ComPtr<IUnknown> keepAlive(static_cast<_DirWalk*>(this));  // a handler may drop the caller's last count
     return Boundary(AutomationError{IID__DirWalk, kSource}, [&] {
       std::wstring path = kdr::win32::Text(*folder);
-      walk_.Walk(mode, kdr::win32::Text(pattern), path);
+      m_Walk.Walk(mode, kdr::win32::Text(pattern), path);
       return S_OK;
     });
   }
 
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override {
-    return kdr::win32::EnumPoints({&events_}, points);
+    return kdr::win32::EnumPoints({&m_Events}, points);
   }
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
-    return kdr::win32::FindPoint({&events_}, iid, point);
+    return kdr::win32::FindPoint({&m_Events}, iid, point);
   }
   HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** info) override {
     return kdr::win32::ProvideClassInfo(1, CLSID_DirWalk, info);
@@ -105,10 +105,10 @@ class DirWalkControl final : public Object<DirWalkControl, Dual<_DirWalk>, IConn
   friend Object;
   ~DirWalkControl() = default;
 
-  ConnectionPoint events_;  // __DirWalk
-  ItemFoundEvents reports_;
-  Win32FolderLister lister_;
-  DirWalk walk_;
+  ConnectionPoint m_Events;  // __DirWalk
+  ItemFoundEvents m_Reports;
+  Win32FolderLister m_Lister;
+  DirWalk m_Walk;
 };
 
 }  // namespace

@@ -25,8 +25,8 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
 // The folder's identity, or none when the path is no folder that can be opened.
 std::optional<FolderIdentity> IdentityOf(const std::wstring& folder) {
   const kdr::win32::UniqueFile handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
@@ -67,7 +67,7 @@ std::optional<FolderListing> Win32FolderLister::List(const std::wstring& folder)
     FolderListing found{*identity, {}};
     WIN32_FIND_DATAW data{};
     const kdr::win32::UniqueFind find(::FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic, &data,
-                                                  FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+                                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find) {
       if (::GetLastError() == ERROR_FILE_NOT_FOUND) listing = std::move(found);  // an empty folder
       return;

@@ -33,8 +33,8 @@ ComPtr<ITypeInfo> InterfaceInfo(TypeLibrary library, REFIID iid);
 struct InvokeRecord {
   DISPID id = 0;
   WORD flags = 0;
-  std::vector<VARTYPE> kinds;         // as passed, VT_BYREF kept
-  std::vector<VariantValue> values;   // dereferenced copies
+  std::vector<VARTYPE> kinds;        // as passed, VT_BYREF kept
+  std::vector<VariantValue> values;  // dereferenced copies
   std::vector<DISPID> named;
 };
 
@@ -62,7 +62,7 @@ class DoubleState {
   std::vector<IID> interfacesAsked;
   std::vector<std::wstring> namesAsked;  // GetIDsOfNames, in order
   std::vector<InvokeRecord> invokes;
-  bool hideInterface = false;             // answer E_NOINTERFACE for the double's own interface
+  bool hideInterface = false;                // answer E_NOINTERFACE for the double's own interface
   std::map<std::wstring, HostFault> faults;  // by member name
 
   bool Asked(REFIID iid) const;
@@ -76,8 +76,8 @@ class DoubleState {
 // In a member of a double reached through the table: return its failure if
 // it is switched to fail.
 #define KDR_FAIL_IF_SWITCHED(member)                      \
-  if (const HRESULT hr_ = Fault(member); FAILED(hr_)) { \
-    return hr_;                                           \
+  if (const HRESULT m_Hr = Fault(member); FAILED(m_Hr)) { \
+    return m_Hr;                                          \
   }
 
 // Sets the thread's error info from a fault.
@@ -95,10 +95,9 @@ HRESULT ApplyInvokeFault(ITypeInfo* info, const std::map<std::wstring, HostFault
 // records what it is asked and fails where switched to. IUnknown, IDispatch
 // and Iface answer; Rest answer where OtherInterface says so.
 template <class Iface, TypeLibrary Library, class... Rest>
-class DispatchDouble
-    : public kdr::win32::Object<DispatchDouble<Iface, Library, Rest...>,
-                                kdr::win32::Dual<Iface, static_cast<int>(Library)>, Rest...>,
-      public DoubleState {
+class DispatchDouble : public kdr::win32::Object<DispatchDouble<Iface, Library, Rest...>,
+                                                 kdr::win32::Dual<Iface, static_cast<int>(Library)>, Rest...>,
+                       public DoubleState {
   using Dual = kdr::win32::Dual<Iface, static_cast<int>(Library)>;
   using Base = kdr::win32::Object<DispatchDouble, Dual, Rest...>;
 

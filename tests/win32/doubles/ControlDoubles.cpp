@@ -97,14 +97,14 @@ HRESULT DirWalkDouble::put_WalkLimit(SHORT value) {
 HRESULT DirWalkDouble::Walk(LONG mode, BSTR pattern, BSTR* folder) {
   if (folder == nullptr) return E_POINTER;
   const std::wstring start = Text(*folder);
-  walks.push_back(WalkCall{mode, Text(pattern), start, depth_});
+  walks.push_back(WalkCall{mode, Text(pattern), start, m_Depth});
   KDR_FAIL_IF_SWITCHED(L"Walk");
   const auto found = items.find(start);
   if (found != items.end()) {
     const std::vector<FoundItem> script = found->second;  // a handler may change the script
-    ++depth_;
+    ++m_Depth;
     for (const auto& item : script) RaiseItemFound(item);
-    --depth_;
+    --m_Depth;
   }
   const auto after = folderAfterWalk.find(start);
   if (after != folderAfterWalk.end()) {

@@ -75,9 +75,9 @@ class DirWalkDouble final : public DispatchDouble<_DirWalk, TypeLibrary::kdrDirW
     std::wstring folder;
     int depth = 0;  // 0 for an outer walk, 1 for one started inside ItemFound, ...
   };
-  std::map<std::wstring, std::vector<FoundItem>> items;   // raised by a walk of the key folder
-  std::map<std::wstring, std::wstring> folderAfterWalk;   // what Folder holds after a walk of the key
-  bool itemsByReference = false;                          // raise the texts as VT_BSTR | VT_BYREF
+  std::map<std::wstring, std::vector<FoundItem>> items;  // raised by a walk of the key folder
+  std::map<std::wstring, std::wstring> folderAfterWalk;  // what Folder holds after a walk of the key
+  bool itemsByReference = false;                         // raise the texts as VT_BSTR | VT_BYREF
   std::vector<WalkCall> walks;
   std::vector<HRESULT> itemResults;  // what each ItemFound call returned
   VARIANT_BOOL recursive = VARIANT_FALSE;
@@ -90,7 +90,7 @@ class DirWalkDouble final : public DispatchDouble<_DirWalk, TypeLibrary::kdrDirW
   void* OtherInterface(REFIID iid) override;
 
  private:
-  int depth_ = 0;
+  int m_Depth = 0;
 };
 
 }  // namespace kdr::test::win32

@@ -127,12 +127,11 @@ HRESULT ErrorReporterDouble::put_Interactive(VARIANT_BOOL value) {
   return S_OK;
 }
 
-HRESULT ErrorReporterDouble::ReportError(BSTR source, BSTR description, BSTR* helpFile, LONG* helpContext,
-                                         LONG* number, BSTR* location, LONG* style, LONG* reserved,
-                                         VARIANT_BOOL* modal, LONG* out) {
+HRESULT ErrorReporterDouble::ReportError(BSTR source, BSTR description, BSTR* helpFile, LONG* helpContext, LONG* number,
+                                         BSTR* location, LONG* style, LONG* reserved, VARIANT_BOOL* modal, LONG* out) {
   if (!helpFile || !helpContext || !number || !location || !style || !reserved || !modal || !out) return E_POINTER;
-  reports.push_back(Report{Text(source), Text(description), Text(*helpFile), *helpContext, *number,
-                           Text(*location), *style, *reserved, *modal});
+  reports.push_back(Report{Text(source), Text(description), Text(*helpFile), *helpContext, *number, Text(*location),
+                           *style, *reserved, *modal});
   if (scribble) {  // a service may change its in-out arguments; the caller owns what they hold afterwards
     ::SysFreeString(*helpFile);
     *helpFile = Bstr(L"changed.chm").Release();

@@ -32,10 +32,10 @@ class HostDocumentsDouble final : public DispatchDouble<IHostDocuments, kHostLib
   HostDocumentsDouble();
   HRESULT STDMETHODCALLTYPE Add(BSTR templatePath, VARIANT options, IDispatch** document) override;
 
-  std::vector<std::wstring> templates;   // what each Add was given
+  std::vector<std::wstring> templates;  // what each Add was given
   std::vector<VariantValue> options;
-  ComPtr<IDispatch> document;            // what Add returns (a fresh document by default)
-  std::function<void()> onAdd;           // runs inside each Add, after it is recorded
+  ComPtr<IDispatch> document;   // what Add returns (a fresh document by default)
+  std::function<void()> onAdd;  // runs inside each Add, after it is recorded
 };
 
 class HostApplicationDouble final : public DispatchDouble<IHostApplication, kHostLibrary> {
@@ -54,8 +54,8 @@ class HostApplicationDouble final : public DispatchDouble<IHostApplication, kHos
   std::wstring applicationKeyName = L"Test.Application";
   std::wstring primaryTemplatePath = L"C:\\Templates";
   LONG hwnd = 0x00010ABC;
-  ComPtr<IDispatch> documents;   // a HostDocumentsDouble by default; may be any object or none
-  ComPtr<IDispatch> followUp;    // a HostFollowUpDouble by default
+  ComPtr<IDispatch> documents;  // a HostDocumentsDouble by default; may be any object or none
+  ComPtr<IDispatch> followUp;   // a HostFollowUpDouble by default
 };
 
 // Switched to drive its control (drivesControl), it also answers
@@ -68,8 +68,8 @@ class HostCommandDouble final : public DispatchDouble<IHostCommand, kHostLibrary
   HRESULT STDMETHODCALLTYPE get_QORApplication(IDispatch** value) override;
   HRESULT STDMETHODCALLTYPE AttachControl(IzuCommandDriver* control) override;
 
-  ComPtr<IDispatch> application;  // a HostApplicationDouble by default; may be any object or none
-  bool drivesControl = false;     // switch: answer IHostCommandSite
+  ComPtr<IDispatch> application;            // a HostApplicationDouble by default; may be any object or none
+  bool drivesControl = false;               // switch: answer IHostCommandSite
   std::vector<IzuCommandDriver*> attached;  // every attach in order; null for a detach
   ComPtr<IzuCommandDriver> driver;          // the control last attached, or none
 
@@ -85,9 +85,9 @@ class ErrorReporterDouble final : public DispatchDouble<IErrorReporter, kHostLib
   HRESULT STDMETHODCALLTYPE put_LogFile(BSTR value) override;
   HRESULT STDMETHODCALLTYPE get_Interactive(VARIANT_BOOL* value) override;
   HRESULT STDMETHODCALLTYPE put_Interactive(VARIANT_BOOL value) override;
-  HRESULT STDMETHODCALLTYPE ReportError(BSTR source, BSTR description, BSTR* helpFile, LONG* helpContext,
-                                        LONG* number, BSTR* location, LONG* style, LONG* reserved,
-                                        VARIANT_BOOL* modal, LONG* result) override;
+  HRESULT STDMETHODCALLTYPE ReportError(BSTR source, BSTR description, BSTR* helpFile, LONG* helpContext, LONG* number,
+                                        BSTR* location, LONG* style, LONG* reserved, VARIANT_BOOL* modal,
+                                        LONG* result) override;
 
   // The nine arguments of one report, in their order.
   struct Report {
@@ -133,12 +133,13 @@ class ApplicationProviderDouble final : public DispatchDouble<IApplicationProvid
   HRESULT STDMETHODCALLTYPE RevokeApplication() override;
 #define KDR_RESERVED(n) \
   HRESULT STDMETHODCALLTYPE Reserved##n() override { return E_NOTIMPL; }
-  KDR_RESERVED(03) KDR_RESERVED(04) KDR_RESERVED(05) KDR_RESERVED(06) KDR_RESERVED(07) KDR_RESERVED(08)
-  KDR_RESERVED(09) KDR_RESERVED(10) KDR_RESERVED(11) KDR_RESERVED(12) KDR_RESERVED(13) KDR_RESERVED(14)
-  KDR_RESERVED(15) KDR_RESERVED(16) KDR_RESERVED(17) KDR_RESERVED(18) KDR_RESERVED(19) KDR_RESERVED(20)
-  KDR_RESERVED(21) KDR_RESERVED(22) KDR_RESERVED(23) KDR_RESERVED(24) KDR_RESERVED(25)
+  KDR_RESERVED(03)
+  KDR_RESERVED(04) KDR_RESERVED(05) KDR_RESERVED(06) KDR_RESERVED(07) KDR_RESERVED(08) KDR_RESERVED(09) KDR_RESERVED(10)
+      KDR_RESERVED(11) KDR_RESERVED(12) KDR_RESERVED(13) KDR_RESERVED(14) KDR_RESERVED(15) KDR_RESERVED(16)
+          KDR_RESERVED(17) KDR_RESERVED(18) KDR_RESERVED(19) KDR_RESERVED(20) KDR_RESERVED(21) KDR_RESERVED(22)
+              KDR_RESERVED(23) KDR_RESERVED(24) KDR_RESERVED(25)
 #undef KDR_RESERVED
-  HRESULT STDMETHODCALLTYPE CurrentApplication(IHostApplication** application) override;
+                  HRESULT STDMETHODCALLTYPE CurrentApplication(IHostApplication** application) override;
 
   ComPtr<IHostApplication> current;  // none at first
   int currentApplicationCalls = 0;

@@ -31,43 +31,43 @@ std::wstring GuidText(REFGUID guid) {
 
 }  // namespace
 
-ScopedProgId::ScopedProgId(std::wstring progId, REFCLSID clsid) : progId_(std::move(progId)) {
+ScopedProgId::ScopedProgId(std::wstring progId, REFCLSID clsid) : m_ProgId(std::move(progId)) {
   Key existing;
-  keyExisted_ = ::RegOpenKeyExW(HKEY_CLASSES_ROOT, progId_.c_str(), 0, KEY_READ, existing.put()) == ERROR_SUCCESS;
-  if (keyExisted_) {
+  m_KeyExisted = ::RegOpenKeyExW(HKEY_CLASSES_ROOT, m_ProgId.c_str(), 0, KEY_READ, existing.put()) == ERROR_SUCCESS;
+  if (m_KeyExisted) {
     wchar_t value[64] = {};
     LONG size = sizeof(value);
-    valueExisted_ = ::RegQueryValueW(existing.get(), L"CLSID", value, &size) == ERROR_SUCCESS;
-    if (valueExisted_) previous_ = value;
+    m_ValueExisted = ::RegQueryValueW(existing.get(), L"CLSID", value, &size) == ERROR_SUCCESS;
+    if (m_ValueExisted) m_Previous = value;
   }
-  WriteDefault(progId_ + L"\\CLSID", GuidText(clsid));
+  WriteDefault(m_ProgId + L"\\CLSID", GuidText(clsid));
 }
 
 ScopedProgId::~ScopedProgId() {
-  if (valueExisted_) {
-    IgnoringFailure([&] { WriteDefault(progId_ + L"\\CLSID", previous_); });
-  } else if (keyExisted_) {
-    ::RegDeleteKeyW(HKEY_CLASSES_ROOT, (progId_ + L"\\CLSID").c_str());
+  if (m_ValueExisted) {
+    IgnoringFailure([&] { WriteDefault(m_ProgId + L"\\CLSID", m_Previous); });
+  } else if (m_KeyExisted) {
+    ::RegDeleteKeyW(HKEY_CLASSES_ROOT, (m_ProgId + L"\\CLSID").c_str());
   } else {
-    ::RegDeleteTreeW(HKEY_CLASSES_ROOT, progId_.c_str());
+    ::RegDeleteTreeW(HKEY_CLASSES_ROOT, m_ProgId.c_str());
   }
 }
 
 // ---- Class factory -------------------------------------------------------------------
 
-ClassRegistration::ClassRegistration(REFCLSID clsid, Create create) : create_(std::move(create)) {
+ClassRegistration::ClassRegistration(REFCLSID clsid, Create create) : m_Create(std::move(create)) {
   // The registration outlives COM's hold on the factory: it revokes before it goes.
-  const auto factory = kdr::win32::MakeClassFactory(
-      [this](REFIID iid, void** object) { return CreateInstance(iid, object); }, false);
-  ThrowIfFailed(::CoRegisterClassObject(clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_));
+  const auto factory =
+      kdr::win32::MakeClassFactory([this](REFIID iid, void** object) { return CreateInstance(iid, object); }, false);
+  ThrowIfFailed(::CoRegisterClassObject(clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_Cookie));
 }
 
-ClassRegistration::~ClassRegistration() { ::CoRevokeClassObject(cookie_); }
+ClassRegistration::~ClassRegistration() { ::CoRevokeClassObject(m_Cookie); }
 
 HRESULT ClassRegistration::CreateInstance(REFIID iid, void** object) {
   ++creations;
   if (FAILED(failCreation)) return failCreation;
-  return create_(iid, object);
+  return m_Create(iid, object);
 }
 
 }  // namespace kdr::test::win32

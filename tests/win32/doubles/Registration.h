@@ -30,10 +30,10 @@ class ScopedProgId {
   ScopedProgId& operator=(const ScopedProgId&) = delete;
 
  private:
-  std::wstring progId_;
-  bool keyExisted_ = false;
-  bool valueExisted_ = false;
-  std::wstring previous_;
+  std::wstring m_ProgId;
+  bool m_KeyExisted = false;
+  bool m_ValueExisted = false;
+  std::wstring m_Previous;
 };
 
 // A class factory registered with CoRegisterClassObject for the scope.
@@ -46,13 +46,13 @@ class ClassRegistration {
   ClassRegistration(const ClassRegistration&) = delete;
   ClassRegistration& operator=(const ClassRegistration&) = delete;
 
-  int creations = 0;           // CreateInstance calls
+  int creations = 0;            // CreateInstance calls
   HRESULT failCreation = S_OK;  // switch: CreateInstance answers this instead
 
  private:
   HRESULT CreateInstance(REFIID iid, void** object);
-  Create create_;
-  DWORD cookie_ = 0;
+  Create m_Create;
+  DWORD m_Cookie = 0;
 };
 
 // The class of double T, registered (and its programmatic id, if given) for
@@ -61,25 +61,26 @@ template <class T>
 class RegisteredDouble {
  public:
   using Maker = std::function<ComPtr<T>()>;
-  RegisteredDouble(REFCLSID clsid, const wchar_t* progId = nullptr, Maker make = [] { return Make<T>(); })
-      : make_(std::move(make)),
-        progId_(progId ? std::make_unique<ScopedProgId>(progId, clsid) : nullptr),
-        registration_(clsid, [this](REFIID iid, void** object) {
-          ComPtr<T> made = make_();
+  RegisteredDouble(
+      REFCLSID clsid, const wchar_t* progId = nullptr, Maker make = [] { return Make<T>(); })
+      : m_Make(std::move(make)),
+        m_ProgId(progId ? std::make_unique<ScopedProgId>(progId, clsid) : nullptr),
+        m_Registration(clsid, [this](REFIID iid, void** object) {
+          ComPtr<T> made = m_Make();
           created.push_back(made);
           return made->QueryInterface(iid, object);
         }) {}
 
   // The last object handed out (kept alive by created), or null.
   T* Last() const { return created.empty() ? nullptr : created.back().Get(); }
-  ClassRegistration& Registration() { return registration_; }
+  ClassRegistration& Registration() { return m_Registration; }
 
   std::vector<ComPtr<T>> created;
 
  private:
-  Maker make_;
-  std::unique_ptr<ScopedProgId> progId_;
-  ClassRegistration registration_;
+  Maker m_Make;
+  std::unique_ptr<ScopedProgId> m_ProgId;
+  ClassRegistration m_Registration;
 };
 
 }  // namespace kdr::test::win32

@@ -55,7 +55,9 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
   }
 }
 
-std::int32_t Number(const std::string& text) { return static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10)); }
+std::int32_t Number(const std::string& text) {
+  return static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
 
 }  // namespace
 
@@ -97,20 +99,20 @@ TemplateLibrary::TemplateLibrary(const TempFolder& temp)
 // ---- Registration ----------------------------------------------------------------------
 
 RegisteredServer::RegisteredServer(std::wstring path)
-    : path_(std::move(path)), module_(::LoadLibraryExW(path_.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
-  EXPECT_NE(module_.get(), nullptr) << "cannot load " << ToUtf8(path_);
-  EXPECT_EQ(Call("QORRegisterServer", "DllRegisterServer"), S_OK) << "registering " << ToUtf8(path_);
+    : m_Path(std::move(path)), m_Module(::LoadLibraryExW(m_Path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+  EXPECT_NE(m_Module.get(), nullptr) << "cannot load " << ToUtf8(m_Path);
+  EXPECT_EQ(Call("QORRegisterServer", "DllRegisterServer"), S_OK) << "registering " << ToUtf8(m_Path);
 }
 
 RegisteredServer::~RegisteredServer() {
-  EXPECT_EQ(Call("QORUnregisterServer", "DllUnregisterServer"), S_OK) << "unregistering " << ToUtf8(path_);
+  EXPECT_EQ(Call("QORUnregisterServer", "DllUnregisterServer"), S_OK) << "unregistering " << ToUtf8(m_Path);
 }
 
 HRESULT RegisteredServer::Call(const char* own, const char* standard) const {
-  if (!module_) return E_HANDLE;
+  if (!m_Module) return E_HANDLE;
   using Entry = HRESULT(__stdcall*)();
-  FARPROC proc = ::GetProcAddress(module_.get(), own);
-  if (proc == nullptr) proc = ::GetProcAddress(module_.get(), standard);
+  FARPROC proc = ::GetProcAddress(m_Module.get(), own);
+  if (proc == nullptr) proc = ::GetProcAddress(m_Module.get(), standard);
   if (proc == nullptr) return E_NOTIMPL;
   return reinterpret_cast<Entry>(reinterpret_cast<void*>(proc))();
 }
@@ -118,18 +120,18 @@ HRESULT RegisteredServer::Call(const char* own, const char* standard) const {
 RegisteredServers::RegisteredServers(const std::wstring& componentPath) {
   const std::wstring build = BuildFolder();
   for (const wchar_t* name : {L"HostPlatform.dll", L"TXQCmCtl.ocx", L"kdrDirWalk412.ocx"}) {
-    servers_.push_back(std::make_unique<RegisteredServer>(build + L"\\" + name));
+    m_Servers.push_back(std::make_unique<RegisteredServer>(build + L"\\" + name));
   }
-  servers_.push_back(std::make_unique<RegisteredServer>(componentPath));
+  m_Servers.push_back(std::make_unique<RegisteredServer>(componentPath));
 }
 
 // ---- Settings -----------------------------------------------------------------------------
 
 MachineSettings::MachineSettings(std::wstring keyName, const std::wstring& templatePath, const std::wstring& helpFile,
                                  const std::wstring& extension)
-    : keyName_(std::move(keyName)) {
+    : m_KeyName(std::move(keyName)) {
   Remove();
-  const std::wstring key = ApplicationKey(keyName_);
+  const std::wstring key = ApplicationKey(m_KeyName);
   WriteText(HKEY_LOCAL_MACHINE, key + L"\\TemplatePath", nullptr, templatePath);
   WriteText(HKEY_LOCAL_MACHINE, key + L"\\Help\\HelpFile", nullptr, helpFile);
   WriteText(HKEY_LOCAL_MACHINE, key + L"\\Setup", L"ApplicationExtension", extension);
@@ -138,7 +140,7 @@ MachineSettings::MachineSettings(std::wstring keyName, const std::wstring& templ
 MachineSettings::~MachineSettings() { Remove(); }
 
 void MachineSettings::Remove() const {
-  const std::wstring key = ApplicationKey(keyName_);
+  const std::wstring key = ApplicationKey(m_KeyName);
   for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     ::RegDeleteTreeW(root, key.c_str());
     ::RegDeleteKeyW(root, key.c_str());
@@ -148,7 +150,7 @@ void MachineSettings::Remove() const {
 MachineSettings::Stored MachineSettings::LastTemplateUsed() const {
   Stored stored;
   Key key;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER, (ApplicationKey(keyName_) + L"\\LastTemplateUsed").c_str(), 0, KEY_READ,
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, (ApplicationKey(m_KeyName) + L"\\LastTemplateUsed").c_str(), 0, KEY_READ,
                       key.put()) != ERROR_SUCCESS) {
     return stored;
   }
@@ -168,36 +170,36 @@ MachineSettings::Stored MachineSettings::LastTemplateUsed() const {
 ErrorLog::ErrorLog() {
   wchar_t base[MAX_PATH + 1] = {};
   ::GetTempPathW(MAX_PATH + 1, base);
-  file_ = std::wstring(base) + L"kdr-e2e-errors-" + std::to_wstring(::GetCurrentProcessId()) + L".log";
-  ::DeleteFileW(file_.c_str());
+  m_File = std::wstring(base) + L"kdr-e2e-errors-" + std::to_wstring(::GetCurrentProcessId()) + L".log";
+  ::DeleteFileW(m_File.c_str());
   Key key;
-  ::RegCreateKeyExW(HKEY_CURRENT_USER, kPlatformSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                    key.put(), nullptr);
+  ::RegCreateKeyExW(HKEY_CURRENT_USER, kPlatformSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key.put(),
+                    nullptr);
   wchar_t previous[1024] = {};
   DWORD size = sizeof(previous) - sizeof(wchar_t);
-  had_ = ::RegQueryValueExW(key.get(), kErrorLogValue, nullptr, &type_, reinterpret_cast<BYTE*>(previous), &size) ==
-         ERROR_SUCCESS;
-  if (had_) previous_.assign(previous, size / sizeof(wchar_t));
-  ::RegSetValueExW(key.get(), kErrorLogValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(file_.c_str()),
-                   static_cast<DWORD>((file_.size() + 1) * sizeof(wchar_t)));
+  m_Had = ::RegQueryValueExW(key.get(), kErrorLogValue, nullptr, &m_Type, reinterpret_cast<BYTE*>(previous), &size) ==
+          ERROR_SUCCESS;
+  if (m_Had) m_Previous.assign(previous, size / sizeof(wchar_t));
+  ::RegSetValueExW(key.get(), kErrorLogValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(m_File.c_str()),
+                   static_cast<DWORD>((m_File.size() + 1) * sizeof(wchar_t)));
 }
 
 ErrorLog::~ErrorLog() {
   Key key;
   if (::RegOpenKeyExW(HKEY_CURRENT_USER, kPlatformSettingsKey, 0, KEY_WRITE, key.put()) == ERROR_SUCCESS) {
-    if (had_) {
-      ::RegSetValueExW(key.get(), kErrorLogValue, 0, type_, reinterpret_cast<const BYTE*>(previous_.data()),
-                       static_cast<DWORD>(previous_.size() * sizeof(wchar_t)));
+    if (m_Had) {
+      ::RegSetValueExW(key.get(), kErrorLogValue, 0, m_Type, reinterpret_cast<const BYTE*>(m_Previous.data()),
+                       static_cast<DWORD>(m_Previous.size() * sizeof(wchar_t)));
     } else {
       ::RegDeleteValueW(key.get(), kErrorLogValue);
     }
   }
-  ::DeleteFileW(file_.c_str());
+  ::DeleteFileW(m_File.c_str());
 }
 
 std::vector<ErrorLog::Entry> ErrorLog::Entries() const {
   std::vector<Entry> entries;
-  for (const auto& line : Split(ReadBytes(file_), "\r\n")) {
+  for (const auto& line : Split(ReadBytes(m_File), "\r\n")) {
     if (line.empty()) continue;
     // time, location, number, source, description, help file, help context,
     // style, reserved, modal
@@ -206,8 +208,8 @@ std::vector<ErrorLog::Entry> ErrorLog::Entries() const {
       ADD_FAILURE() << "not a line of the error log: " << line;
       continue;
     }
-    entries.push_back(Entry{FromUtf8(f[1]), Number(f[2]), FromUtf8(f[3]), FromUtf8(f[4]), FromUtf8(f[5]),
-                            Number(f[6]), Number(f[7]), Number(f[8]), FromUtf8(f[9])});
+    entries.push_back(Entry{FromUtf8(f[1]), Number(f[2]), FromUtf8(f[3]), FromUtf8(f[4]), FromUtf8(f[5]), Number(f[6]),
+                            Number(f[7]), Number(f[8]), FromUtf8(f[9])});
   }
   return entries;
 }
@@ -219,7 +221,7 @@ std::vector<std::wstring> ErrorLog::Locations() const {
 }
 
 std::string ErrorLog::Describe() const {
-  std::string text = "error log " + ToUtf8(file_) + ":\n";
+  std::string text = "error log " + ToUtf8(m_File) + ":\n";
   for (const auto& e : Entries()) {
     text += "  " + ToUtf8(e.location) + " | " + std::to_string(e.number) + " | " + ToUtf8(e.source) + " | " +
             ToUtf8(e.description) + "\n";
@@ -230,9 +232,9 @@ std::string ErrorLog::Describe() const {
 // ---- The host ---------------------------------------------------------------------------
 
 HostWindow::HostWindow()
-    : window_(::CreateWindowExW(0, L"STATIC", L"End-to-end host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 640,
-                                480, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr)) {
-  EXPECT_NE(window_.get(), nullptr);
+    : m_Window(::CreateWindowExW(0, L"STATIC", L"End-to-end host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 640, 480,
+                                 nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr)) {
+  EXPECT_NE(m_Window.get(), nullptr);
 }
 
 Host::Host(HWND mainWindow, const std::wstring& keyName, const std::wstring& primaryTemplatePath)
@@ -242,9 +244,9 @@ Host::Host(HWND mainWindow, const std::wstring& keyName, const std::wstring& pri
   application->hwnd = static_cast<LONG>(reinterpret_cast<std::intptr_t>(mainWindow));
   command->application = application;
   command->drivesControl = true;
-  const HRESULT created = ::CoCreateInstance(CLSID_ApplicationProvider, nullptr, CLSCTX_INPROC_SERVER,
-                                             IID_IApplicationProvider,
-                                             reinterpret_cast<void**>(provider.GetAddressOf()));
+  const HRESULT created =
+      ::CoCreateInstance(CLSID_ApplicationProvider, nullptr, CLSCTX_INPROC_SERVER, IID_IApplicationProvider,
+                         reinterpret_cast<void**>(provider.GetAddressOf()));
   EXPECT_EQ(created, S_OK) << "the application provider";
   if (provider) {
     EXPECT_EQ(provider->RegisterApplication(application.Get()), S_OK);

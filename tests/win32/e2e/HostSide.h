@@ -74,12 +74,12 @@ class RegisteredServer {
   ~RegisteredServer();
   RegisteredServer(const RegisteredServer&) = delete;
   RegisteredServer& operator=(const RegisteredServer&) = delete;
-  const std::wstring& path() const { return path_; }
+  const std::wstring& path() const { return m_Path; }
 
  private:
   HRESULT Call(const char* own, const char* standard) const;
-  std::wstring path_;
-  kdr::win32::UniqueLibrary module_;
+  std::wstring m_Path;
+  kdr::win32::UniqueLibrary m_Module;
 };
 
 // The three stand-ins of the build and the component from componentPath.
@@ -88,7 +88,7 @@ class RegisteredServers {
   explicit RegisteredServers(const std::wstring& componentPath);
 
  private:
-  std::vector<std::unique_ptr<RegisteredServer>> servers_;
+  std::vector<std::unique_ptr<RegisteredServer>> m_Servers;
 };
 
 // ---- Settings -----------------------------------------------------------------------------
@@ -106,7 +106,7 @@ class MachineSettings {
   MachineSettings(const MachineSettings&) = delete;
   MachineSettings& operator=(const MachineSettings&) = delete;
 
-  const std::wstring& keyName() const { return keyName_; }
+  const std::wstring& keyName() const { return m_KeyName; }
   // The stored last template used (HKCU): its type and text, or none.
   struct Stored {
     bool present = false;
@@ -117,7 +117,7 @@ class MachineSettings {
 
  private:
   void Remove() const;
-  std::wstring keyName_;
+  std::wstring m_KeyName;
 };
 
 // The platform's error log for the scope: HKCU\Software\Vorlane\HostPlatform
@@ -145,13 +145,13 @@ class ErrorLog {
   std::vector<Entry> Entries() const;
   std::vector<std::wstring> Locations() const;
   std::string Describe() const;  // for a failure message
-  const std::wstring& file() const { return file_; }
+  const std::wstring& file() const { return m_File; }
 
  private:
-  std::wstring file_;
-  bool had_ = false;
-  DWORD type_ = REG_SZ;
-  std::wstring previous_;
+  std::wstring m_File;
+  bool m_Had = false;
+  DWORD m_Type = REG_SZ;
+  std::wstring m_Previous;
 };
 
 // ---- The host ---------------------------------------------------------------------------
@@ -160,10 +160,10 @@ class ErrorLog {
 class HostWindow {
  public:
   HostWindow();
-  HWND get() const { return window_.get(); }
+  HWND get() const { return m_Window.get(); }
 
  private:
-  kdr::win32::UniqueWindow window_;
+  kdr::win32::UniqueWindow m_Window;
 };
 
 // The host's application, command, documents and follow-up objects. The

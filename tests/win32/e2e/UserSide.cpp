@@ -61,22 +61,22 @@ HWND FindDialog(bool visibleOnly) {
 
 // ---- Reading the dialog ---------------------------------------------------------------
 
-std::wstring DialogView::Text(int id) const { return WindowText(id == 0 ? dialog_ : Control(id)); }
+std::wstring DialogView::Text(int id) const { return WindowText(id == 0 ? m_Dialog : Control(id)); }
 
 std::vector<std::wstring> DialogView::Captions() const {
   return {Text(), Text(kLblTemplates), Text(kCmdOK), Text(kCmdCancel), Text(kCmdSetAsDefault), Text(kCmdHelp)};
 }
 
 std::wstring DialogView::FontFace(int id) const {
-  const auto font = reinterpret_cast<HFONT>(::SendMessageW(id == 0 ? dialog_ : Control(id), WM_GETFONT, 0, 0));
+  const auto font = reinterpret_cast<HFONT>(::SendMessageW(id == 0 ? m_Dialog : Control(id), WM_GETFONT, 0, 0));
   LOGFONTW lf{};
   if (font == nullptr || ::GetObjectW(font, sizeof lf, &lf) == 0) return {};
   return lf.lfFaceName;
 }
 
 HTREEITEM DialogView::First(HTREEITEM under) const {
-  return reinterpret_cast<HTREEITEM>(::SendMessageW(tree(), TVM_GETNEXTITEM, under ? TVGN_CHILD : TVGN_ROOT,
-                                                    reinterpret_cast<LPARAM>(under)));
+  return reinterpret_cast<HTREEITEM>(
+      ::SendMessageW(tree(), TVM_GETNEXTITEM, under ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(under)));
 }
 
 HTREEITEM DialogView::Next(HTREEITEM item) const {
@@ -96,8 +96,7 @@ std::wstring DialogView::ItemText(HTREEITEM item) const {
 }
 
 bool DialogView::ItemExpanded(HTREEITEM item) const {
-  const LRESULT state =
-      ::SendMessageW(tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED);
+  const LRESULT state = ::SendMessageW(tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED);
   return (state & TVIS_EXPANDED) != 0;
 }
 
@@ -121,9 +120,8 @@ HTREEITEM DialogView::Require(const std::wstring& path) const {
 
 std::wstring DialogView::PathOf(HTREEITEM item) const {
   std::wstring path;
-  for (HTREEITEM at = item; at != nullptr;
-       at = reinterpret_cast<HTREEITEM>(::SendMessageW(tree(), TVM_GETNEXTITEM, TVGN_PARENT,
-                                                        reinterpret_cast<LPARAM>(at)))) {
+  for (HTREEITEM at = item; at != nullptr; at = reinterpret_cast<HTREEITEM>(::SendMessageW(
+                                               tree(), TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(at)))) {
     path = at == item ? ItemText(at) : ItemText(at) + L"/" + path;
   }
   return path;
@@ -154,10 +152,8 @@ std::wstring DialogView::DropHighlight() const {
   // the selected one (or none, with nothing selected), so TVGN_DROPHILITE may
   // name an item that is no longer highlighted, or none for one that is; the
   // dialog then sets the item states itself, and they are what is drawn.
-  const auto named =
-      reinterpret_cast<HTREEITEM>(::SendMessageW(tree(), TVM_GETNEXTITEM, TVGN_DROPHILITE, 0));
-  if (named != nullptr && (::SendMessageW(tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(named),
-                                          TVIS_DROPHILITED) &
+  const auto named = reinterpret_cast<HTREEITEM>(::SendMessageW(tree(), TVM_GETNEXTITEM, TVGN_DROPHILITE, 0));
+  if (named != nullptr && (::SendMessageW(tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(named), TVIS_DROPHILITED) &
                            TVIS_DROPHILITED) != 0) {
     return PathOf(named);
   }
@@ -189,7 +185,8 @@ POINT DialogView::LabelPoint(HTREEITEM item, const std::wstring& path) const {
     RECT rect{};
     std::memcpy(&rect, &item, sizeof item);  // TVM_GETITEMRECT takes the item in the rectangle
     if (!::SendMessageW(tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect))) break;
-    if (rect.top >= client.top && rect.bottom <= client.bottom) return POINT{rect.left + 3, (rect.top + rect.bottom) / 2};
+    if (rect.top >= client.top && rect.bottom <= client.bottom)
+      return POINT{rect.left + 3, (rect.top + rect.bottom) / 2};
     // Scrolled out of view: the user scrolls to it (its parents are open).
     ::SendMessageW(tree(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
   }
@@ -241,7 +238,7 @@ void DialogView::ClickTreeBelowItems() const {
 
 void DialogView::PressKey(UINT vk) const {
   HWND target = ::GetFocus();
-  if (target == nullptr || (target != dialog_ && !::IsChild(dialog_, target))) {
+  if (target == nullptr || (target != m_Dialog && !::IsChild(m_Dialog, target))) {
     throw StepFailure("no control of the dialog has the focus");
   }
   const auto scan = static_cast<LPARAM>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
@@ -260,7 +257,7 @@ bool DialogView::ClickControl(int id) const {
   return true;
 }
 
-void DialogView::RequestClose() const { ::PostMessageW(dialog_, WM_CLOSE, 0, 0); }
+void DialogView::RequestClose() const { ::PostMessageW(m_Dialog, WM_CLOSE, 0, 0); }
 
 // ---- The script inside the modal loop ---------------------------------------------------
 
@@ -360,9 +357,8 @@ ScriptResult Run(const std::function<HRESULT()>& raise, Script& script) {
 
   // A message-only window: no dialog disables it, and no search for the
   // dialog finds it.
-  const kdr::win32::UniqueWindow helper(
-      ::CreateWindowExW(0, kScriptClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ::GetModuleHandleW(nullptr),
-                        nullptr));
+  const kdr::win32::UniqueWindow helper(::CreateWindowExW(0, kScriptClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                                          ::GetModuleHandleW(nullptr), nullptr));
   EXPECT_NE(helper.get(), nullptr);
   if (!helper) return script.result;
   ::SetWindowLongPtrW(helper.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&script));
@@ -373,8 +369,9 @@ ScriptResult Run(const std::function<HRESULT()>& raise, Script& script) {
   ::KillTimer(helper.get(), kWatchdog);
   ::SetWindowLongPtrW(helper.get(), GWLP_USERDATA, 0);
   if (!script.aborted && script.next < script.steps.size()) {
-    ADD_FAILURE() << "the dialog " << (script.result.dialogShown ? "went" : "never showed") << " before every step ran: "
-                  << script.next << " of " << script.steps.size() << " ran; next: " << script.steps[script.next].name;
+    ADD_FAILURE() << "the dialog " << (script.result.dialogShown ? "went" : "never showed")
+                  << " before every step ran: " << script.next << " of " << script.steps.size()
+                  << " ran; next: " << script.steps[script.next].name;
   }
   PumpPending();
   return script.result;

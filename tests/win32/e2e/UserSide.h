@@ -40,12 +40,12 @@ HWND FindDialog(bool visibleOnly = true);
 // root down, joined by "/" ("Templates/Sub/d.kdr").
 class DialogView {
  public:
-  explicit DialogView(HWND dialog) : dialog_(dialog) {}
+  explicit DialogView(HWND dialog) : m_Dialog(dialog) {}
 
-  HWND window() const { return dialog_; }
-  HWND Control(int id) const { return ::GetDlgItem(dialog_, id); }
+  HWND window() const { return m_Dialog; }
+  HWND Control(int id) const { return ::GetDlgItem(m_Dialog, id); }
   HWND tree() const { return Control(kTreeView1); }
-  bool Visible() const { return ::IsWindowVisible(dialog_) != FALSE; }
+  bool Visible() const { return ::IsWindowVisible(m_Dialog) != FALSE; }
   bool Enabled(int id) const { return ::IsWindowEnabled(Control(id)) != FALSE; }
   // The dialog's caption (id 0) or a control's.
   std::wstring Text(int id = 0) const;
@@ -56,14 +56,14 @@ class DialogView {
   std::wstring FontFace(int id) const;
 
   // ---- The tree as shown: items whose ancestors are all open --------------------
-  HTREEITEM Item(const std::wstring& path) const;  // null when not shown
+  HTREEITEM Item(const std::wstring& path) const;     // null when not shown
   HTREEITEM Require(const std::wstring& path) const;  // throws StepFailure
-  std::wstring PathOf(HTREEITEM item) const;        // "" for none
-  std::vector<std::wstring> Shown() const;          // every shown item's path, top to bottom
+  std::wstring PathOf(HTREEITEM item) const;          // "" for none
+  std::vector<std::wstring> Shown() const;            // every shown item's path, top to bottom
   std::vector<std::wstring> Roots() const;
   // The path of the item drawn highlighted as a drop target, or "".
   std::wstring DropHighlight() const;
-  std::wstring Selected() const;       // the tree's own selection, or ""
+  std::wstring Selected() const;  // the tree's own selection, or ""
   bool Expanded(const std::wstring& path) const;
 
   // ---- The user's actions, posted as the window receives input ----------------
@@ -90,7 +90,7 @@ class DialogView {
   POINT LabelPoint(HTREEITEM item, const std::wstring& path) const;
   void PostMouse(HWND window, UINT message, WPARAM keys, POINT at) const;
 
-  HWND dialog_;
+  HWND m_Dialog;
 };
 
 struct Step {
@@ -99,10 +99,10 @@ struct Step {
 };
 
 struct ScriptResult {
-  HRESULT raised = E_FAIL;    // what the host's raise returned
-  std::size_t stepsRun = 0;   // steps that ran to their end
-  bool dialogShown = false;   // a visible dialog was found
-  bool timedOut = false;      // the watchdog had to end the dialog
+  HRESULT raised = E_FAIL;   // what the host's raise returned
+  std::size_t stepsRun = 0;  // steps that ran to their end
+  bool dialogShown = false;  // a visible dialog was found
+  bool timedOut = false;     // the watchdog had to end the dialog
 };
 
 // Runs raise (the host's request that shows the dialog modally) and, from a

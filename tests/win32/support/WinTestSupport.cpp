@@ -45,11 +45,11 @@ TempFolder::TempFolder(const std::wstring& prefix) {
   ::CoCreateGuid(&unique);
   wchar_t suffix[16] = {};
   std::swprintf(suffix, 16, L"-%08lX", static_cast<unsigned long>(unique.Data1));
-  path_ = std::wstring(base) + prefix + suffix;
-  ::CreateDirectoryW(path_.c_str(), nullptr);
+  m_Path = std::wstring(base) + prefix + suffix;
+  ::CreateDirectoryW(m_Path.c_str(), nullptr);
 }
 
-TempFolder::~TempFolder() { RemoveTree(path_); }
+TempFolder::~TempFolder() { RemoveTree(m_Path); }
 
 std::wstring TempFolder::Folder(const std::wstring& relative) const {
   const std::wstring p = *this / relative;
@@ -73,7 +73,7 @@ std::wstring TempFolder::File(const std::wstring& relative, const std::string& c
 }
 
 std::vector<std::wstring> TempFolder::Names(const std::wstring& relative) const {
-  return NamesIn(relative.empty() ? path_ : *this / relative);
+  return NamesIn(relative.empty() ? m_Path : *this / relative);
 }
 
 void MakeShortcut(const std::wstring& file, const std::wstring& target) {
@@ -88,7 +88,7 @@ void MakeShortcut(const std::wstring& file, const std::wstring& target) {
 
 std::string ReadBytes(const std::wstring& path) {
   const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {};
   std::string content;
   char buffer[4096];

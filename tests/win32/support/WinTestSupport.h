@@ -32,8 +32,8 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  const std::wstring& path() const { return path_; }
-  std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+  const std::wstring& path() const { return m_Path; }
+  std::wstring operator/(const std::wstring& relative) const { return m_Path + L"\\" + relative; }
   // Makes the folder (and those above it); its path.
   std::wstring Folder(const std::wstring& relative) const;
   // Writes the file (making its folder); its path. A file that cannot be
@@ -43,7 +43,7 @@ class TempFolder {
   std::vector<std::wstring> Names(const std::wstring& relative = L"") const;
 
  private:
-  std::wstring path_;
+  std::wstring m_Path;
 };
 
 // An open registry key (or none), closed on every path.

@@ -20,8 +20,8 @@ std::wstring LogFile() {
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
+  const int n =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
   return out;
@@ -36,7 +36,7 @@ void Record(char form, HWND owner, const std::string& file, UINT command, DWORD_
   std::snprintf(numbers, sizeof numbers, "\t%u\t%lu\r\n", command, static_cast<unsigned long>(data));
   line += numbers;
   const kdr::win32::UniqueFile handle(::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) return;
   DWORD written = 0;
   ::WriteFile(handle.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
