@@ -3,6 +3,7 @@
 #include "browser/TemplateBrowser.h"
 
 #include "browser/ResolveLink.h"
+#include "base/ScopeGuard.h"
 #include "base/Text.h"
 
 namespace kdr::browser {
@@ -25,6 +26,16 @@ TemplateBrowser::TemplateBrowser(BrowserContext context)
 }
 
 TemplateBrowser::~TemplateBrowser() = default;
+
+host::DirWalker& TemplateBrowser::DirWalk1() {
+  if (!m_Walker) Raise(err::kObjectNotSet);
+  return *m_Walker;
+}
+
+void TemplateBrowser::ReleaseWalker() {
+  m_WalkerReleased = true;
+  if (m_Walks == 0) m_Walker.reset();
+}
 
 // ---- Filling ----------------------------------------------------------------
 
@@ -51,10 +62,17 @@ void TemplateBrowser::PopulateTreeViewWithLink(const std::wstring& parentPath, c
 // The two passes over a folder just added: its folders, then its files; the
 // walker reports each item to DirWalk1_ItemFound.
 void TemplateBrowser::Walk(const std::wstring& folderPath) {
+  if (m_WalkerReleased) return;
+  ++m_Walks;
+  // A walker let go of while it walked goes once its last walk returns.
+  const ScopeGuard endWalk([this] {
+    if (--m_Walks == 0 && m_WalkerReleased) m_Walker.reset();
+  });
   m_Walker->SetWalkLimit(kWalkLimit);
   // Each walk gets its own copy: the walker takes the folder by reference.
   std::wstring folder = folderPath;
   m_Walker->Walk(kWalkFolders, L"*.", folder);
+  if (m_WalkerReleased) return;
   folder = folderPath;
   m_Walker->Walk(kWalkFiles, L"*.*", folder);
 }
@@ -64,6 +82,7 @@ void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const s
   // Every failure here is ignored: the failing step is skipped and the
   // walker's next report is handled as usual. ResolveLink and
   // PopulateTreeViewWithLink report their own.
+  if (m_WalkerReleased) return;
   IgnoringFailure([&] {
     if (!folderName.empty()) {
       if (EndsWithUpper(folderName, L"LNK")) {

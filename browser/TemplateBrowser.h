@@ -41,7 +41,12 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   ~TemplateBrowser() override;
 
   Nodes& TreeNodes() { return m_Nodes; }
-  host::DirWalker& DirWalk1() { return *m_Walker; }
+  // Throws once the walker was let go.
+  host::DirWalker& DirWalk1();
+  // Lets go of the walker (the dialog closed): its reports reach nothing
+  // from now on and no walk starts. A walk under way keeps it until the walk
+  // returns.
+  void ReleaseWalker();
   Node* CurrentNode() const { return m_CurrentNode; }
   // The host's document extension, whose files are templates too, for the
   // fills from now on.
@@ -70,6 +75,8 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   BrowserContext m_Ctx;
   Nodes m_Nodes;
   std::unique_ptr<host::DirWalker> m_Walker;
+  int m_Walks = 0;  // walks under way, nested ones included
+  bool m_WalkerReleased = false;
   Node* m_CurrentNode = nullptr;
 };
 

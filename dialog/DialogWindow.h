@@ -42,7 +42,10 @@ class DialogWindow : public browser::ButtonFlags {
   virtual WindowHandle hWnd() = 0;
   virtual settings::FontContainer& FontContainer() = 0;
   virtual browser::TreeViewObserver* TreeView() = 0;
-  // Destruction destroys the window and its controls (the unload).
+  // Destroys the window and its controls now (the close); a modal show in
+  // progress ends. The object stays, showing nothing, until it is deleted,
+  // which destroys them too if this has not.
+  virtual void Destroy() = 0;
 };
 
 class DialogFactory {

@@ -45,15 +45,19 @@ FFileNew::FFileNew(DialogContext context) : m_Ctx(std::move(context)) {}
 
 FFileNew::~FFileNew() = default;
 
+FFileNew::Call::~Call() {
+  if (--m_Form.m_Calls == 0) m_Form.m_Closed.clear();
+}
+
 // ---- Building and closing ---------------------------------------------------
 
 host::CommandControl& FFileNew::zuCommand1() {
+  const Call call(*this);
   if (!Live()) Build();
   return *m_Command;
 }
 
 void FFileNew::Build() {
-  m_Closed = Parts{};
   auto& p = m_Ctx;
   Parts parts;
   parts.window = p.dialogs.CreateDialogWindow(*this);
@@ -71,12 +75,19 @@ void FFileNew::Build() {
 }
 
 void FFileNew::Close() {
-  if (m_Window) m_Window->Hide();  // ends a modal show in progress
-  m_Closed = Parts{std::move(m_Window), std::move(m_Command), std::move(m_Browser)};
+  Parts closed{std::move(m_Window), std::move(m_Command), std::move(m_Browser)};
   m_State = State::Closed;
+  // Nothing the old controls raise reaches the dialog from now on. The command
+  // control's adapter may go inside one of the control's own events; the
+  // walker goes once no walk of its is under way.
+  closed.command.reset();
+  if (closed.browser) closed.browser->ReleaseWalker();
+  if (closed.window) closed.window->Destroy();  // ends a modal show in progress
+  m_Closed.push_back(std::move(closed));
 }
 
 void FFileNew::Unload() {
+  const Call call(*this);
   if (!Live()) return;
   std::int16_t cancel = 0;
   Form_QueryUnload(cancel, kCloseByCode);
@@ -84,6 +95,7 @@ void FFileNew::Unload() {
 }
 
 void FFileNew::Form_CloseRequested() {
+  const Call call(*this);
   if (!Live()) return;
   std::int16_t cancel = 0;
   Form_QueryUnload(cancel, kCloseByUser);
@@ -103,6 +115,7 @@ browser::Node& FFileNew::Current() { return Require(Require(m_Browser.get()).Cur
 // ---- Command control events -------------------------------------------------
 
 void FFileNew::zuCommand1_Initialize() {
+  const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Initialize", [&] {
     auto& p = m_Ctx;
@@ -122,6 +135,7 @@ void FFileNew::zuCommand1_Initialize() {
 }
 
 void FFileNew::zuCommand1_Activate() {
+  const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
     auto& p = m_Ctx;
@@ -138,6 +152,7 @@ void FFileNew::zuCommand1_Activate() {
     if (!second.empty() && LowerCase(second) != LowerCase(primary)) {
       tree.PopulateTreeView(second, registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), kRegistryRootText));
     }
+    if (!Live()) return;  // closed from inside a walk: nothing is left to show
 
     tree.SelectNode(GetLastTemplateUsed());
     tree.ReSetGUI(tree.CurrentNode());
@@ -146,11 +161,13 @@ void FFileNew::zuCommand1_Activate() {
 }
 
 void FFileNew::zuCommand1_Deactivate() {
+  const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Deactivate", [&] { HideTheForm(); });
 }
 
 void FFileNew::zuCommand1_Terminate() {
+  const Call call(*this);
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Terminate", [&] { m_Application.reset(); });
 }
 
@@ -170,6 +187,7 @@ void FFileNew::HideTheForm() {
 }
 
 void FFileNew::cmdCancel_Click() {
+  const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
     App().SetDialogDismissed(true);
@@ -179,6 +197,7 @@ void FFileNew::cmdCancel_Click() {
 }
 
 void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
+  const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
     if (keyCode != kEscape) return;
@@ -188,6 +207,7 @@ void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
 }
 
 void FFileNew::Form_QueryUnload(std::int16_t& /*cancel*/, std::int16_t unloadMode) {
+  const Call call(*this);
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew Form_QueryUnload", [&] {
     if (unloadMode != kCloseByUser) return;
     App().SetDialogDismissed(true);
@@ -196,6 +216,7 @@ void FFileNew::Form_QueryUnload(std::int16_t& /*cancel*/, std::int16_t unloadMod
 }
 
 void FFileNew::Form_Load() {
+  const Call call(*this);
   IgnoringFailure([&] {
     settings::MI18NUtilities(m_Ctx.sink, m_Ctx.fonts).SetInternationalizeFont(&Require(m_Window.get()).FontContainer());
   });
@@ -204,6 +225,7 @@ void FFileNew::Form_Load() {
 // ---- Actions ----------------------------------------------------------------------
 
 void FFileNew::cmdOK_Click() {
+  const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
     HideTheForm();  // the dialog goes before the document comes
@@ -221,6 +243,7 @@ void FFileNew::cmdOK_Click() {
 }
 
 void FFileNew::cmdSetAsDefault_Click() {
+  const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
     auto& current = Current();
@@ -232,6 +255,7 @@ void FFileNew::cmdSetAsDefault_Click() {
 }
 
 void FFileNew::cmdHelp_Click() {
+  const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
     const auto helpFile = Registry().GetHelpFileNameFromRegistry(ApplicationKeyName());
@@ -240,6 +264,7 @@ void FFileNew::cmdHelp_Click() {
 }
 
 browser::Node& FFileNew::GetRootNode(browser::Node& node) {
+  const Call call(*this);
   auto& nodes = Require(m_Browser.get()).TreeNodes();
   // A full-width index: trees of any size walk up correctly.
   std::size_t index = 0;
@@ -255,24 +280,30 @@ browser::Node& FFileNew::GetRootNode(browser::Node& node) {
 // ---- Tree events ------------------------------------------------------------------
 
 void FFileNew::TreeView1_Collapse(browser::Node& node) {
+  const Call call(*this);
   if (Live()) m_Browser->TreeView1_Collapse(node);
 }
 void FFileNew::TreeView1_Expand(browser::Node& node) {
+  const Call call(*this);
   if (Live()) m_Browser->TreeView1_Expand(node);
 }
 void FFileNew::TreeView1_NodeClick(browser::Node& node) {
+  const Call call(*this);
   if (Live()) m_Browser->TreeView1_NodeClick(node);
 }
 void FFileNew::TreeView1_DblClick() {
+  const Call call(*this);
   if (Live()) m_Browser->TreeView1_DblClick();
 }
 void FFileNew::TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
+  const Call call(*this);
   if (Live()) m_Browser->TreeView1_MouseDown(button, shift, x, y);
 }
 
 // ---- Last template used --------------------------------------------------------
 
 void FFileNew::SetLastTempateUsed(const std::wstring& path) {
+  const Call call(*this);
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
     auto registry = Registry();
     settings::WriteLastTemplate(registry, ApplicationKeyName(), path);
@@ -280,6 +311,7 @@ void FFileNew::SetLastTempateUsed(const std::wstring& path) {
 }
 
 std::wstring FFileNew::GetLastTemplateUsed() {
+  const Call call(*this);
   std::wstring result;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
     auto registry = Registry();

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/TemplateBrowser.h"
 #include "base/Failure.h"
@@ -91,6 +92,19 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
     std::unique_ptr<browser::TemplateBrowser> browser;
   };
 
+  // One call into the dialog, from its host or one of its parts. When the
+  // outermost returns, the parts that closes left behind go.
+  class Call {
+   public:
+    explicit Call(FFileNew& form) : m_Form(form) { ++m_Form.m_Calls; }
+    ~Call();
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+   private:
+    FFileNew& m_Form;
+  };
+
   void Build();
   void Close();
   void HideTheForm();
@@ -102,13 +116,14 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
 
   DialogContext m_Ctx;
   State m_State = State::Created;
-  // Built parts; a closed dialog's parts wait in m_Closed until the dialog is
-  // built again or destroyed, because the close may come from inside one of
-  // their own calls.
+  // Built parts. A close destroys the window and lets go of the controls at
+  // once; the objects themselves, whose code may still be running below the
+  // close, wait in m_Closed until no call into the dialog is under way.
   std::unique_ptr<DialogWindow> m_Window;
   std::unique_ptr<host::CommandControl> m_Command;
   std::unique_ptr<browser::TemplateBrowser> m_Browser;
-  Parts m_Closed;
+  std::vector<Parts> m_Closed;
+  int m_Calls = 0;  // calls into the dialog under way
   std::shared_ptr<host::HostApplication> m_Application;
   std::wstring m_AppExtension;
 };

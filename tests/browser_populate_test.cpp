@@ -194,5 +194,29 @@ TEST(BrowserPopulate, TheBrowserCannotBeMadeWithoutItsWalker) {
   EXPECT_THROW(rig.Make(), Failure);
 }
 
+TEST(BrowserPopulate, AWalkerLetGoOfDuringItsWalkTakesNoMoreReportsAndGoesWhenTheWalkReturns) {
+  TemplateBrowserRig rig;
+  // The dialog closes while the walker reports D:\T's folders.
+  rig.host.script[{2, L"D:\\T"}] = {{L"D:\\T", L"Sub", L""}, {L"D:\\T", L"Other", L""}};
+  rig.host.script[{0, L"D:\\T"}] = {{L"D:\\T", L"", L"a.kdr"}};
+  ScriptedWalker::BeforeItem beforeItem = [&](const Item& item) {
+    if (item.folderName != L"Other") return;
+    rig.browser->ReleaseWalker();
+    EXPECT_FALSE(rig.log.Has("walker.released")) << "it goes only once its walk returns";
+  };
+  rig.host.makeWalker = [&](host::WalkerEvents& sink) {
+    return std::make_unique<ScriptedWalker>(rig.log, sink, rig.host.script, rig.host.failWalk, &beforeItem);
+  };
+  auto& browser = rig.Make();
+  browser.PopulateTreeView(L"D:\\T", L"T");
+
+  EXPECT_EQ(rig.log.Only({"Walk(", "walker."}), (std::vector<std::string>{"Walk(2,*.,D:\\T)", "walker.released"}));
+  EXPECT_EQ(rig.tree(), (std::vector<std::string>{"1 0 D:\\T | T | 1", "2 1 D:\\T\\Sub | Sub | 1"}));
+  browser.PopulateTreeView(L"E:\\U", L"U");  // no walk starts any more
+  EXPECT_EQ(rig.log.Count("Walk(2,*.,E:\\U)"), 0u);
+  EXPECT_THROW(browser.DirWalk1(), Failure);
+  EXPECT_TRUE(rig.sink.reports.empty());
+}
+
 }  // namespace
 }  // namespace kdr::test

@@ -24,7 +24,8 @@ TEST_P(ActivationEnding, SetsTheHostFlagsInOrder) {
   rig.Start();
   rig.Activate([&](FakeDialogWindow& w) { GetParam().act(w, rig); });
 
-  EXPECT_EQ(rig.log.Only({"app.DialogDismissed", "desktop.SetWindowPos", "window.Hide", "control.Finished"}),
+  EXPECT_EQ(rig.log.Only(
+                {"app.DialogDismissed", "desktop.SetWindowPos", "window.Hide", "window.destroyed", "control.Finished"}),
             GetParam().expected);
   EXPECT_EQ(rig.form().state() == dialog::FFileNew::State::Closed, GetParam().closed);
   EXPECT_TRUE(rig.reports().empty());
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                              false},
                       Ending{"CloseRequest",
                              [](FakeDialogWindow& w, DialogRig&) { w.RequestClose(); },
-                             {"app.DialogDismissed=True", "control.Finished=True", "window.Hide"},
+                             {"app.DialogDismissed=True", "control.Finished=True", "window.destroyed"},
                              true},
                       Ending{"Ok",
                              [](FakeDialogWindow& w, DialogRig&) { w.events->cmdOK_Click(); },
@@ -242,6 +243,64 @@ TEST(DialogLifecycle, CloseByCodeSetsNeitherFlagAndAClosedDialogIsBuiltAfresh) {
   EXPECT_FALSE(rig.log.Has("app.DialogDismissed=True"));
   EXPECT_FALSE(rig.log.Has("control.Finished=True"));
   EXPECT_TRUE(rig.log.Has("window.destroyed"));
+}
+
+// The entries among those logged while body ran that start with one of the
+// prefixes, in order.
+Steps LoggedDuring(EventLog& log, std::initializer_list<std::string> prefixes, const std::function<void()>& body) {
+  EventLog during;
+  const auto from = log.entries.size();
+  body();
+  during.entries.assign(log.entries.begin() + static_cast<std::ptrdiff_t>(from), log.entries.end());
+  return during.Only(prefixes);
+}
+
+TEST(DialogLifecycle, TheUsersCloseDestroysTheWindowAndLetsGoOfItsControlsBeforeItReturns) {
+  DialogRig rig;
+  rig.Start();
+  FakeCommandControl& first = rig.control();
+  Steps duringClose;
+  rig.Activate([&](FakeDialogWindow& w) {
+    duringClose =
+        LoggedDuring(rig.log, {"app.DialogDismissed", "control.", "walker.", "window."}, [&] { w.RequestClose(); });
+  });
+  // The window object, whose modal show is still on the stack, goes only
+  // once Activate has returned.
+  EXPECT_EQ(duringClose, (Steps{"app.DialogDismissed=True", "control.Finished=True", "control.released",
+                                "walker.released", "window.destroyed"}));
+  EXPECT_TRUE(rig.log.Has("window.deleted"));
+
+  // What the old control raises now reaches nothing: the application stays.
+  first.RaiseTerminate();
+  first.RaiseActivate();
+  EXPECT_EQ(rig.form().Application(), rig.app);
+  EXPECT_EQ(rig.dialogs.windows.size(), 1u);
+  EXPECT_EQ(rig.log.Count("window.ShowModal"), 1u);
+  EXPECT_TRUE(rig.reports().empty());
+}
+
+TEST(DialogLifecycle, ACloseWhileNoCallIsUnderWayLeavesNothingBehindWhenItReturns) {
+  DialogRig rig;
+  rig.Start();
+  rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+  // Between activations, hidden: the close arrives straight from the loop.
+  EXPECT_EQ(LoggedDuring(rig.log, {"control.released", "walker.", "window."}, [&] { rig.window().RequestClose(); }),
+            (Steps{"control.released", "walker.released", "window.destroyed", "window.deleted"}));
+  EXPECT_EQ(rig.form().state(), dialog::FFileNew::State::Closed);
+}
+
+TEST(DialogLifecycle, ACloseFromInsideAWalkEndsTheActivationAndTheWalkerGoesWhenItsWalkReturns) {
+  DialogRig rig;
+  rig.AddTemplate(kRigFolder, L"b.kdr");
+  rig.Start();
+  rig.host.beforeItem = [&](const ScriptedWalker::Item& item) {
+    if (item.fileName == L"b.kdr") rig.window().RequestClose();
+  };
+  rig.control().RaiseActivate();
+  EXPECT_EQ(rig.log.Only({"Walk(", "walker.", "window."}),
+            (Steps{"window.created", "Walk(2,*.,C:\\Templates)", "Walk(0,*.*,C:\\Templates)", "window.destroyed",
+                   "walker.released", "window.deleted"}));
+  EXPECT_TRUE(rig.reports().empty());
 }
 
 TEST(DialogLifecycle, HideTheFormFailureLeavesTheDialogShownAndCancelGoesOn) {

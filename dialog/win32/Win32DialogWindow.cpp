@@ -287,7 +287,14 @@ Win32DialogWindow::Win32DialogWindow(DialogEvents& events, HWND owner) : m_State
 
 Win32DialogWindow::~Win32DialogWindow() {
   *m_State.alive = false;
-  m_State.show.EnableOtherWindows();
+  Destroy();
+}
+
+void Win32DialogWindow::Destroy() {
+  // What the show disabled comes back before the window goes, so that one of
+  // the other windows can become the active one.
+  m_State.show.Hide();
+  m_State.show.EnableOtherWindows();  // also when the window was destroyed from outside during a show
   // The window goes first, then what it showed (fonts, pictures) and its owner.
   m_State.dialog.reset();
   m_State.mirror.Detach();

@@ -54,6 +54,7 @@ class Win32DialogWindow final : public DialogWindow {
   void SetCaption(Control control, const std::wstring& caption) override;
   void ShowModal() override;
   void Hide() override;
+  void Destroy() override;
   WindowHandle hWnd() override { return reinterpret_cast<WindowHandle>(m_State.dialog.get()); }
   settings::FontContainer& FontContainer() override { return m_State.fonts; }
   browser::TreeViewObserver* TreeView() override { return &m_State.mirror; }

@@ -46,13 +46,17 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
     }
     for (auto& c : m_Controls) m_ControlPtrs.push_back(&c);
   }
-  ~FakeDialogWindow() override { m_Log.Add("window.destroyed"); }
+  ~FakeDialogWindow() override {
+    FakeDialogWindow::Destroy();
+    m_Log.Add("window.deleted");
+  }
 
   dialog::DialogEvents* events;
   std::map<Control, std::wstring> captions;
   std::map<Control, bool> enabled;
   std::vector<Control> captionOrder;
   bool shown = false;
+  bool destroyed = false;
   int modalShows = 0;
   dialog::WindowHandle handle = 0x7070;
   FakeFont formFont;
@@ -74,6 +78,7 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
     captionOrder.push_back(control);
   }
   void ShowModal() override {
+    if (destroyed) return;
     m_Log.Add("window.ShowModal");
     shown = true;
     ++modalShows;
@@ -86,6 +91,12 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
   }
   void Hide() override {
     m_Log.Add("window.Hide");
+    shown = false;
+  }
+  void Destroy() override {
+    if (destroyed) return;
+    m_Log.Add("window.destroyed");
+    destroyed = true;
     shown = false;
   }
   dialog::WindowHandle hWnd() override { return handle; }  // the dialog's and the font container's

@@ -114,12 +114,14 @@ class FakeCommand : public host::HostCommand, public FailSwitches {
   }
 };
 
+// A command control as the host platform keeps it: the dialog's hold on it
+// (FakeHostPlatform hands out a handle) may go while the control lives on,
+// and from then on its events reach nothing, as an unadvised COM sink.
 class FakeCommandControl : public host::CommandControl, public FailSwitches {
  public:
   FakeCommandControl(EventLog& log, host::CommandEvents& events) : sink(&events), m_Log(log) {}
-  ~FakeCommandControl() override { m_Log.Add("control.destroyed"); }
 
-  host::CommandEvents* sink;
+  host::CommandEvents* sink;  // null once the dialog let go
   std::shared_ptr<host::HostCommand> command;
   bool finished = false;
   int commandSets = 0;
@@ -140,13 +142,42 @@ class FakeCommandControl : public host::CommandControl, public FailSwitches {
     finished = value;
   }
 
-  void RaiseInitialize() { sink->zuCommand1_Initialize(); }
-  void RaiseActivate() { sink->zuCommand1_Activate(); }
-  void RaiseDeactivate() { sink->zuCommand1_Deactivate(); }
-  void RaiseTerminate() { sink->zuCommand1_Terminate(); }
+  void Released() {
+    m_Log.Add("control.released");
+    sink = nullptr;
+  }
+
+  void RaiseInitialize() {
+    if (sink) sink->zuCommand1_Initialize();
+  }
+  void RaiseActivate() {
+    if (sink) sink->zuCommand1_Activate();
+  }
+  void RaiseDeactivate() {
+    if (sink) sink->zuCommand1_Deactivate();
+  }
+  void RaiseTerminate() {
+    if (sink) sink->zuCommand1_Terminate();
+  }
 
  private:
   EventLog& m_Log;
+};
+
+// The dialog's hold on a FakeCommandControl.
+class FakeCommandControlHandle final : public host::CommandControl {
+ public:
+  explicit FakeCommandControlHandle(FakeCommandControl& control) : m_Control(control) {}
+  ~FakeCommandControlHandle() override { m_Control.Released(); }
+  FakeCommandControlHandle(const FakeCommandControlHandle&) = delete;
+  FakeCommandControlHandle& operator=(const FakeCommandControlHandle&) = delete;
+
+  void SetCommand(std::shared_ptr<host::HostCommand> value) override { m_Control.SetCommand(std::move(value)); }
+  std::shared_ptr<host::HostCommand> Command() override { return m_Control.Command(); }
+  void SetFinished(bool value) override { m_Control.SetFinished(value); }
+
+ private:
+  FakeCommandControl& m_Control;
 };
 
 struct ReportCall {
@@ -193,7 +224,8 @@ class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
   std::function<std::unique_ptr<host::ResourceLibraryLocator>()> makeLocator;
   ScriptedWalker::Script walkScript;
   bool walkFails = false;
-  std::vector<FakeCommandControl*> controls;  // every control made, newest last (owned by the dialog)
+  ScriptedWalker::BeforeItem beforeItem;      // runs before each report of a walk
+  std::vector<FakeCommandControl*> controls;  // every control made, newest last
   int reporterCreations = 0;
   int providerCreations = 0;
 
@@ -215,17 +247,18 @@ class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
   }
   std::unique_ptr<host::CommandControl> CreateCommandControl(host::CommandEvents& sink) override {
     Check("CreateCommandControl");
-    auto control = std::make_unique<FakeCommandControl>(m_Log, sink);
-    controls.push_back(control.get());
-    return control;
+    m_Controls.push_back(std::make_unique<FakeCommandControl>(m_Log, sink));
+    controls.push_back(m_Controls.back().get());
+    return std::make_unique<FakeCommandControlHandle>(*m_Controls.back());
   }
   std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink) override {
     Check("CreateDirWalker");
-    return std::make_unique<ScriptedWalker>(m_Log, sink, walkScript, walkFails);
+    return std::make_unique<ScriptedWalker>(m_Log, sink, walkScript, walkFails, &beforeItem);
   }
 
  private:
   EventLog& m_Log;
+  std::vector<std::unique_ptr<FakeCommandControl>> m_Controls;
 };
 
 }  // namespace kdr::test

@@ -2,6 +2,7 @@
 // records every call; the handler may walk again from inside a report.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,9 +23,15 @@ class ScriptedWalker : public host::DirWalker {
     std::wstring parentPath, folderName, fileName;
   };
   using Script = std::map<std::pair<std::int32_t, std::wstring>, std::vector<Item>>;
+  using BeforeItem = std::function<void(const Item&)>;
 
-  ScriptedWalker(EventLog& log, host::WalkerEvents& sink, const Script& script, const bool& fail)
-      : m_Log(log), m_Sink(sink), m_Script(script), m_Fail(fail) {}
+  // beforeItem, when given and set, runs before each report.
+  ScriptedWalker(EventLog& log, host::WalkerEvents& sink, const Script& script, const bool& fail,
+                 const BeforeItem* beforeItem = nullptr)
+      : m_Log(log), m_Sink(sink), m_Script(script), m_Fail(fail), m_BeforeItem(beforeItem) {}
+  ~ScriptedWalker() override { m_Log.Add("walker.released"); }
+  ScriptedWalker(const ScriptedWalker&) = delete;
+  ScriptedWalker& operator=(const ScriptedWalker&) = delete;
   void SetRecursive(bool value) override { m_Log.Add(std::string("Recursive=") + (value ? "True" : "False")); }
   void SetWalkLimit(std::int16_t value) override { m_Log.Add("WalkLimit=" + std::to_string(value)); }
   void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) override {
@@ -33,7 +40,10 @@ class ScriptedWalker : public host::DirWalker {
     const auto it = m_Script.find({mode, folder});
     if (it == m_Script.end()) return;
     const auto items = it->second;  // the handler may walk again
-    for (const auto& item : items) m_Sink.DirWalk1_ItemFound(item.parentPath, item.folderName, item.fileName);
+    for (const auto& item : items) {
+      if (m_BeforeItem && *m_BeforeItem) (*m_BeforeItem)(item);
+      m_Sink.DirWalk1_ItemFound(item.parentPath, item.folderName, item.fileName);
+    }
   }
 
  private:
@@ -41,6 +51,7 @@ class ScriptedWalker : public host::DirWalker {
   host::WalkerEvents& m_Sink;
   const Script& m_Script;
   const bool& m_Fail;
+  const BeforeItem* m_BeforeItem;
 };
 
 }  // namespace kdr::test
