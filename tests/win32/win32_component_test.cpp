@@ -27,6 +27,7 @@
 #include "tests/win32/doubles/ControlDoubles.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
+#include "tests/win32/e2e/UserSide.h"
 #include "tests/win32/support/WinTestSupport.h"
 
 namespace kdr::test::win32 {
@@ -1328,6 +1329,63 @@ TEST_F(Win32ComponentCalls, BothMembersThroughTheInterfaceTable) {
   ASSERT_EQ(controls.created.size(), 1u);
   EXPECT_EQ(controls.Last()->command.Get(), static_cast<IDispatch*>(command.Get()));
   EXPECT_EQ(ReportCount(), 0u) << Reports();
+}
+
+// The user's close as the host's controls see it. The dialog shows and is
+// driven, so the test takes the desktop's lock with the end-to-end tests.
+class EndToEndUserCloseOnDoubles : public Win32ComponentCalls {};
+
+TEST_F(EndToEndUserCloseOnDoubles, DestroysTheWindowAndUnadvisesBothSinksBeforeTheCloseReturns) {
+  const auto object = CreateByProgId();
+  ASSERT_TRUE(object);
+  ComPtr<_CFileNew> fileNew;
+  ASSERT_EQ(object.As(&fileNew), S_OK);
+  const auto command = Make<HostCommandDouble>();
+  const auto host = Make<HostApplicationDouble>();
+  host->applicationKeyName = kApplicationKeyName;
+  command->application = host;
+  IDispatch* slot = command.Get();
+  ASSERT_EQ(fileNew->Command_Initialize(&slot), S_OK);
+  ASSERT_EQ(controls.created.size(), 1u);
+  ASSERT_EQ(walkers.created.size(), 1u);
+  CommandControlDouble& control = *controls.created[0].Get();
+  DirWalkDouble& walker = *walkers.created[0].Get();
+  EXPECT_EQ(control.RaiseInitialize(), std::vector<HRESULT>{S_OK});
+
+  struct AtTheClose {
+    bool windowGone = false;
+    std::size_t controlSinks = 99, walkerSinks = 99;
+    ULONG controlReferences = 99, walkerReferences = 99;  // the test's own one is left
+  } seen;
+  e2e::RunInsideDialog(
+      [&] {
+        control.RaiseActivate();
+        return S_OK;
+      },
+      {{"close it as the close box does", [&](e2e::DialogView& v) {
+          const HWND dialog = v.window();
+          ::SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+          seen.windowGone = !::IsWindow(dialog);
+          seen.controlSinks = control.events.Connections();
+          seen.walkerSinks = walker.events.Connections();
+          seen.controlReferences = control.References();
+          seen.walkerReferences = walker.References();
+        }}});
+  EXPECT_TRUE(seen.windowGone);
+  EXPECT_EQ(seen.controlSinks, 0u);
+  EXPECT_EQ(seen.walkerSinks, 0u);
+  EXPECT_EQ(seen.controlReferences, 1u);
+  EXPECT_EQ(seen.walkerReferences, 1u);
+  EXPECT_EQ(host->dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_EQ(control.finishedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+
+  // The old control's events reach nothing; reaching the dialog again builds
+  // it afresh, with a control and a walker of its own.
+  EXPECT_TRUE(control.RaiseTerminate().empty());
+  EXPECT_EQ(fileNew->Command_Initialize(&slot), S_OK);
+  EXPECT_EQ(controls.created.size(), 2u);
+  EXPECT_EQ(walkers.created.size(), 2u);
+  EXPECT_NE(e2e::FindDialog(false), nullptr);
 }
 
 TEST_F(Win32ComponentServer, DllCanUnloadNowCountsObjectsAndLocksNotTheFactory) {

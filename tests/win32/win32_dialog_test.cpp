@@ -601,6 +601,34 @@ TEST(Win32DialogModal, DestroyedByAHandlerInsideTheLoopEndsItSafely) {
   EXPECT_TRUE(::IsWindowEnabled(host.get()));
 }
 
+TEST(Win32DialogModal, DestroyedInsideTheLoopTheWindowGoesAtOnceAndTheObjectStaysEmpty) {
+  HostWindow host;
+  Rig rig;
+  const HWND dlg = rig.dlg();
+  const HWND owner = ::GetWindow(dlg, GW_OWNER);
+  rig.events.after = [&](const std::string& e) {
+    if (e == "Form_CloseRequested") rig.window->Destroy();
+  };
+  bool goneWhenTheCloseReturned = false;
+  InsideModal modal(*rig.window, {[&] {
+    ::SendMessageW(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+    goneWhenTheCloseReturned = !::IsWindow(dlg);
+  }});
+  modal.Run();
+  EXPECT_FALSE(modal.timedOut);
+  EXPECT_TRUE(goneWhenTheCloseReturned);
+  EXPECT_FALSE(::IsWindow(owner));
+  EXPECT_TRUE(::IsWindowEnabled(host.get()));
+  EXPECT_EQ(rig.window->hWnd(), 0u);
+
+  // What is asked of it now goes nowhere, and a show returns at once.
+  rig.window->SetEnabled(Control::cmdOK, false);
+  rig.window->SetCaption(Control::cmdOK, L"OK");
+  rig.nodes.Add(L"R", L"Root", browser::kImageClosedFolder);
+  rig.window->ShowModal();
+  EXPECT_EQ(rig.Events(true), (Log{"Form_CloseRequested"}));
+}
+
 // ---- The tree ----------------------------------------------------------------------
 
 TEST(Win32DialogTree, MirrorsTheNodeModelAsFoldersOpen) {

@@ -670,7 +670,12 @@ TEST_F(EndToEndClosedDialog, IsGoneUntilReachedAgainAndThenBuiltAfresh) {
   Activate({
       {"click Sub", [&](DialogView& v) { v.Click(root + L"/Sub"); }},
       Key("Right", VK_RIGHT),
-      {"ask the window to close", [](DialogView& v) { v.RequestClose(); }},
+      {"close the window as its close box does",
+       [](DialogView& v) {
+         const HWND dialog = v.window();
+         ::SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+         EXPECT_FALSE(::IsWindow(dialog)) << "destroyed before the close returns";
+       }},
   });
   EXPECT_EQ(h.application->dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
   EXPECT_TRUE(h.Finished());
