@@ -2,6 +2,7 @@
 #include "dialog/win32/Win32DialogWindow.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/Failure.h"
@@ -88,10 +89,34 @@ LRESULT OnItemExpanding(DialogState& state, const NMTREEVIEWW& info) {
   return 0;  // let it open
 }
 
+// The user's click on item, and the item the logic now holds current.
+void RaiseNodeClick(DialogState& state, HTREEITEM item) {
+  browser::Node* node = state.mirror.NodeOf(item);
+  if (!node) return;
+  state.clickedItem = item;
+  IgnoringFailure([&] { state.events.TreeView1_NodeClick(*node); });
+}
+
+// The item at a point of the tree; with none given, where the message being
+// handled happened. Null off the items' icons and labels.
+HTREEITEM ItemAt(HWND tree, std::optional<POINT> at) {
+  TVHITTESTINFO hit{};
+  if (at) {
+    hit.pt = *at;
+  } else {
+    const DWORD where = ::GetMessagePos();
+    hit.pt = POINT{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    ::ScreenToClient(tree, &hit.pt);
+  }
+  ::SendMessageW(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  return hit.hItem && (hit.flags & TVHT_ONITEM) ? hit.hItem : nullptr;
+}
+
 LRESULT OnItemExpanded(DialogState& state, const NMTREEVIEWW& info) {
   if (state.mirror.Programmatic()) return 0;  // the model made this change and raised its own events
   browser::Node* node = state.mirror.NodeOf(info.itemNew.hItem);
   if (!node) return 0;
+  state.clickedItem = nullptr;  // the logic lets go of its current node
   const bool expanded = state.mirror.IsExpanded(info.itemNew.hItem);
   IgnoringFailure([&] {
     node->SetExpanded(expanded);  // its echo finds the tree already so
@@ -106,34 +131,43 @@ LRESULT OnItemExpanded(DialogState& state, const NMTREEVIEWW& info) {
 
 LRESULT OnSelChanged(DialogState& state, const NMTREEVIEWW& info) {
   // A click is raised from NM_CLICK; the keyboard's moves only arrive here.
-  if (info.action == TVC_BYKEYBOARD && !state.mirror.Programmatic()) {
-    if (browser::Node* node = state.mirror.NodeOf(info.itemNew.hItem)) {
-      IgnoringFailure([&] { state.events.TreeView1_NodeClick(*node); });
-    }
-  }
+  if (info.action == TVC_BYKEYBOARD && !state.mirror.Programmatic()) RaiseNodeClick(state, info.itemNew.hItem);
   return 0;
 }
 
 LRESULT OnClick(DialogState& state) {
-  const HWND tree = state.mirror.Tree();
-  TVHITTESTINFO hit{};
-  if (state.lastPress) {
-    hit.pt = *state.lastPress;
-  } else {
-    const DWORD at = ::GetMessagePos();
-    hit.pt = POINT{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-    ::ScreenToClient(tree, &hit.pt);
-  }
-  state.lastPress.reset();
-  ::SendMessageW(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-  if (hit.hItem && (hit.flags & TVHT_ONITEM)) {
+  if (const HTREEITEM item = ItemAt(state.mirror.Tree(), std::exchange(state.lastPress, std::nullopt))) {
     // The tree moves its selection only after this notification returns.
-    ::PostMessageW(state.dialog.get(), kNodeClickMessage, 0, reinterpret_cast<LPARAM>(hit.hItem));
+    ::PostMessageW(state.dialog.get(), kNodeClickMessage, 0, reinterpret_cast<LPARAM>(item));
   }
   return 0;
 }
 
+// The clicks still waiting in the queue, raised now, in order.
+void RaisePendingClicks(DialogState& state, const std::shared_ptr<bool>& alive) {
+  MSG msg{};
+  while (*alive && state.dialog &&
+         ::PeekMessageW(&msg, state.dialog.get(), kNodeClickMessage, kNodeClickMessage, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // Handed out whatever the filter: it is not ours to take.
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    RaiseNodeClick(state, reinterpret_cast<HTREEITEM>(msg.lParam));
+  }
+}
+
+// A double click's NodeClick comes before its DblClick, however the input
+// arrives: posted all at once, its first click still waits in the queue; a
+// double click with no click of its own before it (as some tools send it)
+// raises the click on its node itself.
 LRESULT OnDblClick(DialogState& state) {
+  const std::shared_ptr<bool> alive = state.alive;
+  RaisePendingClicks(state, alive);
+  if (!*alive) return 0;
+  const HTREEITEM item = ItemAt(state.mirror.Tree(), std::exchange(state.lastDoubleClick, std::nullopt));
+  if (item && item != state.clickedItem) RaiseNodeClick(state, item);
+  if (!*alive) return 0;
   IgnoringFailure([&] { state.events.TreeView1_DblClick(); });
   return 0;
 }
@@ -167,9 +201,7 @@ INT_PTR OnNotify(DialogState& state, HWND window, const NMHDR& header) {
 }
 
 INT_PTR OnNodeClick(DialogState& state, HTREEITEM item) {
-  if (browser::Node* node = state.mirror.NodeOf(item)) {
-    IgnoringFailure([&] { state.events.TreeView1_NodeClick(*node); });
-  }
+  RaiseNodeClick(state, item);
   return TRUE;
 }
 
@@ -243,6 +275,11 @@ LRESULT CALLBACK TreeProc(HWND tree, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
       if (!OnTreeButtonDown(tree, message, wParam, lParam)) return 0;
+      break;
+    case WM_LBUTTONDBLCLK:
+      if (DialogState* state = StateOf(::GetParent(tree))) {
+        state->lastDoubleClick = POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      }
       break;
     default:
       break;
@@ -336,6 +373,7 @@ void Win32DialogWindow::SetCaption(Control control, const std::wstring& caption)
 void Win32DialogWindow::ShowModal() {
   if (!m_State.dialog || m_State.show.Running()) return;
   const std::shared_ptr<bool> alive = m_State.alive;
+  m_State.clickedItem = nullptr;  // the logic chose its current node anew
   m_State.mirror.ResumeRedraw();
   if (!m_State.show.Run(alive)) return;  // a handler destroyed the window object
   DropPendingClicks(m_State.dialog);

@@ -33,8 +33,12 @@ struct DialogState {
   kdr::win32::UniqueWindow hiddenOwner;  // only when no owner was given
   kdr::win32::UniqueDialog dialog;
   ModalShow show;
-  HFONT dialogFont = nullptr;      // what WM_SETFONT gave the dialog (owned by fonts)
-  std::optional<POINT> lastPress;  // where the left button last went down in the tree
+  HFONT dialogFont = nullptr;            // what WM_SETFONT gave the dialog (owned by fonts)
+  std::optional<POINT> lastPress;        // where the left button last went down in the tree
+  std::optional<POINT> lastDoubleClick;  // where the tree was last double-clicked
+  // The item of the last NodeClick raised in this show, while it is the
+  // logic's current node as far as the window knows.
+  HTREEITEM clickedItem = nullptr;
 };
 
 class Win32DialogWindow final : public DialogWindow {

@@ -847,6 +847,68 @@ TEST(Win32DialogTree, KeyboardMovesAndDoubleClicks) {
   EXPECT_EQ(rig.Events(), (Log{"TreeView1_NodeClick(b.kdr)", "TreeView1_DblClick"}));
 }
 
+TEST(Win32DialogTree, ADoubleClicksNodeClickComesBeforeItsDblClickHoweverTheInputArrives) {
+  struct Nodes {
+    const browser::Node& folder;
+    const browser::Node& a;
+    const browser::Node& b;
+  };
+  using Steps = std::vector<std::function<void()>>;
+  const auto doubleClick = [](Rig& rig, const browser::Node& node) {
+    const POINT at = rig.LabelPoint(node);
+    ::PostMessageW(rig.tree(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ::PostMessageW(rig.tree(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  };
+  struct Case {
+    const char* name;
+    std::function<Steps(Rig&, const Nodes&)> steps;
+    Log expected;  // without the presses
+  };
+  const Case cases[] = {
+      {"a click, then its double click",
+       [&](Rig& rig, const Nodes& n) {
+         return Steps{[&] { rig.PostClick(rig.LabelPoint(n.b)); }, [&] { doubleClick(rig, n.b); }};
+       },
+       {"TreeView1_NodeClick(b.kdr)", "TreeView1_DblClick"}},
+      {"both posted at once",
+       [&](Rig& rig, const Nodes& n) {
+         return Steps{[&] { rig.PostClick(rig.LabelPoint(n.a)); },
+                      [&] {
+                        rig.PostClick(rig.LabelPoint(n.b));
+                        doubleClick(rig, n.b);
+                      }};
+       },
+       {"TreeView1_NodeClick(a.kdr)", "TreeView1_NodeClick(b.kdr)", "TreeView1_DblClick"}},
+      {"a double click alone, after a click elsewhere",
+       [&](Rig& rig, const Nodes& n) {
+         return Steps{[&] { rig.PostClick(rig.LabelPoint(n.a)); }, [&] { doubleClick(rig, n.b); }};
+       },
+       {"TreeView1_NodeClick(a.kdr)", "TreeView1_NodeClick(b.kdr)", "TreeView1_DblClick"}},
+      {"a double click alone, after a folder opened since the click",
+       [&](Rig& rig, const Nodes& n) {
+         return Steps{[&] { rig.PostClick(rig.LabelPoint(n.b)); }, [&] { rig.PostClick(rig.ButtonPoint(n.folder)); },
+                      [&] { doubleClick(rig, n.b); }};
+       },
+       {"TreeView1_NodeClick(b.kdr)", "TreeView1_Expand(F)", "TreeView1_NodeClick(b.kdr)", "TreeView1_DblClick"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    const Nodes nodes{rig.nodes.Add(L"F", L"F", browser::kImageClosedFolder),
+                      rig.nodes.Add(L"a.kdr", L"a.kdr", browser::kImageTemplate),
+                      rig.nodes.Add(L"b.kdr", L"b.kdr", browser::kImageTemplate)};
+    rig.nodes.Add(L"F", browser::Relationship::Child, L"F\\x.kdr", L"x.kdr", browser::kImageTemplate);
+    Steps steps = c.steps(rig, nodes);
+    steps.push_back([] {});
+    ASSERT_TRUE(rig.Modal(steps));
+    Log got;
+    for (const auto& e : rig.Events()) {
+      if (e.rfind("TreeView1_MouseDown", 0) != 0) got.push_back(e);
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
 LRESULT CALLBACK RecordRedraw(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data) {
   if (message == WM_SETREDRAW) reinterpret_cast<std::vector<WPARAM>*>(data)->push_back(wParam);
   if (message == WM_NCDESTROY) ::RemoveWindowSubclass(window, &RecordRedraw, id);
