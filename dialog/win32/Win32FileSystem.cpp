@@ -64,11 +64,6 @@ bool IsAbsence(DWORD error) {
 
 [[noreturn]] void RaiseLastError() { RaiseFor(::GetLastError()); }
 
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 std::wstring FullPath(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
@@ -118,7 +113,9 @@ bool Win32FileSystem::FolderExists(const std::wstring& path) {
   ComPtr<IDispatch> files;
   const HRESULT created = ::CoCreateInstance(m_FolderTester, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                              reinterpret_cast<void**>(files.GetAddressOf()));
-  if (FAILED(created) || !files) return IsFolder(path);
+  // No test by other means: a broken installation is reported, so that an
+  // administrator learns of it.
+  if (FAILED(created) || !files) Raise(err::kCannotCreateObject);
 
   const DISPID folderExists = kdr::win32::IdOfName(files.Get(), L"FolderExists");
   Bstr name(path);

@@ -16,13 +16,13 @@ inline constexpr CLSID kFileSystemObjectClsid = {
 class Win32FileSystem final : public FileSystem {
  public:
   Win32FileSystem() = default;
-  // The class whose FolderExists answers the folder test; tests name one
-  // that cannot be created to reach the fallback.
+  // The class whose FolderExists answers the folder test; tests name others
+  // to make the test fail.
   explicit Win32FileSystem(const CLSID& folderTester) : m_FolderTester(folderTester) {}
 
   // FolderExists of a FileSystemObject created for the call, late-bound by
-  // name. Where that object cannot be created, the file's attributes answer:
-  // true only for a directory.
+  // name. Throws 429 when the object cannot be created, 438 when it has no
+  // FolderExists, and the object's failure when the call fails.
   bool FolderExists(const std::wstring& path) override;
   // Copies into a new temporary file in the target's folder and moves that
   // over the target, so the target is replaced whole or not at all; the

@@ -464,21 +464,16 @@ TEST_F(Win32OsShell, AMissingFolderOrItemGivesNothingWithoutAReport) {
   EXPECT_TRUE(sink.reports.empty());
 }
 
-// The folder test through the Scripting Runtime and through its fallback.
-class Win32OsFolders : public ::testing::TestWithParam<bool> {
+// The folder test through the Scripting Runtime.
+class Win32OsFolders : public ::testing::Test {
  protected:
-  Win32FileSystem MakeFiles() const {
-    // A class nobody registered: the object cannot be created.
-    constexpr CLSID kNobody = {0x6b1d3f2e, 0x0c7a, 0x4e59, {0x9d, 0x41, 0x5e, 0x2a, 0x77, 0x10, 0x3c, 0x88}};
-    return GetParam() ? Win32FileSystem() : Win32FileSystem(kNobody);
-  }
   ComApartment com;
   TempDir dir;
   RecordingSink sink;
 };
 
-TEST_P(Win32OsFolders, OnlyAnExistingFolderPasses) {
-  Win32FileSystem files = MakeFiles();
+TEST_F(Win32OsFolders, OnlyAnExistingFolderPasses) {
+  Win32FileSystem files;
   const std::wstring folder = dir.Folder(L"Templates");
   const std::wstring japanese = dir.Folder(kJapaneseFolder);
   const std::wstring file = dir.File(L"Templates\\a.kdr");
@@ -495,6 +490,7 @@ TEST_P(Win32OsFolders, OnlyAnExistingFolderPasses) {
       {file, L""},
       {dir / L"Missing", L""},
       {L"", L""},
+      {L"   ", L""},  // spaces only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.given));
@@ -503,13 +499,31 @@ TEST_P(Win32OsFolders, OnlyAnExistingFolderPasses) {
   EXPECT_TRUE(sink.reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(ScriptingRuntimeAndFallback, Win32OsFolders, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                           return param.param ? "FileSystemObject" : "Attributes";
-                         });
+TEST_F(Win32OsFolders, AFolderTestObjectThatCannotBeMadeOrUsedIsReportedAndThePathComesBackAsGiven) {
+  // A class nobody registered, and one that is there but has no FolderExists
+  // (the shell's).
+  constexpr CLSID kNobody = {0x6b1d3f2e, 0x0c7a, 0x4e59, {0x9d, 0x41, 0x5e, 0x2a, 0x77, 0x10, 0x3c, 0x88}};
+  constexpr CLSID kShell = {0x13709620, 0xC279, 0x11CE, {0xA4, 0x9E, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+  struct Case {
+    const char* name;
+    CLSID tester;
+    std::int32_t number;
+  };
+  const Case cases[] = {{"not registered", kNobody, err::kCannotCreateObject},
+                        {"without FolderExists", kShell, err::kNotSupported}};
+  const std::wstring given = L"  " + dir.Folder(L"Templates") + L"\\ ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSink reports;
+    Win32FileSystem files(c.tester);
+    EXPECT_EQ(dialog::ValidatePath(reports, files, given), given);
+    ASSERT_EQ(reports.Locations(), std::vector<std::wstring>{L"kdrFileNew.FFileNew ValidatePath"});
+    EXPECT_EQ(reports.reports[0].failure.number, c.number);
+  }
+}
 
 TEST(Win32OsFolderTester, TheScriptingRuntimeIsThere) {
-  // Otherwise the tests above would run the fallback twice.
+  // Otherwise the tests above would test nothing but the report.
   ComApartment com;
   ComPtr<IDispatch> files;
   EXPECT_HRESULT_SUCCEEDED(::CoCreateInstance(dialog::win32::kFileSystemObjectClsid, nullptr, CLSCTX_INPROC_SERVER,
