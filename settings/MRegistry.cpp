@@ -89,8 +89,9 @@ std::wstring MRegistry::GetHelpFileNameFromRegistry(const std::wstring& applicat
   Guarded(m_Sink, L"MRegistry::GetHelpFileNameFromRegistry()", [&] {
     auto helpFile =
         GetRegistryValueString(RegRoot::LocalMachine, ApplicationKey(applicationKeyName, L"\\Help\\HelpFile"), L"");
-    // Any "." counts, even one in a folder name.
-    if (helpFile.find(L'.') == std::wstring::npos) helpFile += L".chm";
+    // No value is no help file (not one named ".chm"). Any "." counts, even
+    // one in a folder name.
+    if (!helpFile.empty() && helpFile.find(L'.') == std::wstring::npos) helpFile += L".chm";
     result = std::move(helpFile);
   });
   return result;

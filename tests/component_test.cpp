@@ -14,6 +14,7 @@ TEST(Component, HelpFileNameFollowsTheCurrentApplication) {
   EXPECT_EQ(fileNew.HelpFileName(), L"");  // no current application: no report either
 
   rig.host.provider->current = rig.app;
+  EXPECT_EQ(fileNew.HelpFileName(), L"");  // an application without a help value
   rig.registry.SetString(settings::RegRoot::LocalMachine, kHelpKey, L"", L"C:\\Help\\host.chm");
   EXPECT_EQ(fileNew.HelpFileName(), L"C:\\Help\\host.chm");
   EXPECT_EQ(rig.host.providerCreations, 1);  // created once and kept

@@ -176,6 +176,18 @@ TEST(DialogActions, GetRootNodeWalksUpAnyTreeSize) {
   EXPECT_EQ(&rig.form().GetRootNode(sub), &big);
 }
 
+TEST(DialogActions, HelpWithoutAHelpValueIsCalledWithNoFile) {
+  DialogRig rig;
+  rig.Start();
+  rig.Activate([](FakeDialogWindow& w) {
+    w.events->cmdHelp_Click();
+    w.events->cmdCancel_Click();
+  });
+  ASSERT_EQ(rig.desktop.helpCalls.size(), 1u);
+  EXPECT_EQ(rig.desktop.helpCalls[0].file, L"");
+  EXPECT_TRUE(rig.reports().empty());
+}
+
 TEST(DialogActions, HelpOpensTheTopicWithTheDialogAsOwnerEveryTime) {
   DialogRig rig;
   rig.registry.SetString(settings::RegRoot::LocalMachine,

@@ -304,7 +304,7 @@ struct HelpCase {
 
 class SettingsRegistryHelpFile : public SettingsRegistry, public ::testing::WithParamInterface<HelpCase> {};
 
-TEST_P(SettingsRegistryHelpFile, AppendsChmOnlyWithoutAnyDot) {
+TEST_P(SettingsRegistryHelpFile, AppendsChmOnlyToAValueWithoutAnyDot) {
   const auto& c = GetParam();
   if (c.stored) {
     registry.SetString(RegRoot::LocalMachine, kApps + L"Test.Application\\Help\\HelpFile", L"", *c.stored);
@@ -318,8 +318,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, SettingsRegistryHelpFile,
                                            HelpCase{"DotInFolderOnly", L"C:\\Help.d\\kdr", L"C:\\Help.d\\kdr"},
                                            HelpCase{"OtherExtension", L"C:\\Help\\kdr.hlp", L"C:\\Help\\kdr.hlp"},
                                            HelpCase{"TrailingDot", L"kdr.", L"kdr."},
-                                           HelpCase{"EmptyValue", L"", L".chm"},
-                                           HelpCase{"MissingValue", std::nullopt, L".chm"}),
+                                           HelpCase{"EmptyValueIsNoFile", L"", L""},
+                                           HelpCase{"MissingValueIsNoFile", std::nullopt, L""}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

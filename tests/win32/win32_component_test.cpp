@@ -1331,6 +1331,23 @@ TEST_F(Win32ComponentCalls, BothMembersThroughTheInterfaceTable) {
   EXPECT_EQ(ReportCount(), 0u) << Reports();
 }
 
+TEST_F(Win32ComponentCalls, HelpFileNameIsEmptyWithoutAHelpValueOrWithAnEmptyOne) {
+  const auto object = CreateByProgId();
+  ASSERT_TRUE(object);
+  ComPtr<_CFileNew> table;
+  ASSERT_EQ(object.As(&table), S_OK);
+  const std::wstring emptyName = L"kdrIdentity.EmptyHelp";
+  const ScopedMachineValue empty(std::wstring(settings::kApplicationsKey) + emptyName + L"\\Help\\HelpFile", L"");
+  for (const std::wstring& keyName : {std::wstring(L"kdrIdentity.NoHelp"), emptyName}) {
+    SCOPED_TRACE(ToUtf8(keyName));
+    application->applicationKeyName = keyName;
+    Bstr help;
+    EXPECT_EQ(table->get_HelpFileName(help.put()), S_OK);
+    EXPECT_EQ(help.str(), L"");
+  }
+  EXPECT_EQ(ReportCount(), 0u) << Reports();
+}
+
 // The user's close as the host's controls see it. The dialog shows and is
 // driven, so the test takes the desktop's lock with the end-to-end tests.
 class EndToEndUserCloseOnDoubles : public Win32ComponentCalls {};
