@@ -90,6 +90,30 @@ TEST(BrowserSelect, WhatIsSelectedByTheStoredKey) {
   }
 }
 
+TEST(BrowserSelect, WithoutAStoredKeyTheFirstTextEndingInKdrInAnyCaseIsTaken) {
+  struct Case {
+    std::vector<std::wstring> texts;  // children of D:\T, in order of addition
+    const wchar_t* selected;
+  };
+  const Case cases[] = {
+      {{L"c.txt", L"B.KDR", L"a.kdr"}, L"B.KDR"},
+      {{L"Plan.Kdr", L"a.kdr"}, L"Plan.Kdr"},
+      {{L"kdr", L"x.kdrx", L"notkdr", L"y.kDR"}, L"y.kDR"},  // the last four characters, dot included
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.selected));
+    TemplateBrowserRig rig;
+    auto& browser = rig.Make();
+    auto& n = rig.nodes();
+    n.Add(L"D:\\T", L"T", 1);
+    for (const auto& text : c.texts) n.Add(L"D:\\T", Relationship::Child, L"D:\\T\\" + text, text, 3);
+    const Node* found = browser.SelectNode(L"");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Text(), c.selected);
+    EXPECT_EQ(browser.CurrentNode(), found);
+  }
+}
+
 TEST(BrowserSelect, WithoutAKdrTextNothingIsSelectedAndTheCurrentNodeStays) {
   TemplateBrowserRig rig;
   auto& browser = rig.Make();

@@ -15,9 +15,13 @@ TEST(DialogActions, OkMakesTheDocumentThenRemembersItThenEndsTheCommand) {
   rig.Activate([](FakeDialogWindow& w) { w.events->cmdOK_Click(); });
 
   EXPECT_EQ(rig.app->documents->added, std::vector<std::wstring>{L"C:\\Templates\\a.kdr"});
-  EXPECT_EQ(rig.log.Only({"documents.", "followup.", "app.DialogDismissed", "control.Finished"}),
-            (Steps{"documents.Add(C:\\Templates\\a.kdr)", "followup.FollowUp", "app.DialogDismissed=True",
-                   "control.Finished=True"}));
+  // The template is remembered before the host hears the dialog was dismissed
+  // and the command finished.
+  EXPECT_EQ(
+      rig.log.Only({"documents.", "followup.", "registry.Set", "app.DialogDismissed", "control.Finished"}),
+      (Steps{"documents.Add(C:\\Templates\\a.kdr)", "followup.FollowUp",
+             "registry.Set(software\\vorlane\\applications\\test.application\\lasttemplateused=C:\\Templates\\a.kdr)",
+             "app.DialogDismissed=True", "control.Finished=True"}));
   EXPECT_EQ(rig.LastTemplateStored(), L"C:\\Templates\\a.kdr");
   const auto stored = rig.registry.Get(settings::RegRoot::CurrentUser, kLastKey, L"");
   ASSERT_TRUE(stored);
@@ -94,6 +98,32 @@ TEST(DialogActions, LastTemplateRoundTripsUpTo254Characters) {
     EXPECT_EQ(rig.LastTemplateStored(), path) << "stored whole at " << c.length;
     EXPECT_EQ(rig.form().GetLastTemplateUsed(), c.readBack ? path : L"") << c.length;
     EXPECT_TRUE(rig.reports().empty());
+  }
+}
+
+TEST(DialogActions, TheLastTemplatesKeyIsCreatedWithAllAccessAndOpenedWithReadAccessOnly) {
+  struct Case {
+    const char* what;
+    std::function<void(dialog::FFileNew&)> run;
+    const char* op;
+    std::uint32_t access;
+  };
+  const Case cases[] = {
+      {"the write", [](dialog::FFileNew& form) { form.SetLastTempateUsed(L"C:\\x.kdr"); }, "create", 0xF003Fu},
+      {"the read", [](dialog::FFileNew& form) { form.GetLastTemplateUsed(); }, "open", 0x20009u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogRig rig;
+    rig.Start();
+    rig.form().SetLastTempateUsed(L"C:\\before.kdr");  // the key is there for the read
+    rig.registry.calls.clear();
+    c.run(rig.form());
+    std::vector<std::pair<std::string, std::uint32_t>> keys;
+    for (const auto& call : rig.registry.calls) {
+      if (call.path == kLastKey) keys.emplace_back(call.op, call.access);
+    }
+    EXPECT_EQ(keys, (std::vector<std::pair<std::string, std::uint32_t>>{{c.op, c.access}}));
   }
 }
 

@@ -158,12 +158,17 @@ TEST(DialogLifecycle, ActivateRootsFromBothFolders) {
     const wchar_t* primary;
     const wchar_t* registryPath;
     std::vector<std::wstring> rootTexts;
+    bool looks1008Up;  // only for a primary folder that passed the check
     bool looks1001Up;
   };
   const std::wstring second = L"D:\\Shared";
-  for (const auto& c : {Case{kRigFolder, L"D:\\Shared\\", {L"text1008", L"text1001"}, true},
-                        Case{L"C:\\Missing", L"D:\\Shared", {L"text1001"}, true},
-                        Case{kRigFolder, L"c:\\TEMPLATES", {L"text1008"}, false}, Case{L"", L"", {}, false}}) {
+  for (const auto& c :
+       {Case{kRigFolder, L"D:\\Shared\\", {L"text1008", L"text1001"}, true, true},
+        Case{L"C:\\Missing", L"D:\\Shared", {L"text1001"}, false, true},
+        Case{kRigFolder, L"c:\\TEMPLATES", {L"text1008"}, true, false},
+        // The registry's folder is compared with the primary folder as checked.
+        Case{L"  C:\\Templates\\ ", L"c:\\TEMPLATES", {L"text1008"}, true, false},
+        Case{kRigFolder, L" C:\\Templates\\", {L"text1008"}, true, false}, Case{L"", L"", {}, false, false}}) {
     DialogRig rig;
     rig.files.AddFolder(second);
     rig.app->primaryTemplatePath = c.primary;
@@ -178,9 +183,13 @@ TEST(DialogLifecycle, ActivateRootsFromBothFolders) {
       if (node.Parent() == nullptr) roots.push_back(node.Text());
     }
     EXPECT_EQ(roots, c.rootTexts) << ToUtf8(c.primary) << " / " << ToUtf8(c.registryPath);
-    const bool looked = std::any_of(rig.strings.lookups.begin(), rig.strings.lookups.end(),
-                                    [](const auto& lookup) { return lookup.id == 1001u; });
-    EXPECT_EQ(looked, c.looks1001Up);
+    const auto looked = [&](std::uint32_t id) {
+      return std::any_of(rig.strings.lookups.begin(), rig.strings.lookups.end(),
+                         [id](const auto& lookup) { return lookup.id == id; });
+    };
+    EXPECT_EQ(looked(1008u), c.looks1008Up);
+    EXPECT_EQ(looked(1001u), c.looks1001Up);
+    EXPECT_TRUE(rig.reports().empty());
     EXPECT_EQ(rig.window().modalShows, 1);  // shown even with no root
     EXPECT_TRUE(rig.log.Has("Recursive=True"));
   }

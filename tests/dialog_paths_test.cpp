@@ -42,7 +42,8 @@ TEST(DialogPaths, ValidatePathCleansAndChecks) {
       {L"D:\\T", L"D:\\T", L"D:\\T"},
       {L"\tD:\\T", L"\tD:\\T", L""},  // only spaces are trimmed
       {L"", L"", L""},
-      {L"   ", L"", L""},
+      {L"   ", L"", L""},  // spaces only: cleaned to nothing, which names no folder
+      {L"  \\ ", L"", L""},
       {L"\\", L"", L""},
       {L"D:\\Missing", L"D:\\Missing", L""},
       {L"D:\\T\\a.kdr", L"D:\\T\\a.kdr", L""},  // a file is no folder

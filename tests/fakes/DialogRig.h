@@ -57,6 +57,7 @@ struct DialogRig {
   std::unique_ptr<CFileNew> fileNew;
 
   DialogRig() {
+    registry.log = &log;
     host.makeLocator = [this] { return std::make_unique<FakeLocator>(log); };
     strings.AddLibrary(kRigLibrary, kRigLibraryHandle);
     for (std::uint32_t id = 1001; id <= 1008; ++id)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "fakes/EventLog.h"
 #include "settings/RegistryPort.h"
 
 namespace kdr::test {
@@ -74,6 +75,7 @@ class FakeRegistry : public settings::Registry {
   std::optional<long> dataQueryResult;          // forces the result of the data query
 
   std::vector<Call> calls;
+  EventLog* log = nullptr;  // when set, each write is logged there too, in order with other fakes
 
   // ---- settings::Registry ----
   long OpenKey(settings::RegRoot root, const std::wstring& subkey, std::uint32_t access,
@@ -119,6 +121,7 @@ class FakeRegistry : public settings::Registry {
   long SetStringValue(settings::RegKey key, const std::wstring& name, const std::wstring& value) override {
     auto bytes = Utf16Bytes(value);
     calls.push_back({"set", PathOf(key), name, 0, static_cast<std::uint32_t>(bytes.size()), true});
+    if (log) log->Add("registry.Set(" + ToUtf8(PathOf(key)) + "=" + ToUtf8(value) + ")");
     auto h = m_Handles.find(key);
     if (h == m_Handles.end()) return settings::kErrorInvalidHandle;
     if (setResult != settings::kErrorSuccess) return setResult;
