@@ -46,7 +46,9 @@ FFileNew::FFileNew(DialogContext context) : m_Ctx(std::move(context)) {}
 FFileNew::~FFileNew() = default;
 
 FFileNew::Call::~Call() {
-  if (--m_Form.m_Calls == 0) m_Form.m_Closed.clear();
+  if (--m_Form.m_Calls != 0) return;
+  // Taken out first: what their going may call finds none left.
+  const std::vector<Parts> closed = std::exchange(m_Form.m_Closed, {});
 }
 
 // ---- Building and closing ---------------------------------------------------
