@@ -2,6 +2,8 @@
 // selecting the last template used, and the tree's event handlers.
 #include "browser/TemplateBrowser.h"
 
+#include <vector>
+
 #include "browser/ResolveLink.h"
 #include "base/ScopeGuard.h"
 #include "base/Text.h"
@@ -38,6 +40,34 @@ void TemplateBrowser::ReleaseWalker() {
 }
 
 // ---- Filling ----------------------------------------------------------------
+
+void TemplateBrowser::Refill(const std::function<void()>& fill) {
+  // What the user made of the tree, by key: the nodes go, their keys stay.
+  struct OpenFolder {
+    std::wstring key;
+    std::int16_t image;
+  };
+  std::vector<OpenFolder> open;
+  for (Node& node : m_Nodes) {
+    if (node.Expanded() && !node.Key().empty()) open.push_back({node.Key(), node.Image()});
+  }
+  const std::wstring current = m_CurrentNode ? m_CurrentNode->Key() : std::wstring();
+  const Node* const highlight = m_Nodes.DropHighlight();
+  const std::wstring highlighted = highlight ? highlight->Key() : std::wstring();
+  m_CurrentNode = nullptr;
+  m_Nodes.Clear();
+
+  fill();
+
+  for (const auto& folder : open) {
+    Node* node = m_Nodes.Find(folder.key);
+    if (!node || node->Image() != kImageClosedFolder) continue;  // gone, or a file now
+    node->SetImage(folder.image);
+    node->SetExpanded(true);
+  }
+  if (!current.empty()) m_CurrentNode = m_Nodes.Find(current);
+  if (Node* node = highlighted.empty() ? nullptr : m_Nodes.Find(highlighted)) m_Nodes.SetDropHighlight(node);
+}
 
 void TemplateBrowser::PopulateTreeView(const std::wstring& folderPath, const std::wstring& label) {
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew PopulateTreeView", [&] {

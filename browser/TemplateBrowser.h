@@ -52,6 +52,12 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   // fills from now on.
   void SetAppExtension(std::wstring extension) { m_Ctx.appExtension = std::move(extension); }
 
+  // Fills the tree afresh from the walks that fill starts (the calls of
+  // PopulateTreeView): the nodes of the last fill go first. Folders that were
+  // open and still are folders open again, and the current node and the drop
+  // highlight move to the new nodes of their keys, without events. Failures
+  // of fill reach the caller.
+  void Refill(const std::function<void()>& fill);
   void PopulateTreeView(const std::wstring& folderPath, const std::wstring& label);
   void PopulateTreeViewWithLink(const std::wstring& parentPath, const std::wstring& folderName,
                                 const std::wstring& target);

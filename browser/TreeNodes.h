@@ -1,6 +1,7 @@
 // The template tree's node model: the tree control's nodes as the component's
-// own data, with key lookup by hash (a 100,000-node tree stays fast). A view
-// (the real tree control on Windows) mirrors every change.
+// own data, with key lookup by hash (a 100,000-node tree stays fast, and so
+// does filling it again). A view (the real tree control on Windows) mirrors
+// every change.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,8 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 namespace kdr::browser {
 
@@ -39,9 +41,12 @@ class Node {
 
  private:
   friend class Nodes;
+  // Made over as a new node, keeping the memory of its texts.
+  void Renew(Node* parent, std::size_t index, const std::wstring& key, const std::wstring& text, std::int16_t image);
   Nodes& m_Owner;
   Node* m_Parent;
   std::size_t m_Index;
+  std::size_t m_KeyHash = 0;  // of the key without regard to case, once indexed
   std::wstring m_Key;
   std::wstring m_Text;
   std::int16_t m_Image;
@@ -56,6 +61,7 @@ class TreeViewObserver {
   virtual void NodeChanged(const Node& node) = 0;  // image or expanded
   virtual void EnsureVisible(const Node& node) = 0;
   virtual void DropHighlightChanged(const Node* node) = 0;
+  virtual void Cleared() = 0;  // every node went, the drop highlight with them
 };
 
 // The tree's events, as the dialog handles them.
@@ -71,9 +77,9 @@ class TreeEvents {
 
 enum class Relationship : std::int16_t { First = 0, Last = 1, Next = 2, Previous = 3, Child = 4 };
 
-// All nodes of one tree, in order of addition. Node references stay valid for
-// the life of the collection. Keys are compared without regard to case (they
-// are Windows paths); an empty key is no key and is never a duplicate.
+// All nodes of one tree, in order of addition. Node references stay valid
+// until the collection is cleared. Keys are compared without regard to case
+// (they are Windows paths); an empty key is no key and is never a duplicate.
 class Nodes {
  public:
   Nodes(TreeViewObserver* view, TreeEvents* events) : m_View(view), m_Events(events) {}
@@ -87,24 +93,44 @@ class Nodes {
   Node& Add(const std::wstring& relative, Relationship relationship, const std::wstring& key, const std::wstring& text,
             std::int16_t image);
 
-  Node* Find(const std::wstring& key);  // null when none; case-insensitive
-  Node& Item(std::size_t index);        // from 1; throws Failure 35600 out of range
-  std::size_t Count() const { return m_Nodes.size(); }
+  Node* Find(std::wstring_view key);  // null when none; case-insensitive
+  Node& Item(std::size_t index);      // from 1; throws Failure 35600 out of range
+  std::size_t Count() const { return m_Count; }
 
   Node* DropHighlight() const { return m_DropHighlight; }
   void SetDropHighlight(Node* node);
+  // Removes every node, so that the next fill starts the tree afresh; every
+  // reference to a node goes with it. Raises no event. The nodes' memory is
+  // kept for the next fill's nodes, which are mostly the same again.
+  void Clear();
 
   auto begin() { return m_Nodes.begin(); }  // Index order
-  auto end() { return m_Nodes.end(); }
+  auto end() { return m_Nodes.begin() + static_cast<std::ptrdiff_t>(m_Count); }
 
  private:
   friend class Node;
   Node& Insert(Node* parent, const std::wstring& key, const std::wstring& text, std::int16_t image);
 
+  // The keyed nodes by key, without regard to case. Open addressing: once
+  // the table has grown, neither a fill nor a clear allocates or frees.
+  class KeyIndex {
+   public:
+    static std::size_t Hash(std::wstring_view key);
+    Node* Find(std::wstring_view key, std::size_t hash) const;
+    void Insert(Node& node);  // a key not in the index yet; throws for want of memory
+    void Clear();
+
+   private:
+    void Grow();
+    std::vector<Node*> m_Slots;  // null where free; a power of two of them
+    std::size_t m_Used = 0;
+  };
+
   TreeViewObserver* m_View;
   TreeEvents* m_Events;
-  std::deque<Node> m_Nodes;
-  std::unordered_map<std::wstring, Node*> m_ByKey;  // folded keys
+  std::deque<Node> m_Nodes;  // the first m_Count are the tree's; the rest wait to be renewed
+  std::size_t m_Count = 0;
+  KeyIndex m_ByKey;
   Node* m_DropHighlight = nullptr;
 };
 

@@ -185,6 +185,95 @@ TEST(BrowserPopulate, FailuresOfTheFillingAreReportedOnceAndWhatWasAddedStays) {
   }
 }
 
+// ---- A fresh fill over an earlier one -------------------------------------------
+
+// D:\T as the walker reports it: Sub and Old with a template each, a.kdr,
+// and a folder named v.kdr.
+ScriptedWalker::Script Library() {
+  ScriptedWalker::Script script;
+  script[{2, L"D:\\T"}] = {{L"D:\\T", L"Sub", L""}, {L"D:\\T", L"Old", L""}, {L"D:\\T", L"v.kdr", L""}};
+  script[{0, L"D:\\T"}] = {{L"D:\\T\\Sub", L"", L"d.kdr"}, {L"D:\\T\\Old", L"", L"o.kdr"}, {L"D:\\T", L"", L"a.kdr"}};
+  return script;
+}
+
+// Opens a folder as the user does: the flag by the tree, then the handler.
+void Open(browser::TemplateBrowser& browser, const std::wstring& key) {
+  auto& node = *browser.TreeNodes().Find(key);
+  node.SetExpanded(true);
+  browser.TreeView1_Expand(node);
+}
+
+TEST(BrowserRefill, AFirstFillIsThePopulatingAlone) {
+  TemplateBrowserRig rig;
+  rig.host.script = Library();
+  auto& browser = rig.Make();
+  browser.Refill([&] { browser.PopulateTreeView(L"D:\\T", L"T"); });
+  const auto refilled = rig.tree();
+  const auto log = rig.log.entries;
+
+  TemplateBrowserRig plain;
+  plain.host.script = Library();
+  plain.Make().PopulateTreeView(L"D:\\T", L"T");
+  EXPECT_EQ(refilled, plain.tree());
+  EXPECT_EQ(log, plain.log.entries) << "nothing cleared, nothing carried over";
+  EXPECT_EQ(browser.CurrentNode(), nullptr);
+}
+
+TEST(BrowserRefill, ShowsTheFolderAsItIsNowAndKeepsWhatTheUserMadeOfIt) {
+  TemplateBrowserRig rig;
+  rig.host.script = Library();
+  auto& browser = rig.Make();
+  const auto fill = [&] { browser.PopulateTreeView(L"D:\\T", L"T"); };
+  browser.Refill(fill);
+  for (const wchar_t* key : {L"D:\\T", L"D:\\T\\Sub", L"D:\\T\\Old", L"D:\\T\\v.kdr"}) Open(browser, key);
+  browser.TreeView1_NodeClick(*rig.nodes().Find(L"D:\\T\\Sub\\d.kdr"));
+  rig.nodes().SetDropHighlight(rig.nodes().Find(L"D:\\T\\a.kdr"));
+
+  // Old went, v.kdr is a template now, Sub and the folder itself have a new template each.
+  rig.host.script[{2, L"D:\\T"}] = {{L"D:\\T", L"Sub", L""}};
+  rig.host.script[{0, L"D:\\T"}] = {{L"D:\\T\\Sub", L"", L"d.kdr"},
+                                    {L"D:\\T\\Sub", L"", L"e.kdr"},
+                                    {L"D:\\T", L"", L"a.kdr"},
+                                    {L"D:\\T", L"", L"v.kdr"},
+                                    {L"D:\\T", L"", L"normal.kdr"}};
+  rig.log.entries.clear();
+  browser.Refill(fill);
+
+  EXPECT_EQ(rig.tree(), (std::vector<std::string>{
+                            "1 0 D:\\T | T | 2", "2 1 D:\\T\\Sub | Sub | 2", "3 2 D:\\T\\Sub\\d.kdr | d.kdr | 3",
+                            "4 2 D:\\T\\Sub\\e.kdr | e.kdr | 3", "5 1 D:\\T\\a.kdr | a.kdr | 3",
+                            "6 1 D:\\T\\v.kdr | v.kdr | 3", "7 1 D:\\T\\normal.kdr | normal.kdr | 3"}));
+  EXPECT_TRUE(rig.nodes().Item(1).Expanded());
+  EXPECT_TRUE(rig.nodes().Item(2).Expanded());
+  EXPECT_FALSE(rig.nodes().Item(6).Expanded()) << "a file now";
+  ASSERT_NE(browser.CurrentNode(), nullptr);
+  EXPECT_EQ(browser.CurrentNode(), rig.nodes().Find(L"D:\\T\\Sub\\d.kdr"));
+  EXPECT_EQ(rig.nodes().DropHighlight(), rig.nodes().Find(L"D:\\T\\a.kdr"));
+  EXPECT_EQ(rig.view.dropHighlight, rig.nodes().DropHighlight());
+  EXPECT_EQ(rig.log.Only({"view.Cleared", "Walk("}),
+            (std::vector<std::string>{"view.Cleared", "Walk(2,*.,D:\\T)", "Walk(0,*.*,D:\\T)"}))
+      << "the old nodes went before the walks";
+  EXPECT_EQ(rig.view.added.size(), 7u);
+  EXPECT_TRUE(rig.sink.reports.empty());
+  EXPECT_TRUE(rig.log.Only({"cmdOK.Enabled"}).empty()) << "no event: the buttons are the caller's to set";
+}
+
+TEST(BrowserRefill, WhatIsGoneTakesTheCurrentNodeAndTheHighlightWithIt) {
+  TemplateBrowserRig rig;
+  rig.host.script = Library();
+  auto& browser = rig.Make();
+  browser.Refill([&] { browser.PopulateTreeView(L"D:\\T", L"T"); });
+  browser.TreeView1_NodeClick(*rig.nodes().Find(L"D:\\T\\Old\\o.kdr"));
+  rig.nodes().SetDropHighlight(rig.nodes().Find(L"D:\\T\\Old"));
+
+  browser.Refill([&] { browser.PopulateTreeView(L"D:\\Elsewhere", L"E"); });
+  EXPECT_EQ(rig.tree(), std::vector<std::string>{"1 0 D:\\Elsewhere | E | 1"});
+  EXPECT_EQ(browser.CurrentNode(), nullptr);
+  EXPECT_EQ(rig.nodes().DropHighlight(), nullptr);
+  EXPECT_EQ(rig.view.dropHighlight, nullptr);
+  EXPECT_TRUE(rig.sink.reports.empty());
+}
+
 TEST(BrowserPopulate, TheBrowserCannotBeMadeWithoutItsWalker) {
   TemplateBrowserRig rig;
   rig.host.failCreateWalker = true;

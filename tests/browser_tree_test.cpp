@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/TreeNodes.h"
+#include "base/Text.h"
 #include "fakes/FakeTreeView.h"
 
 namespace kdr::test {
@@ -99,6 +100,46 @@ TEST(BrowserNodes, FailingAddsLeaveTheTreeAsItWas) {
   EXPECT_EQ(rig.view.added.size(), 2u);
   // The next add still gets the next index.
   EXPECT_EQ(rig.nodes.Add(L"D:\\T", Relationship::Child, L"D:\\T\\b.kdr", L"b.kdr", 3).Index(), 3u);
+}
+
+TEST(BrowserNodes, AClearedTreeIsEmptyAndFillsAgainAsANewOne) {
+  NodesRig rig;
+  rig.nodes.Add(L"R", L"R", 1);
+  rig.nodes.Add(L"R", Relationship::Child, L"R\\a", L"a", 1).SetExpanded(true);
+  rig.nodes.SetDropHighlight(&rig.nodes.Add(L"R", Relationship::Child, L"R\\b.kdr", L"b.kdr", 3));
+  rig.log.entries.clear();
+
+  rig.nodes.Clear();
+  EXPECT_EQ(rig.log.entries, std::vector<std::string>{"view.Cleared"});
+  EXPECT_EQ(rig.nodes.Count(), 0u);
+  EXPECT_EQ(rig.nodes.begin(), rig.nodes.end());
+  EXPECT_EQ(rig.nodes.Find(L"R"), nullptr);
+  EXPECT_EQ(rig.nodes.DropHighlight(), nullptr);
+  EXPECT_EQ(rig.AddFails(L"R", L"R\\c"), err::kElementNotFound);
+  rig.nodes.Clear();
+  EXPECT_EQ(rig.log.Count("view.Cleared"), 1u) << "an empty tree has nothing to clear";
+
+  // More nodes than before, an old key among them: every one as added now.
+  rig.nodes.Add(L"S", L"S", 1);
+  for (int i = 0; i < 300; ++i) {
+    rig.nodes.Add(L"S", Relationship::Child, L"S\\n" + std::to_wstring(i), L"n" + std::to_wstring(i), 3);
+  }
+  Node& again = rig.nodes.Add(L"s\\N7", Relationship::Child, L"R\\a", L"again", 1);
+  EXPECT_EQ(rig.nodes.Count(), 302u);
+  EXPECT_EQ(again.Index(), 302u);
+  EXPECT_EQ(again.Text(), L"again");
+  EXPECT_EQ(again.Parent(), rig.nodes.Find(L"S\\N7"));
+  EXPECT_FALSE(again.Expanded()) << "nothing of the node that had its key";
+  std::size_t index = 0;
+  for (Node& node : rig.nodes) {
+    EXPECT_EQ(node.Index(), ++index);
+    EXPECT_EQ(rig.nodes.Find(UpperCase(node.Key())), &node) << ToUtf8(node.Key());
+    if (index > 1 && index < 302) {
+      EXPECT_EQ(node.Parent(), &rig.nodes.Item(1));
+    }
+  }
+  EXPECT_EQ(rig.AddFails(L"S", L"s\\n299"), err::kKeyNotUnique);
+  EXPECT_EQ(rig.nodes.Count(), 302u);
 }
 
 TEST(BrowserNodes, ItemOutsideTheTreeFails) {

@@ -195,15 +195,61 @@ TEST(DialogLifecycle, ActivateRootsFromBothFolders) {
   }
 }
 
-TEST(DialogLifecycle, ASecondActivationKeepsTheNodesAndReportsTheRootAgain) {
+// "key" of every node in Index order, "+" after an open one.
+std::vector<std::string> Tree(DialogRig& rig) {
+  std::vector<std::string> keys;
+  for (auto& node : rig.form().Browser()->TreeNodes())
+    keys.push_back(ToUtf8(node.Key()) + (node.Expanded() ? "+" : ""));
+  return keys;
+}
+
+TEST(DialogLifecycle, EveryActivationShowsTheFoldersAsTheyAreThenWithoutAReport) {
   DialogRig rig;
+  const std::wstring sub = std::wstring(kRigFolder) + L"\\Sub";
+  rig.AddSubfolder(kRigFolder, L"Sub");
+  rig.AddTemplate(sub, L"s.kdr");
   rig.Start();
-  rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
-  const auto count = rig.form().Browser()->TreeNodes().Count();
-  rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
-  EXPECT_EQ(rig.form().Browser()->TreeNodes().Count(), count);
-  EXPECT_EQ(rig.reports(), std::vector<std::wstring>{L"kdrFileNew.FFileNew PopulateTreeView"});
-  EXPECT_EQ(rig.window().modalShows, 2);
+  const auto choose = [&](const std::wstring& key) {
+    return [&rig, key](FakeDialogWindow& w) {
+      w.events->TreeView1_NodeClick(*rig.form().Browser()->TreeNodes().Find(key));
+      w.events->cmdOK_Click();
+    };
+  };
+  const auto cancel = [](FakeDialogWindow& w) { w.events->cmdCancel_Click(); };
+
+  // The first template in order (a.kdr) is highlighted, its folder open; the user takes s.kdr.
+  rig.Activate(choose(sub + L"\\s.kdr"));
+  EXPECT_EQ(Tree(rig), (std::vector<std::string>{"C:\\Templates+", "C:\\Templates\\Sub", "C:\\Templates\\a.kdr",
+                                                 "C:\\Templates\\Sub\\s.kdr"}));
+  EXPECT_EQ(rig.window().clears, 0) << "the first fill finds nothing to clear";
+
+  // Unchanged: the same nodes, the remembered template highlighted and current, its folder opened.
+  rig.log.entries.clear();
+  rig.Activate(cancel);
+  EXPECT_EQ(Tree(rig), (std::vector<std::string>{"C:\\Templates+", "C:\\Templates\\Sub+", "C:\\Templates\\a.kdr",
+                                                 "C:\\Templates\\Sub\\s.kdr"}));
+  EXPECT_EQ(rig.window().clears, 1);
+  const browser::Node* remembered = rig.form().Browser()->TreeNodes().Find(sub + L"\\s.kdr");
+  EXPECT_EQ(rig.current(), remembered);
+  EXPECT_EQ(rig.window().dropHighlight, remembered);
+  EXPECT_EQ(rig.log.Only({"window.Enabled(101)"}).back(), "window.Enabled(101)=True");
+
+  // A template came; the subfolder went, with the remembered template.
+  rig.AddTemplate(kRigFolder, L"new.kdr");
+  rig.host.walkScript.erase({2, kRigFolder});
+  auto& files = rig.host.walkScript[{0, kRigFolder}];
+  files.erase(std::remove_if(files.begin(), files.end(), [&](const auto& item) { return item.parentPath == sub; }),
+              files.end());
+  rig.Activate(cancel);
+  EXPECT_EQ(Tree(rig), (std::vector<std::string>{"C:\\Templates+", "C:\\Templates\\a.kdr", "C:\\Templates\\new.kdr"}));
+  EXPECT_EQ(rig.current(), nullptr) << "the remembered template is gone, and it was the current one";
+
+  // The root's folder went.
+  rig.files.folders.clear();
+  rig.Activate(cancel);
+  EXPECT_EQ(Tree(rig), std::vector<std::string>{});
+  EXPECT_EQ(rig.window().modalShows, 4);
+  EXPECT_TRUE(rig.reports().empty());
 }
 
 TEST(DialogLifecycle, TheExtensionReadAtInitializeCountsInEveryLaterFillOfARebuiltDialogToo) {

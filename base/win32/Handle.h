@@ -22,6 +22,12 @@ struct FileHandleTraits {  // CreateFileW
   static void Close(Type handle) { ::CloseHandle(handle); }
 };
 
+struct KernelObjectTraits {  // CreateEventW, OpenEventW, CreateProcessW (process and thread)
+  using Type = HANDLE;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type handle) { ::CloseHandle(handle); }
+};
+
 struct FindHandleTraits {  // FindFirstFileExW
   using Type = HANDLE;
   static Type Invalid() { return INVALID_HANDLE_VALUE; }
@@ -134,6 +140,7 @@ struct LibAttrTraits {  // ITypeLib::GetLibAttr
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<FileHandleTraits>;  // a process, a thread, a snapshot: CloseHandle too
 using UniqueFind = UniqueHandle<FindHandleTraits>;
+using UniqueKernelObject = UniqueHandle<KernelObjectTraits>;
 using UniqueKey = UniqueHandle<RegKeyTraits>;
 using UniqueLibrary = UniqueHandle<ModuleTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;

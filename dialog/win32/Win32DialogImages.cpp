@@ -1,12 +1,13 @@
-// The tree's three pictures, drawn from pixel maps into a 16-colour image list.
+// The tree's three pictures, drawn in code into a 16-colour image list at the side the screen's DPI asks.
 #include "dialog/win32/Win32DialogImages.h"
 
 #include <array>
 #include <cstdint>
-#include <string_view>
+#include <vector>
 
 #include "browser/TreeNodes.h"
 #include "base/Failure.h"
+#include "dialog/TreePictures.h"
 
 namespace kdr::dialog::win32 {
 
@@ -15,82 +16,7 @@ namespace {
 using kdr::win32::UniqueBitmap;
 using kdr::win32::UniqueImageList;
 
-constexpr int kSide = 16;
-using PixelMap = std::array<std::string_view, kSide>;
-
-// One letter a pixel: K black, D dark grey, L light grey, Y yellow, W white,
-// '.' the background (white too, so transparent under the white mask), and c
-// the folder's fill, a yellow and light-grey checker.
-constexpr PixelMap kClosedFolder{{
-    "................",
-    "................",
-    "..DDDDD.........",
-    ".DcccccD........",
-    ".DDDDDDDDDDDDD..",
-    ".DcccccccccccDK.",
-    ".DcccccccccccDK.",
-    ".DcccccccccccDK.",
-    ".DcccccccccccDK.",
-    ".DcccccccccccDK.",
-    ".DcccccccccccDK.",
-    ".DcccccccccccDK.",
-    ".DDDDDDDDDDDDDK.",
-    "..KKKKKKKKKKKKK.",
-    "................",
-    "................",
-}};
-
-// The same folder with its front flap tilted open, away from the back.
-constexpr PixelMap kOpenFolder{{
-    "................",
-    "................",
-    "..DDDDD.........",
-    ".DcccccD........",
-    ".DcccccDDDDDDD..",
-    ".DcccccccccccD..",
-    ".DccDDDDDDDDDDD.",
-    ".DccDcccccccccDK",
-    ".DcDcccccccccDK.",
-    ".DcDcccccccccDK.",
-    ".DDcccccccccDK..",
-    ".DDcccccccccDK..",
-    ".DDDDDDDDDDDDK..",
-    "..KKKKKKKKKKKK..",
-    "................",
-    "................",
-}};
-
-// A sheet with its top right corner folded over (the fold light grey).
-constexpr PixelMap kDocument{{
-    "..DDDDDDD.......",
-    "..DWWWWWDD......",
-    "..DWWWWWDLD.....",
-    "..DWWWWWDLLD....",
-    "..DWWWWWDDDDD...",
-    "..DWWWWWWWWWDL..",
-    "..DWWWWWWWWWDLK.",
-    "..DWWWWWWWWWDLK.",
-    "..DWWWWWWWWWDLK.",
-    "..DWWWWWWWWWDLK.",
-    "..DWWWWWWWWWDLK.",
-    "..DWWWWWWWWWDLK.",
-    "..DWWWWWWWWWDLK.",
-    "..DDDDDDDDDDDLK.",
-    "...LLLLLLLLLLLK.",
-    "....KKKKKKKKKKK.",
-}};
-
-constexpr bool Square(const PixelMap& map) {
-  for (auto row : map) {
-    if (row.size() != kSide) return false;
-  }
-  return true;
-}
-static_assert(Square(kClosedFolder) && Square(kOpenFolder) && Square(kDocument));
-
-// Indexes into the standard 16-colour palette below.
-constexpr std::uint8_t kBlack = 0, kDarkGrey = 8, kLightGrey = 7, kYellow = 11, kWhite = 15;
-
+// The standard 16-colour palette, which the pictures' indexes address.
 constexpr std::array<RGBQUAD, 16> kPalette{{
     {0, 0, 0, 0},
     {0, 0, 128, 0},
@@ -110,33 +36,17 @@ constexpr std::array<RGBQUAD, 16> kPalette{{
     {255, 255, 255, 0},
 }};  // RGBQUAD is blue, green, red
 
-constexpr std::uint8_t ColourAt(const PixelMap& map, int x, int y) {
-  switch (map[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) {
-    case 'K':
-      return kBlack;
-    case 'D':
-      return kDarkGrey;
-    case 'L':
-      return kLightGrey;
-    case 'Y':
-      return kYellow;
-    case 'c':
-      return (x + y) % 2 != 0 ? kYellow : kLightGrey;
-    default:
-      return kWhite;
-  }
-}
-
 struct Bitmap4 {
   BITMAPINFOHEADER header;
   RGBQUAD colours[16];
 };
 
-UniqueBitmap DrawPicture(const PixelMap& map) {
+UniqueBitmap DrawPicture(std::int16_t image, int side) {
+  const std::vector<std::uint8_t> pixels = TreePicture(image, side);
   Bitmap4 info{};
   info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = kSide;
-  info.header.biHeight = -kSide;  // top-down, as the maps read
+  info.header.biWidth = side;
+  info.header.biHeight = -side;  // top-down, as the pictures read
   info.header.biPlanes = 1;
   info.header.biBitCount = 4;
   info.header.biCompression = BI_RGB;
@@ -148,11 +58,15 @@ UniqueBitmap DrawPicture(const PixelMap& map) {
   UniqueBitmap bitmap(
       ::CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || !bits) Raise(err::kOutOfMemory);
-  constexpr int kStride = ((kSide * 4 + 31) / 32) * 4;  // rows are padded to whole DWORDs
+  const int stride = ((side * 4 + 31) / 32) * 4;  // rows are padded to whole DWORDs
+  const auto at = [&](int x, int y) -> std::uint8_t {
+    return x < side ? pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)]
+                    : kPaletteWhite;
+  };
   auto* rows = static_cast<std::uint8_t*>(bits);
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; x += 2) {
-      rows[y * kStride + x / 2] = static_cast<std::uint8_t>((ColourAt(map, x, y) << 4) | ColourAt(map, x + 1, y));
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; x += 2) {
+      rows[y * stride + x / 2] = static_cast<std::uint8_t>((at(x, y) << 4) | at(x + 1, y));
     }
   }
   ::GdiFlush();
@@ -161,13 +75,13 @@ UniqueBitmap DrawPicture(const PixelMap& map) {
 
 }  // namespace
 
-UniqueImageList MakeTemplateImages() {
-  UniqueImageList list(::ImageList_Create(kSide, kSide, ILC_COLOR4 | ILC_MASK, 3, 0));
+UniqueImageList MakeTemplateImages(int side) {
+  UniqueImageList list(::ImageList_Create(side, side, ILC_COLOR4 | ILC_MASK, 3, 0));
   if (!list) Raise(err::kOutOfMemory);
   // In the order of the node image numbers: 1 closed folder, 2 open, 3 template.
   static_assert(browser::kImageClosedFolder == 1 && browser::kImageOpenFolder == 2 && browser::kImageTemplate == 3);
-  for (const PixelMap* map : {&kClosedFolder, &kOpenFolder, &kDocument}) {
-    const UniqueBitmap picture = DrawPicture(*map);
+  for (const std::int16_t image : {browser::kImageClosedFolder, browser::kImageOpenFolder, browser::kImageTemplate}) {
+    const UniqueBitmap picture = DrawPicture(image, side);
     if (::ImageList_AddMasked(list.get(), picture.get(), RGB(255, 255, 255)) < 0) {
       Raise(err::kOutOfMemory);
     }

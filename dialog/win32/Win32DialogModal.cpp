@@ -148,11 +148,10 @@ void ModalShow::EnableOtherWindows() {
 }
 
 void ModalShow::FocusFirstControl() {
+  // Every show starts where the first one does, whichever control had the
+  // focus when the dialog was last hidden (the dialog manager gives that one
+  // back on activation): so Enter means OK while OK is enabled.
   const HWND dlg = dialog();
-  const HWND focus = ::GetFocus();
-  if (focus && focus != dlg && ::IsChild(dlg, focus) && ::IsWindowEnabled(focus) && ::IsWindowVisible(focus)) {
-    return;  // the dialog manager gave back the control that had the focus
-  }
   for (const auto& layout : kControls) {
     const HWND control = ::GetDlgItem(dlg, static_cast<int>(layout.id));
     if ((layout.style & WS_TABSTOP) && control && ::IsWindowEnabled(control)) {

@@ -29,10 +29,10 @@ class ModelChange {
 
 // ---- The tree control --------------------------------------------------------------
 
-void TreeMirror::Attach(HWND dialog, HWND tree) {
+void TreeMirror::Attach(HWND dialog, HWND tree, int pictureSide) {
   m_Dialog = dialog;
   m_Tree = tree;
-  m_Images = MakeTemplateImages();
+  m_Images = MakeTemplateImages(pictureSide);
   ::SendMessageW(m_Tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(m_Images.get()));
 }
 
@@ -125,13 +125,17 @@ HTREEITEM TreeMirror::ShowWithAncestors(const browser::Node& node) {
 
 // ---- TreeViewObserver ------------------------------------------------------------------
 
-void TreeMirror::NodeAdded(const browser::Node& node) {
-  if (!m_Tree) return;
+void TreeMirror::RedrawOffWhileHidden() {
   if (!m_RedrawOff && !::IsWindowVisible(m_Dialog)) {
     // A fill while hidden: the tree lays itself out once, when shown.
     ::SendMessageW(m_Tree, WM_SETREDRAW, FALSE, 0);
     m_RedrawOff = true;
   }
+}
+
+void TreeMirror::NodeAdded(const browser::Node& node) {
+  if (!m_Tree) return;
+  RedrawOffWhileHidden();
   Entry* parent = node.Parent() ? &EntryOf(*node.Parent()) : nullptr;
   Entry& entry = m_Entries[&node];
   if (!parent) {
@@ -191,6 +195,25 @@ void TreeMirror::DropHighlightChanged(const browser::Node* node) {
   if (m_DropItem && m_DropItem != item) SetItemState(m_DropItem, 0, TVIS_DROPHILITED);
   if (item) SetItemState(item, TVIS_DROPHILITED, TVIS_DROPHILITED);
   m_DropItem = item;
+}
+
+void TreeMirror::Cleared() {
+  if (!m_Tree) return;
+  RedrawOffWhileHidden();
+  // The model's nodes are gone: nothing may find them through an item from
+  // here on, not even the notifications of the items' own deletion. The
+  // model renews its nodes in the same places, so their entries stay, empty.
+  for (auto& [node, entry] : m_Entries) {
+    entry.item = nullptr;
+    entry.childrenShown = false;
+    entry.waiting.clear();
+  }
+  m_NodeOf.clear();
+  m_DropItem = nullptr;
+  const ModelChange quiet(m_Programmatic);
+  // Only the items shown so far are in the control: the fresh nodes go in
+  // lazily again, as the first fill's did.
+  ::SendMessageW(m_Tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
 }
 
 }  // namespace kdr::dialog::win32

@@ -20,8 +20,10 @@ class TreeMirror final : public browser::TreeViewObserver {
   TreeMirror(const TreeMirror&) = delete;
   TreeMirror& operator=(const TreeMirror&) = delete;
 
-  // Takes the dialog's tree control and gives it the pictures. Throws Failure.
-  void Attach(HWND dialog, HWND tree);
+  // Takes the dialog's tree control and gives it the pictures, of
+  // pictureSide pixels (the control sizes its rows and indent to them).
+  // Throws Failure.
+  void Attach(HWND dialog, HWND tree, int pictureSide);
   // The window is gone: the model's changes go nowhere from now on.
   void Detach();
   HWND Tree() const { return m_Tree; }
@@ -44,6 +46,7 @@ class TreeMirror final : public browser::TreeViewObserver {
   void NodeChanged(const browser::Node& node) override;
   void EnsureVisible(const browser::Node& node) override;
   void DropHighlightChanged(const browser::Node* node) override;
+  void Cleared() override;
 
  private:
   struct Entry {
@@ -56,12 +59,15 @@ class TreeMirror final : public browser::TreeViewObserver {
   void ShowChildren(Entry& entry);
   HTREEITEM ShowWithAncestors(const browser::Node& node);
   void SetItemState(HTREEITEM item, UINT state, UINT mask);
+  void RedrawOffWhileHidden();
 
   kdr::win32::UniqueImageList m_Images;  // outlives the tree, which shows it
   HWND m_Dialog = nullptr;
   HWND m_Tree = nullptr;
-  std::unordered_map<const browser::Node*, Entry> m_Entries;  // every node of the model
-  std::unordered_map<HTREEITEM, browser::Node*> m_NodeOf;     // those in the tree
+  // Every node of the model (and, emptied, those of a cleared model, whose
+  // places it fills again).
+  std::unordered_map<const browser::Node*, Entry> m_Entries;
+  std::unordered_map<HTREEITEM, browser::Node*> m_NodeOf;  // those in the tree
   HTREEITEM m_DropItem = nullptr;
   int m_Programmatic = 0;  // > 0 while the tree applies the model's changes
   bool m_RedrawOff = false;

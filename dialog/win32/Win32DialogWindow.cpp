@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "dialog/TreePictures.h"
 #include "dialog/win32/Win32Dialog.h"
 
 namespace kdr::dialog::win32 {
@@ -317,7 +318,7 @@ Win32DialogWindow::Win32DialogWindow(DialogEvents& events, HWND owner) : m_State
   const HWND dlg = m_State.dialog.get();
   LayOut(dlg, m_State.dpi, m_State.fonts);
   const HWND tree = ::GetDlgItem(dlg, static_cast<int>(Control::TreeView1));
-  m_State.mirror.Attach(dlg, tree);
+  m_State.mirror.Attach(dlg, tree, TreePictureSide(m_State.dpi.y));
   ChainTreeProc(tree);
   ::SendMessageW(dlg, DM_SETDEFID, static_cast<WPARAM>(Control::cmdOK), 0);
 }

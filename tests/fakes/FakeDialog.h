@@ -65,6 +65,7 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
   std::vector<const browser::Node*> added;
   const browser::Node* dropHighlight = nullptr;
   std::vector<const browser::Node*> scrolledTo;
+  int clears = 0;  // the tree emptied for a fresh fill
 
   // ---- DialogWindow ----
   void SetEnabled(Control control, bool value) override {
@@ -108,6 +109,12 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
   void NodeChanged(const browser::Node&) override {}
   void EnsureVisible(const browser::Node& node) override { scrolledTo.push_back(&node); }
   void DropHighlightChanged(const browser::Node* node) override { dropHighlight = node; }
+  void Cleared() override {
+    ++clears;
+    added.clear();
+    dropHighlight = nullptr;
+    scrolledTo.clear();
+  }
 
   // ---- The user's actions ----
   void PressKey(std::int16_t key, std::int16_t shift = 0) { events->Form_KeyDown(key, shift); }

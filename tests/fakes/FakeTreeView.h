@@ -80,6 +80,12 @@ class FakeTreeView : public browser::TreeViewObserver {
     m_Log.Add("view.DropHighlight(" + (node ? ToUtf8(node->Key()) : std::string("none")) + ")");
     dropHighlight = node;
   }
+  void Cleared() override {
+    m_Log.Add("view.Cleared");
+    added.clear();
+    scrolledTo.clear();
+    dropHighlight = nullptr;
+  }
 
  private:
   EventLog& m_Log;

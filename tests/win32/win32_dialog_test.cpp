@@ -18,11 +18,13 @@
 
 #include "browser/TreeNodes.h"
 #include "base/Failure.h"
+#include "dialog/TreePictures.h"
 #include "dialog/win32/Win32Dialog.h"
 #include "fakes/EventLog.h"
 #include "fakes/RecordingDialogEvents.h"
 #include "fakes/RecordingSink.h"
 #include "settings/MI18NUtilities.h"
+#include "tests/win32/support/WinTestSupport.h"
 
 namespace kdr::test {
 namespace {
@@ -161,8 +163,8 @@ struct Rig {
   void PostKey(UINT vk) const { ::PostMessageW(::GetFocus(), WM_KEYDOWN, vk, 1); }
 
   // Shows the window modally and runs the steps inside; false on a hang.
-  bool Modal(std::vector<std::function<void()>> steps) {
-    InsideModal modal(*window, std::move(steps));
+  bool Modal(std::vector<std::function<void()>> steps, bool hideAtEnd = true) {
+    InsideModal modal(*window, std::move(steps), hideAtEnd);
     modal.Run();
     return !modal.timedOut;
   }
@@ -439,6 +441,45 @@ TEST(Win32DialogKeys, AltF4IsPreviewedWithAltAndAsksToClose) {
   EXPECT_TRUE(::IsWindow(rig.dlg())) << "the logic, not the window, ends a close";
 }
 
+TEST(Win32DialogKeys, AltWithACaptionsAccessKeyFocusesTheTreeOrClicksTheButton) {
+  struct Case {
+    const char* name;
+    bool withKeys;  // the captions carry access keys
+    UINT key;
+    Control focused;  // afterwards
+    Log events;
+  };
+  const Case cases[] = {
+      {"the label's key", true, 'T', Control::TreeView1, {}},
+      {"a button's key", true, 'D', Control::cmdSetAsDefault, {"cmdSetAsDefault_Click"}},
+      {"a key no caption has", true, 'X', Control::cmdOK, {}},
+      {"captions without keys", false, 'T', Control::cmdOK, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    const auto caption = [&](const std::wstring& text) {
+      std::wstring shown = text;
+      if (!c.withKeys) shown.erase(shown.find(L'&'), 1);
+      return shown;
+    };
+    rig.window->SetCaption(Control::lblTemplates, caption(L"&Templates:"));
+    rig.window->SetCaption(Control::cmdOK, caption(L"&OK"));
+    rig.window->SetCaption(Control::cmdCancel, caption(L"&Cancel"));
+    rig.window->SetCaption(Control::cmdSetAsDefault, caption(L"Set as &Default"));
+    rig.window->SetCaption(Control::cmdHelp, caption(L"&Help"));
+    HWND focused = nullptr;
+    ASSERT_TRUE(rig.Modal({[&] {
+                             ::PostMessageW(::GetFocus(), WM_SYSKEYDOWN, c.key, 0x20000001);  // Alt held
+                             ::PostMessageW(::GetFocus(), WM_SYSKEYUP, c.key, 0xE0000001);
+                           },
+                           [&] { focused = ::GetFocus(); }}));
+    EXPECT_EQ(focused, rig.control(c.focused));
+    EXPECT_EQ(rig.Events(), c.events);
+    EXPECT_EQ(rig.Events(true).front(), "Form_KeyDown(" + std::to_string(c.key) + ",4)") << "previewed first";
+  }
+}
+
 TEST(Win32DialogKeys, AFailingHandlerStaysInsideTheWindow) {
   Rig rig;
   rig.events.failing = {"Form_KeyDown", "cmdOK_Click"};
@@ -515,6 +556,46 @@ TEST(Win32DialogModal, ShowDisablesTheOtherWindowsUntilHidden) {
   EXPECT_FALSE(hostEnabled);
   EXPECT_EQ(focus, rig.control(Control::cmdCancel));
   EXPECT_TRUE(::IsWindowEnabled(host.get()));
+}
+
+TEST(Win32DialogModal, EveryShowStartsTheFocusWhereTheFirstDoesSoEnterMeansOk) {
+  struct Case {
+    const char* name;
+    Control focusedWhenHidden;
+    bool byEscape;  // hidden by the key handler, else by Hide() (a button's handler, Deactivate)
+  };
+  const Case cases[] = {{"Help, then Escape", Control::cmdHelp, true},
+                        {"Cancel, then hidden", Control::cmdCancel, false},
+                        {"Set as Default, then Escape", Control::cmdSetAsDefault, true},
+                        {"the tree, then hidden", Control::TreeView1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.events.after = [&](const std::string& e) {
+      if (e.rfind("Form_KeyDown(27,", 0) == 0) rig.window->Hide();
+    };
+    HWND first = nullptr;
+    ASSERT_TRUE(rig.Modal({[&] {
+                             first = ::GetFocus();
+                             rig.Focus(c.focusedWhenHidden);
+                             if (c.byEscape) rig.PostKey(VK_ESCAPE);
+                           },
+                           [] {}},
+                          !c.byEscape));
+    EXPECT_EQ(first, rig.control(Control::cmdOK));
+    rig.log.entries.clear();
+    HWND again = nullptr;
+    LONG okStyle = 0;
+    ASSERT_TRUE(rig.Modal({[&] {
+                             again = ::GetFocus();
+                             okStyle = ::GetWindowLongW(rig.control(Control::cmdOK), GWL_STYLE) & 0x0F;
+                             rig.PostKey(VK_RETURN);
+                           },
+                           [] {}}));
+    EXPECT_EQ(again, rig.control(Control::cmdOK));
+    EXPECT_EQ(okStyle, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(rig.Events(), (Log{"cmdOK_Click"}));
+  }
 }
 
 POINT Centre(HWND window) {
@@ -909,6 +990,36 @@ TEST(Win32DialogTree, ADoubleClicksNodeClickComesBeforeItsDblClickHoweverTheInpu
   }
 }
 
+TEST(Win32DialogTree, AClearedModelEmptiesTheControlAndTheNextFillGoesInLazily) {
+  Rig rig;
+  const auto count = [&] { return ::SendMessageW(rig.tree(), TVM_GETCOUNT, 0, 0); };
+  const auto fill = [&] {
+    auto& root = rig.nodes.Add(L"R", L"Root", browser::kImageClosedFolder);
+    rig.nodes.Add(L"R", browser::Relationship::Child, L"R\\S", L"S", browser::kImageClosedFolder);
+    rig.nodes.Add(L"R\\S", browser::Relationship::Child, L"R\\S\\a.kdr", L"a.kdr", browser::kImageTemplate);
+    return &root;
+  };
+  fill()->SetExpanded(true);
+  rig.nodes.Find(L"R\\S")->SetExpanded(true);
+  rig.nodes.SetDropHighlight(rig.nodes.Find(L"R\\S\\a.kdr"));
+  ASSERT_EQ(count(), 3);
+
+  rig.nodes.Clear();
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(::SendMessageW(rig.tree(), TVM_GETNEXTITEM, TVGN_DROPHILITE, 0), 0);
+
+  browser::Node& root = *fill();
+  EXPECT_EQ(count(), 1) << "the root alone, its children waiting";
+  root.SetExpanded(true);
+  EXPECT_EQ(count(), 2);
+  browser::Node& sub = *rig.nodes.Find(L"R\\S");
+  EXPECT_EQ(rig.Item(sub).lParam, reinterpret_cast<LPARAM>(&sub));
+
+  // The user's work reaches the new nodes.
+  ASSERT_TRUE(rig.Modal({[&] { rig.PostClick(rig.LabelPoint(sub)); }, [] {}}));
+  EXPECT_EQ(rig.Events(), (Log{"TreeView1_MouseDown(1,0)", "TreeView1_NodeClick(R\\S)"}));
+}
+
 LRESULT CALLBACK RecordRedraw(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data) {
   if (message == WM_SETREDRAW) reinterpret_cast<std::vector<WPARAM>*>(data)->push_back(wParam);
   if (message == WM_NCDESTROY) ::RemoveWindowSubclass(window, &RecordRedraw, id);
@@ -991,28 +1102,8 @@ TEST(Win32DialogImages, ThreePicturesOf16By16InFiveColoursWithWhiteTransparent) 
   // Each picture drawn over magenta: white shows the background.
   constexpr std::uint32_t kMagenta = 0xFF00FF;
   const std::set<std::uint32_t> allowed{0x000000, 0x808080, 0xC0C0C0, 0xFFFF00, kMagenta};
-  std::vector<std::vector<std::uint32_t>> pictures;
-  for (int index = 0; index < 3; ++index) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 16;
-    bi.bmiHeader.biHeight = -16;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    std::vector<std::uint32_t> picture;
-    {
-      const win32::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
-      const win32::UniqueBitmap target(::CreateDIBSection(dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-      const auto selected = win32::SelectInto(dc.get(), target.get());
-      auto* pixels = static_cast<std::uint32_t*>(bits);
-      for (int i = 0; i < 256; ++i) pixels[i] = kMagenta;
-      ::ImageList_Draw(images, index, dc.get(), 0, 0, ILD_NORMAL);
-      ::GdiFlush();
-      for (int i = 0; i < 256; ++i) picture.push_back(pixels[i] & 0xFFFFFF);
-    }
-    pictures.push_back(picture);
-  }
+  const auto pictures = winsupport::DrawnPictures(images, kMagenta);
+  ASSERT_EQ(pictures.size(), 3u);
   for (int index = 0; index < 3; ++index) {
     SCOPED_TRACE(index + 1);
     const auto& picture = pictures[static_cast<std::size_t>(index)];
@@ -1022,6 +1113,8 @@ TEST(Win32DialogImages, ThreePicturesOf16By16InFiveColoursWithWhiteTransparent) 
     EXPECT_TRUE(used.count(0x808080)) << "dark grey outline";
     EXPECT_TRUE(used.count(0x000000)) << "black shadow";
     EXPECT_EQ(used.count(0xFFFF00) != 0, index < 2) << "yellow only in the folders";
+    EXPECT_EQ(picture, winsupport::AsDrawn(dialog::TreePicture(static_cast<std::int16_t>(index + 1), 16), kMagenta))
+        << "the 16-pixel pixel art, pixel for pixel";
   }
   EXPECT_NE(pictures[0], pictures[1]);
   EXPECT_EQ(pictures[2][7 * 16 + 6], kMagenta) << "the white sheet is transparent";

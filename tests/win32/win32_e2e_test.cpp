@@ -4,12 +4,17 @@
 // the dialog's modal loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/Text.h"
+#include "base/win32/Handle.h"
+#include "dialog/TreePictures.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/e2e/HostSide.h"
 #include "tests/win32/e2e/UserSide.h"
@@ -145,12 +150,8 @@ class EndToEnd : public ::testing::Test {
   std::wstring Primary(const std::wstring& relative) const { return templates().primary + L"\\" + relative; }
   std::wstring Shared(const std::wstring& relative) const { return templates().shared + L"\\" + relative; }
   std::vector<ErrorLog::Entry> Reports() const { return world->log.Entries(); }
-  // Each activation after the first on one dialog meets its roots again:
-  // one report for each (the tree keeps its nodes), and no other.
-  void ExpectOnlyRootsMetAgain(std::size_t reports) const {
-    EXPECT_EQ(world->log.Locations(), std::vector<std::wstring>(reports, L"kdrFileNew.FFileNew PopulateTreeView"))
-        << Log();
-  }
+  // Every activation fills its tree afresh: meeting its roots again is no failure.
+  void ExpectNoReports() const { EXPECT_TRUE(world->log.Locations().empty()) << Log(); }
   std::string Log() const { return world->log.Describe(); }
 
   std::unique_ptr<World> world;
@@ -315,7 +316,7 @@ TEST_F(EndToEndRoad, FromCreationThroughOneDocumentToRelease) {
   EXPECT_EQ(h.application->dialogDismissedPuts.size(), 1u) << "Deactivate sets neither host flag";
   EXPECT_FALSE(h.Finished());
   EXPECT_EQ(h.documents().templates.size(), 1u);
-  ExpectOnlyRootsMetAgain(2);
+  ExpectNoReports();
 
   EXPECT_EQ(h.driver()->RaiseTerminate(), S_OK);
   EXPECT_EQ(h.application->References(), applicationCounts) << "Terminate releases the application";
@@ -325,7 +326,7 @@ TEST_F(EndToEndRoad, FromCreationThroughOneDocumentToRelease) {
   h.ReleaseDriver();
   EXPECT_EQ(h.command->attached.back(), nullptr) << "the control goes once the host lets go: the component holds none";
   EXPECT_LT(h.command->References(), commandCounts) << "and the control let go of the command object";
-  ExpectOnlyRootsMetAgain(2);
+  ExpectNoReports();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -433,6 +434,122 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EndingCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------------------
+// Whichever way an activation ended, the next show starts on OK: Enter means OK
+
+struct FocusCase {
+  const char* name;
+  std::vector<Step> steps;       // move the focus and end the activation
+  bool closes = false;           // the user's close: the dialog is reached again afterwards
+  bool hostDeactivates = false;  // the host's Deactivate ends it, after the steps
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.name; }
+
+class EndToEndFocus : public EndToEnd, public ::testing::WithParamInterface<FocusCase> {};
+
+Step FocusIs(const char* name, int id) {
+  return {std::string("the focus is on ") + name, [id](DialogView& v) {
+            if (::GetFocus() != v.Control(id)) throw StepFailure("the focus is elsewhere");
+          }};
+}
+const std::vector<Step> kTabToHelp{Key("Tab", VK_TAB), Key("Tab", VK_TAB), Key("Tab", VK_TAB),
+                                   FocusIs("Help", kCmdHelp)};
+
+TEST_P(EndToEndFocus, TheNextShowStartsOnOkAndEnterRunsIt) {
+  const FocusCase& c = GetParam();
+  StartCommand();
+  Host& h = host();
+  std::vector<Step> steps{FocusIs("OK", kCmdOK)};
+  for (const Step& step : c.steps) steps.push_back(step);
+  if (c.hostDeactivates) {
+    steps.push_back({"the host deactivates", [&](DialogView&) { EXPECT_EQ(h.driver()->RaiseDeactivate(), S_OK); }});
+  }
+  Activate(steps);
+  if (c.closes) {
+    ASSERT_EQ(CommandInitialize(*fileNew.Get(), h.command.Get()), S_OK);
+  }
+
+  const std::size_t documents = h.documents().templates.size();
+  bool onOk = false;
+  Activate({{"look at the focus", [&](DialogView& v) { onOk = ::GetFocus() == v.Control(kCmdOK); }},
+            Key("Enter", VK_RETURN)});
+  EXPECT_TRUE(onOk);
+  EXPECT_EQ(h.documents().templates.size(), documents + 1) << "Enter ran OK";
+  ExpectNoReports();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndFocus,
+    ::testing::Values(
+        FocusCase{"EscapeWithHelpFocused", Then(kTabToHelp, {Key("Escape", VK_ESCAPE)})},
+        FocusCase{"CancelButton", {Button("Cancel", kCmdCancel)}},
+        FocusCase{"SetAsDefaultThenEscape", {Button("Set as Default", kCmdSetAsDefault), Key("Escape", VK_ESCAPE)}},
+        FocusCase{"EscapeInTheTree", Then(Choose(L"a.kdr"), {Key("Escape", VK_ESCAPE)})},
+        FocusCase{"CloseRequestWithHelpFocused",
+                  Then(kTabToHelp, {{"ask the window to close", [](DialogView& v) { v.RequestClose(); }}}), true},
+        FocusCase{"OkButton", Then(Choose(L"a.kdr"), {Button("OK", kCmdOK)})},
+        FocusCase{"DoubleClick",
+                  Then(Choose(L"Plan.drw"), {{"press again: a double click",
+                                              [](DialogView& v) { v.SecondClick(v.Roots().at(0) + L"/Plan.drw"); }}})},
+        FocusCase{"HostDeactivatesWithHelpFocused", kTabToHelp, false, true}),
+    [](const ::testing::TestParamInfo<FocusCase>& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Access keys
+
+// The access key of a caption: the character after its "&", or 0.
+wchar_t AccessKey(const std::wstring& caption) {
+  for (std::size_t at = caption.find(L'&'); at != std::wstring::npos && at + 1 < caption.size();
+       at = caption.find(L'&', at + 2)) {
+    if (caption[at + 1] != L'&') return caption[at + 1];
+  }
+  return 0;
+}
+
+class EndToEndAccessKeys : public EndToEnd {};
+
+TEST_F(EndToEndAccessKeys, AltWithTheLabelsKeyFocusesTheTreeAndWithCancelsKeyCancels) {
+  StartCommand();
+  Host& h = host();
+  bool treeFocused = false;
+  Activate({FocusIs("OK", kCmdOK),
+            {"press Alt with the label's key", [](DialogView& v) { v.PressAltWith(AccessKey(v.Text(kLblTemplates))); }},
+            {"look at the focus", [&](DialogView& v) { treeFocused = ::GetFocus() == v.tree(); }},
+            {"press Alt with Cancel's key", [](DialogView& v) { v.PressAltWith(AccessKey(v.Text(kCmdCancel))); }}});
+  EXPECT_TRUE(treeFocused);
+  EXPECT_EQ(h.application->dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE}) << "Cancel ran";
+  EXPECT_TRUE(h.Finished());
+  EXPECT_TRUE(h.documents().templates.empty());
+  ExpectNoReports();
+}
+
+TEST(EndToEndLanguageLibraries, EachCaptionButTheTitleHasAnAccessKeyOfItsOwn) {
+  for (const wchar_t* code : {L"ENU", L"DEU", L"JPN"}) {
+    const std::wstring file = BuildFolder() + L"\\kdrFileNew_" + code + L".dll";
+    SCOPED_TRACE(ToUtf8(file));
+    const kdr::win32::UniqueLibrary library(::LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(library);
+    const auto text = [&](int id) {
+      wchar_t buffer[500] = {};
+      const int n = ::LoadStringW(library.get(), static_cast<UINT>(id), buffer, 500);
+      return std::wstring(buffer, static_cast<std::size_t>(n > 0 ? n : 0));
+    };
+    std::set<wchar_t> keys;
+    for (int id = 1003; id <= 1007; ++id) {
+      const std::wstring caption = text(id);
+      const wchar_t key = AccessKey(caption);
+      EXPECT_NE(key, 0) << id << ": " << ToUtf8(caption);
+      EXPECT_TRUE(keys.insert(static_cast<wchar_t>(::towupper(key))).second) << id << ": the key is taken";
+      if (std::wstring(code) == L"JPN") {
+        EXPECT_NE(caption.find(std::wstring(L"(&") + key + L")"), std::wstring::npos) << id << ": " << ToUtf8(caption);
+      }
+    }
+    // The title and the root texts show an "&" as it is.
+    for (const int id : {1001, 1002, 1008}) EXPECT_EQ(text(id).find(L'&'), std::wstring::npos) << id;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // OK makes the document and the template is remembered
 
 struct OkCase {
@@ -504,7 +621,7 @@ TEST_P(EndToEndOk, AddGetsTheTemplatePathAndTheNextActivationsHighlightIt) {
   EXPECT_EQ(highlightAfterPress, L"");
   EXPECT_TRUE(okAfterPress);
   EXPECT_EQ(h.documents().templates, (std::vector<std::wstring>{TemplateKey(), TemplateKey()}));
-  ExpectOnlyRootsMetAgain(2);
+  ExpectNoReports();
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndOk,
@@ -626,9 +743,9 @@ TEST_F(EndToEndHelp, CallsTheHelpFunctionWithTheDialogTheFileAndTheTopicEachTime
 }
 
 // ---------------------------------------------------------------------------------------
-// A second activation on a dialog that keeps its nodes
+// Later activations on one dialog: the folders as they are then
 
-class EndToEndKeptNodes : public EndToEnd {
+class EndToEndOneFolderTwice : public EndToEnd {
  protected:
   WorldOptions Options() const override {
     WorldOptions options;
@@ -637,7 +754,7 @@ class EndToEndKeptNodes : public EndToEnd {
   }
 };
 
-TEST_F(EndToEndKeptNodes, OneRootForOneFolderAndItsSecondAddIsReportedOnce) {
+TEST_F(EndToEndOneFolderTwice, OneRootAndTheNextActivationShowsTheSameTreeWithoutAReport) {
   const std::wstring root = LanguageTexts().at(1008);
   StartCommand();
   std::vector<std::wstring> roots;
@@ -650,28 +767,66 @@ TEST_F(EndToEndKeptNodes, OneRootForOneFolderAndItsSecondAddIsReportedOnce) {
       Button("Cancel", kCmdCancel),
   });
   EXPECT_EQ(roots, std::vector<std::wstring>{root}) << "the registry names the same folder, in other letter case";
-  EXPECT_TRUE(Reports().empty()) << Log();
 
   std::vector<std::wstring> shownAgain;
-  std::size_t reportsWhenShown = 0;
   Activate({
-      {"look at the tree",
-       [&](DialogView& v) {
-         shownAgain = v.Shown();
-         reportsWhenShown = Reports().size();
-       }},
+      {"look at the tree", [&](DialogView& v) { shownAgain = v.Shown(); }},
       {"click d.kdr, still there", [&](DialogView& v) { v.Click(root + L"/Sub/d.kdr"); }},
       Button("OK", kCmdOK),
   });
-  EXPECT_EQ(shownAgain, shownAtEnd) << "the nodes are kept, none twice:" << Describe(shownAgain);
-  EXPECT_EQ(reportsWhenShown, 1u);
-  const auto reports = Reports();
-  ASSERT_EQ(reports.size(), 1u) << Log();
-  EXPECT_EQ(reports[0].location, L"kdrFileNew.FFileNew PopulateTreeView");
-  EXPECT_EQ(reports[0].number, 35602);
-  EXPECT_EQ(reports[0].description, L"Key is not unique in collection");
-  EXPECT_EQ(reports[0].style, 48);
+  EXPECT_EQ(shownAgain, shownAtEnd) << "filled afresh, Sub still open, none twice:" << Describe(shownAgain);
   EXPECT_EQ(host().documents().templates, std::vector<std::wstring>{Primary(L"Sub\\d.kdr")});
+  ExpectNoReports();
+}
+
+class EndToEndFreshTree : public EndToEnd {};
+
+TEST_F(EndToEndFreshTree, WhatCameSinceShowsWhatWentIsGoneAndOpenFoldersStayOpen) {
+  const auto texts = LanguageTexts();
+  const std::wstring root = texts.at(1008);
+  const std::wstring shared = texts.at(1001);
+  StartCommand();
+  std::vector<std::wstring> shownAtEnd;
+  Activate({
+      {"open Sub", [&](DialogView& v) { v.ClickPlusMinus(root + L"/Sub"); }},
+      {"click d.kdr", [&](DialogView& v) { v.Click(root + L"/Sub/d.kdr"); }},
+      Button("Set as Default", kCmdSetAsDefault),
+      {"open the registry's root", [&](DialogView& v) { v.ClickPlusMinus(shared); }},
+      {"note the tree", [&](DialogView& v) { shownAtEnd = v.Shown(); }},
+      Button("Cancel", kCmdCancel),
+  });
+  ASSERT_TRUE(FileExists(Primary(L"normal.kdr")));
+  const auto has = [](const std::vector<std::wstring>& shown, const std::wstring& path) {
+    return std::find(shown.begin(), shown.end(), path) != shown.end();
+  };
+  ASSERT_TRUE(has(shownAtEnd, shared + L"/Deep")) << Describe(shownAtEnd);
+  ASSERT_FALSE(has(shownAtEnd, root + L"/normal.kdr"));
+
+  // Between the activations: a template in the open folder and a folder in the
+  // other root come, a folder goes.
+  world->temp.File(L"Templates\\Sub\\e.kdr", "KDR e");
+  world->temp.File(L"Shared\\New\\n.kdr", "KDR n");
+  winsupport::RemoveTree(Shared(L"Deep"));
+  std::vector<std::wstring> shownAgain;
+  Activate({{"look at the tree", [&](DialogView& v) { shownAgain = v.Shown(); }}, Button("Cancel", kCmdCancel)});
+  SCOPED_TRACE("shown again:" + Describe(shownAgain));
+  for (const auto& path : {root + L"/normal.kdr", root + L"/Sub/e.kdr", shared + L"/New"}) {
+    EXPECT_TRUE(has(shownAgain, path)) << ToUtf8(path);
+  }
+  for (const auto& path : shownAtEnd) {
+    if (path.rfind(shared + L"/Deep", 0) == 0) {
+      EXPECT_FALSE(has(shownAgain, path)) << ToUtf8(path);
+    } else {
+      EXPECT_TRUE(has(shownAgain, path)) << ToUtf8(path);
+    }
+  }
+
+  // The registry's folder itself goes: its root with it.
+  winsupport::RemoveTree(templates().shared);
+  std::vector<std::wstring> roots;
+  Activate({{"look at the roots", [&](DialogView& v) { roots = v.Roots(); }}, Button("Cancel", kCmdCancel)});
+  EXPECT_EQ(roots, std::vector<std::wstring>{root});
+  ExpectNoReports();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -805,7 +960,71 @@ TEST_F(EndToEndJapaneseNames, ReachTheHostAndTheRegistryWhole) {
   const std::wstring minutes = Shared(L"報告書\\議事録.kdr");
   EXPECT_EQ(h.documents().templates, (std::vector<std::wstring>{drawing, minutes}));
   EXPECT_EQ(world->settings.LastTemplateUsed().text, minutes);
-  ExpectOnlyRootsMetAgain(2);
+  ExpectNoReports();
+}
+
+// ---------------------------------------------------------------------------------------
+// Above 96 DPI: the pictures drawn at the scaled size, the tree's rows after them
+// (run in a process of their own, whose screen is at 144 DPI: EndToEndAt144Dpi)
+
+class EndToEndHighDpi : public EndToEnd {
+ protected:
+  void SetUp() override {
+    if (ScreenDpi() != 144) GTEST_SKIP() << "runs in a process at 144 DPI, which EndToEndAt144Dpi starts";
+    TellDpiTaken();
+    EndToEnd::SetUp();
+  }
+};
+
+TEST_F(EndToEndHighDpi, ThePicturesAreDrawnAtTheScaledSizeAndTheTreesRowsFollow) {
+  constexpr std::uint32_t kMagenta = 0xFF00FF;
+  StartCommand();
+  int cx = 0, cy = 0, bits = 0, itemHeight = 0, indent = 0, rowHeight = 0;
+  std::vector<std::vector<std::uint32_t>> pictures;
+  Activate({{"look at the tree",
+             [&](DialogView& v) {
+               const auto images =
+                   reinterpret_cast<HIMAGELIST>(::SendMessageW(v.tree(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+               ::ImageList_GetIconSize(images, &cx, &cy);
+               IMAGEINFO info{};
+               BITMAP bitmap{};
+               if (::ImageList_GetImageInfo(images, 0, &info)) ::GetObjectW(info.hbmImage, sizeof bitmap, &bitmap);
+               bits = bitmap.bmBitsPixel;
+               pictures = winsupport::DrawnPictures(images, kMagenta);
+               itemHeight = static_cast<int>(::SendMessageW(v.tree(), TVM_GETITEMHEIGHT, 0, 0));
+               indent = static_cast<int>(::SendMessageW(v.tree(), TVM_GETINDENT, 0, 0));
+               // From the top of the first row to the top of the next.
+               const auto top = [&](HTREEITEM item) {
+                 RECT row{};
+                 std::memcpy(&row, &item, sizeof item);  // the message takes the item in the rectangle
+                 ::SendMessageW(v.tree(), TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row));
+                 return static_cast<int>(row.top);
+               };
+               const auto first = reinterpret_cast<HTREEITEM>(::SendMessageW(v.tree(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
+               const auto next = reinterpret_cast<HTREEITEM>(
+                   ::SendMessageW(v.tree(), TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(first)));
+               rowHeight = top(next) - top(first);
+             }},
+            Button("Cancel", kCmdCancel)});
+  EXPECT_EQ(cx, 24);
+  EXPECT_EQ(cy, 24);
+  EXPECT_EQ(bits, 4) << "16 colours";
+  ASSERT_EQ(pictures.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(pictures[i], winsupport::AsDrawn(dialog::TreePicture(static_cast<std::int16_t>(i + 1), 24), kMagenta))
+        << "picture " << i + 1 << ", drawn at 24 pixels";
+  }
+  EXPECT_GE(itemHeight, 24);
+  EXPECT_EQ(rowHeight, itemHeight);
+  EXPECT_GE(indent, 24) << "the plus and minus signs grow with the rows";
+  ExpectNoReports();
+}
+
+TEST(EndToEndAt144Dpi, TheHighDpiTestsPassInAProcessAt144Dpi) {
+  const ChildRun run = RunAtDpi(144, L"EndToEndHighDpi.*");
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("SKIPPED"), std::string::npos) << "the process was not at 144 DPI:\n" << run.output;
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ScopeGuard.h"
 #include "base/Text.h"
+#include "base/win32/Handle.h"
 #include "settings/MRegistry.h"
 
 #include <shlobj.h>
@@ -268,6 +270,96 @@ bool Host::Finished() const {
   VARIANT_BOOL finished = VARIANT_FALSE;
   if (driver() == nullptr || FAILED(driver()->get_Finished(&finished))) return false;
   return finished != VARIANT_FALSE;
+}
+
+// ---- The screen's DPI ----------------------------------------------------------------------
+
+namespace {
+
+// Wine reads the DPI from the user's desktop settings, this branch first:
+// a volatile one, which goes with the session (so a test that dies leaves
+// no setting behind).
+constexpr wchar_t kVolatileDesktopKey[] = L"Software\\Wine\\Temporary System Parameters\\Control Panel\\Desktop";
+constexpr wchar_t kDpiValue[] = L"LogPixels";
+constexpr wchar_t kDpiTakenEvent[] = L"KDR_DPI_TAKEN_EVENT";  // the variable that names the event
+
+}  // namespace
+
+int ScreenDpi() {
+  const auto screen = kdr::win32::GetWindowDc(nullptr);
+  return screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
+}
+
+ChildRun RunAtDpi(int dpi, const std::wstring& filter) {
+  ChildRun run;
+  kdr::win32::UniqueKey desktop;
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, kVolatileDesktopKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_SET_VALUE, nullptr,
+                        desktop.put(), nullptr) != ERROR_SUCCESS) {
+    ADD_FAILURE() << "cannot open the volatile desktop settings";
+    return run;
+  }
+  const DWORD value = static_cast<DWORD>(dpi);
+  ::RegSetValueExW(desktop.get(), kDpiValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  bool taken = false;
+  const auto takeBack = [&] {
+    if (!taken) ::RegDeleteValueW(desktop.get(), kDpiValue);
+    taken = true;
+  };
+  const ScopeGuard takeBackAtLast(takeBack);
+
+  const std::wstring eventName = L"kdr-e2e-dpi-taken-" + std::to_wstring(::GetCurrentProcessId());
+  const kdr::win32::UniqueKernelObject told(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+  ::SetEnvironmentVariableW(kDpiTakenEvent, eventName.c_str());
+  const ScopeGuard forget([] { ::SetEnvironmentVariableW(kDpiTakenEvent, nullptr); });
+
+  wchar_t folder[MAX_PATH + 1] = {};
+  ::GetTempPathW(MAX_PATH + 1, folder);
+  const std::wstring outputFile =
+      std::wstring(folder) + L"kdr-e2e-dpi-" + std::to_wstring(::GetCurrentProcessId()) + L".txt";
+  const ScopeGuard removeOutput([&] { ::DeleteFileW(outputFile.c_str()); });
+  {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const kdr::win32::UniqueFile output(::CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!output) {
+      ADD_FAILURE() << "cannot make " << ToUtf8(outputFile);
+      return run;
+    }
+    wchar_t program[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(program) + L"\" --gtest_filter=" + filter;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output.get();
+    startup.hStdError = output.get();
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          &started)) {
+      ADD_FAILURE() << "cannot start " << ToUtf8(commandLine);
+      return run;
+    }
+    const kdr::win32::UniqueKernelObject process(started.hProcess);
+    const kdr::win32::UniqueKernelObject thread(started.hThread);
+    const HANDLE either[] = {told.get(), process.get()};
+    ::WaitForMultipleObjects(2, either, FALSE, 60000);
+    takeBack();
+    if (::WaitForSingleObject(process.get(), 90000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the process at " << dpi << " DPI did not end: it is ended";
+      ::TerminateProcess(process.get(), 1);
+      ::WaitForSingleObject(process.get(), 10000);
+    }
+    ::GetExitCodeProcess(process.get(), &run.exitCode);
+  }
+  run.output = ReadBytes(outputFile);
+  return run;
+}
+
+void TellDpiTaken() {
+  wchar_t name[128] = {};
+  if (::GetEnvironmentVariableW(kDpiTakenEvent, name, 128) == 0) return;
+  const kdr::win32::UniqueKernelObject told(::OpenEventW(EVENT_MODIFY_STATE, FALSE, name));
+  if (told) ::SetEvent(told.get());
 }
 
 // ---- The component ------------------------------------------------------------------------

@@ -190,6 +190,24 @@ class Host {
   ComPtr<IApplicationProvider> provider;
 };
 
+// ---- The screen's DPI ----------------------------------------------------------------------
+
+// The DPI of this process's screen (Wine reads it once, as a process starts).
+int ScreenDpi();
+
+// This test program run again in a process of its own whose screen has dpi,
+// with the tests that filter names (a gtest filter): the setting is made in
+// the session's volatile branch of the user's settings and taken back as
+// soon as the process has told (TellDpiTaken) that it runs, or has ended.
+// What it printed and its exit code.
+struct ChildRun {
+  DWORD exitCode = 1;
+  std::string output;
+};
+ChildRun RunAtDpi(int dpi, const std::wstring& filter);
+// Inside a process that RunAtDpi started: its setting may go.
+void TellDpiTaken();
+
 // ---- The component ------------------------------------------------------------------------
 
 // A CFileNew created by its programmatic id, as a host makes it.

@@ -246,6 +246,18 @@ void DialogView::PressKey(UINT vk) const {
   ::PostMessageW(target, WM_KEYUP, vk, static_cast<LPARAM>(1 | scan | 0xC0000000u));
 }
 
+void DialogView::PressAltWith(wchar_t character) const {
+  const HWND target = ::GetFocus();
+  if (target == nullptr || (target != m_Dialog && !::IsChild(m_Dialog, target))) {
+    throw StepFailure("no control of the dialog has the focus");
+  }
+  const UINT vk = static_cast<UINT>(::VkKeyScanW(character) & 0xFF);
+  const auto scan = static_cast<LPARAM>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+  constexpr LPARAM kAltHeld = 0x20000000;
+  ::PostMessageW(target, WM_SYSKEYDOWN, vk, 1 | scan | kAltHeld);
+  ::PostMessageW(target, WM_SYSKEYUP, vk, static_cast<LPARAM>(1 | scan | kAltHeld | 0xC0000000u));
+}
+
 bool DialogView::ClickControl(int id) const {
   const HWND control = Control(id);
   if (control == nullptr || !::IsWindowVisible(control) || !::IsWindowEnabled(control)) return false;

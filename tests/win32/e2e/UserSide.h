@@ -74,6 +74,9 @@ class DialogView {
   void ClickTreeBelowItems() const;
   // A key pressed and released on the control that has the focus.
   void PressKey(UINT vk) const;
+  // The key of a character pressed and released with Alt held, on the
+  // control that has the focus.
+  void PressAltWith(wchar_t character) const;
   // A press and release of the left button at the control's centre. A
   // disabled or hidden control takes no click: false.
   bool ClickControl(int id) const;

@@ -8,6 +8,8 @@
 
 #include "base/Text.h"
 #include "base/win32/Com.h"
+#include "base/win32/Handle.h"
+#include "dialog/TreePictures.h"
 
 #include <shlobj.h>
 
@@ -101,6 +103,61 @@ Key OpenKey(HKEY root, const std::wstring& path) {
   HKEY key = nullptr;
   if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
   return Key(key);
+}
+
+std::vector<std::vector<std::uint32_t>> DrawnPictures(HIMAGELIST images, std::uint32_t background) {
+  std::vector<std::vector<std::uint32_t>> pictures;
+  int cx = 0, cy = 0;
+  if (!::ImageList_GetIconSize(images, &cx, &cy)) return pictures;
+  for (int index = 0; index < ::ImageList_GetImageCount(images); ++index) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = cx;
+    info.bmiHeader.biHeight = -cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const win32::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+    const win32::UniqueBitmap target(::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!target || !bits) break;
+    const auto selected = win32::SelectInto(dc.get(), target.get());
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    const std::size_t count = static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy);
+    std::fill(pixels, pixels + count, background);
+    ::ImageList_Draw(images, index, dc.get(), 0, 0, ILD_NORMAL);
+    ::GdiFlush();
+    std::vector<std::uint32_t> picture;
+    for (std::size_t i = 0; i < count; ++i) picture.push_back(pixels[i] & 0xFFFFFF);
+    pictures.push_back(std::move(picture));
+  }
+  return pictures;
+}
+
+std::vector<std::uint32_t> AsDrawn(const std::vector<std::uint8_t>& indexes, std::uint32_t background) {
+  std::vector<std::uint32_t> drawn;
+  for (const std::uint8_t index : indexes) {
+    switch (index) {
+      case dialog::kPaletteBlack:
+        drawn.push_back(0x000000);
+        break;
+      case dialog::kPaletteDarkGrey:
+        drawn.push_back(0x808080);
+        break;
+      case dialog::kPaletteLightGrey:
+        drawn.push_back(0xC0C0C0);
+        break;
+      case dialog::kPaletteYellow:
+        drawn.push_back(0xFFFF00);
+        break;
+      case dialog::kPaletteWhite:
+        drawn.push_back(background);
+        break;
+      default:
+        drawn.push_back(0xFFFFFFFFu);
+        break;
+    }
+  }
+  return drawn;
 }
 
 }  // namespace kdr::test::winsupport

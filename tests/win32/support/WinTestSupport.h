@@ -1,9 +1,11 @@
-// Helpers the Windows tests share: folder trees made and removed on disk, and
-// registry keys closed on every path.
+// Helpers the Windows tests share: folder trees made and removed on disk,
+// registry keys closed on every path, and pictures as drawn.
 #pragma once
 
 #include "base/win32/Handle.h"
+#include <commctrl.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,5 +52,14 @@ class TempFolder {
 using Key = kdr::win32::UniqueKey;
 // The key root\path opened for reading; none when it cannot be opened.
 Key OpenKey(HKEY root, const std::wstring& path);
+
+// Each picture of an image list drawn as the tree draws it, over the
+// background colour: 0xRRGGBB pixels, row by row from the top.
+std::vector<std::vector<std::uint32_t>> DrawnPictures(HIMAGELIST images, std::uint32_t background);
+
+// The dialog's own picture of palette indexes in the same form, white (the
+// transparent colour) as the background; an index the pictures may not use
+// gives a colour that no drawing has.
+std::vector<std::uint32_t> AsDrawn(const std::vector<std::uint8_t>& indexes, std::uint32_t background);
 
 }  // namespace kdr::test::winsupport
