@@ -26,6 +26,7 @@
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/support/PeImage.h"
+#include "tests/win32/support/RegistrySnapshot.h"
 #include "tests/win32/support/TypeLibReader.h"
 #include "tests/win32/support/VersionResource.h"
 #include "tests/win32/support/WinTestSupport.h"
@@ -36,23 +37,29 @@ namespace {
 using kdr::win32::Bstr;
 using kdr::win32::Variant;
 using winsupport::Bytes;
+using winsupport::Describe;
 using winsupport::DocumentationOf;
 using winsupport::FileBytes;
 using winsupport::FuncDesc;
+using winsupport::Key;
 using winsupport::kHelpDllFlag;
 using winsupport::kHelpFileFlag;
 using winsupport::LibAttrOf;
 using winsupport::MsftHeader;
 using winsupport::NamesOf;
+using winsupport::OpenKey;
 using winsupport::ParseVersionNode;
 using winsupport::ReadExports;
 using winsupport::RefTypeInfo;
+using winsupport::RegistryTree;
 using winsupport::ResourceBytes;
 using winsupport::ResourceLanguages;
 using winsupport::ResourceName;
 using winsupport::ResourceNames;
 using winsupport::ResourceTypes;
+using winsupport::Snapshot;
 using winsupport::StoredTypeLib;
+using winsupport::SubkeyNames;
 using winsupport::TypeAttr;
 using winsupport::TypeChain;
 
@@ -152,73 +159,7 @@ std::wstring ModuleOfObject(IUnknown* object) {
   return module ? ModulePath(module) : std::wstring();
 }
 
-// ---- Registry snapshots -------------------------------------------------------------------
-
-// Key path (relative, "" for the key itself) -> value name ("" for the
-// default value) -> data; REG_SZ data as its text.
-using RegistryTree = std::map<std::wstring, std::map<std::wstring, std::wstring>>;
-
-using winsupport::Key;
-using winsupport::OpenKey;
-
-std::vector<std::wstring> SubkeyNames(HKEY key) {
-  std::vector<std::wstring> names;
-  for (DWORD i = 0;; ++i) {
-    wchar_t name[256];
-    DWORD length = 256;
-    if (::RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    names.emplace_back(name, length);
-  }
-  return names;
-}
-
-std::wstring DataText(DWORD type, const std::vector<BYTE>& data) {
-  if (type == REG_SZ || type == REG_EXPAND_SZ) {
-    std::wstring text(data.size() / sizeof(wchar_t), L'\0');
-    std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
-    while (!text.empty() && text.back() == L'\0') text.pop_back();
-    return text;
-  }
-  std::wstring text = L"<type " + std::to_wstring(type) + L":";
-  for (const BYTE b : data) text += L" " + std::to_wstring(b);
-  return text + L">";
-}
-
-void Collect(HKEY root, const std::wstring& path, const std::wstring& relative, RegistryTree& tree) {
-  const Key key = OpenKey(root, path);
-  if (key.get() == nullptr) return;
-  auto& values = tree[relative];
-  for (DWORD i = 0;; ++i) {
-    wchar_t name[256];
-    DWORD nameLength = 256;
-    DWORD type = 0;
-    DWORD size = 0;
-    if (::RegEnumValueW(key.get(), i, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
-    std::vector<BYTE> data(size);
-    nameLength = 256;
-    if (::RegEnumValueW(key.get(), i, name, &nameLength, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
-    data.resize(size);
-    values[std::wstring(name, nameLength)] = DataText(type, data);
-  }
-  for (const auto& sub : SubkeyNames(key.get())) {
-    Collect(root, path + L"\\" + sub, relative.empty() ? sub : relative + L"\\" + sub, tree);
-  }
-}
-
-RegistryTree Snapshot(HKEY root, const std::wstring& path) {
-  RegistryTree tree;
-  Collect(root, path, L"", tree);
-  return tree;
-}
-
-std::string Describe(const RegistryTree& tree) {
-  std::wstring text;
-  for (const auto& [key, values] : tree) {
-    text += L"  [" + key + L"]\n";
-    for (const auto& [name, data] : values) text += L"    " + (name.empty() ? L"@" : name) + L" = " + data + L"\n";
-  }
-  return ToUtf8(text);
-}
+// ---- Registry ------------------------------------------------------------------------------
 
 // What registration writes, under HKEY_CLASSES_ROOT.
 std::map<std::wstring, RegistryTree> IdentityKeys() {

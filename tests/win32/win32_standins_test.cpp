@@ -21,6 +21,7 @@
 #include "base/win32/Handle.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
+#include "tests/win32/support/RegistrySnapshot.h"
 #include "tests/win32/support/WinTestSupport.h"
 
 #include <shlobj.h>
@@ -552,39 +553,10 @@ constexpr wchar_t kSettingsKey[] = L"Software\\Vorlane\\HostPlatform";
 
 // HKCU\Software\Vorlane\HostPlatform "ErrorLog" set (or removed) for the
 // scope; what was there is put back.
-class ScopedErrorLogSetting {
+class ScopedErrorLogSetting : public winsupport::ScopedRegistryValue {
  public:
-  explicit ScopedErrorLogSetting(const std::wstring* value) {
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, m_Key.put(),
-                      nullptr);
-    wchar_t previous[1024] = {};
-    DWORD size = sizeof(previous) - sizeof(wchar_t);
-    m_Had = ::RegQueryValueExW(m_Key.get(), L"ErrorLog", nullptr, &m_Type, reinterpret_cast<BYTE*>(previous), &size) ==
-            ERROR_SUCCESS;
-    if (m_Had) m_Previous.assign(previous, size / sizeof(wchar_t));
-    if (value != nullptr) Set(*value);
-    else ::RegDeleteValueW(m_Key.get(), L"ErrorLog");
-  }
-  ~ScopedErrorLogSetting() {
-    if (m_Had) {
-      ::RegSetValueExW(m_Key.get(), L"ErrorLog", 0, m_Type, reinterpret_cast<const BYTE*>(m_Previous.data()),
-                       static_cast<DWORD>(m_Previous.size() * sizeof(wchar_t)));
-    } else {
-      ::RegDeleteValueW(m_Key.get(), L"ErrorLog");
-    }
-  }
-  ScopedErrorLogSetting(const ScopedErrorLogSetting&) = delete;
-  ScopedErrorLogSetting& operator=(const ScopedErrorLogSetting&) = delete;
-
- private:
-  void Set(const std::wstring& value) {
-    ::RegSetValueExW(m_Key.get(), L"ErrorLog", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  }
-  kdr::win32::UniqueKey m_Key;
-  bool m_Had = false;
-  DWORD m_Type = REG_SZ;
-  std::wstring m_Previous;
+  explicit ScopedErrorLogSetting(const std::wstring* value)
+      : ScopedRegistryValue(HKEY_CURRENT_USER, kSettingsKey, L"ErrorLog", value) {}
 };
 
 // The nine arguments of one report, and what the call gave back.

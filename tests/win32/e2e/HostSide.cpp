@@ -55,6 +55,13 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
   }
 }
 
+// This process's log file (one for the process: see ErrorLog).
+std::wstring ErrorLogFile() {
+  wchar_t base[MAX_PATH + 1] = {};
+  ::GetTempPathW(MAX_PATH + 1, base);
+  return std::wstring(base) + L"kdr-e2e-errors-" + std::to_wstring(::GetCurrentProcessId()) + L".log";
+}
+
 std::int32_t Number(const std::string& text) {
   return static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
@@ -167,35 +174,12 @@ MachineSettings::Stored MachineSettings::LastTemplateUsed() const {
   return stored;
 }
 
-ErrorLog::ErrorLog() {
-  wchar_t base[MAX_PATH + 1] = {};
-  ::GetTempPathW(MAX_PATH + 1, base);
-  m_File = std::wstring(base) + L"kdr-e2e-errors-" + std::to_wstring(::GetCurrentProcessId()) + L".log";
+ErrorLog::ErrorLog()
+    : m_File(ErrorLogFile()), m_Setting(HKEY_CURRENT_USER, kPlatformSettingsKey, kErrorLogValue, &m_File) {
   ::DeleteFileW(m_File.c_str());
-  Key key;
-  ::RegCreateKeyExW(HKEY_CURRENT_USER, kPlatformSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key.put(),
-                    nullptr);
-  wchar_t previous[1024] = {};
-  DWORD size = sizeof(previous) - sizeof(wchar_t);
-  m_Had = ::RegQueryValueExW(key.get(), kErrorLogValue, nullptr, &m_Type, reinterpret_cast<BYTE*>(previous), &size) ==
-          ERROR_SUCCESS;
-  if (m_Had) m_Previous.assign(previous, size / sizeof(wchar_t));
-  ::RegSetValueExW(key.get(), kErrorLogValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(m_File.c_str()),
-                   static_cast<DWORD>((m_File.size() + 1) * sizeof(wchar_t)));
 }
 
-ErrorLog::~ErrorLog() {
-  Key key;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER, kPlatformSettingsKey, 0, KEY_WRITE, key.put()) == ERROR_SUCCESS) {
-    if (m_Had) {
-      ::RegSetValueExW(key.get(), kErrorLogValue, 0, m_Type, reinterpret_cast<const BYTE*>(m_Previous.data()),
-                       static_cast<DWORD>(m_Previous.size() * sizeof(wchar_t)));
-    } else {
-      ::RegDeleteValueW(key.get(), kErrorLogValue);
-    }
-  }
-  ::DeleteFileW(m_File.c_str());
-}
+ErrorLog::~ErrorLog() { ::DeleteFileW(m_File.c_str()); }
 
 std::vector<ErrorLog::Entry> ErrorLog::Entries() const {
   std::vector<Entry> entries;

@@ -13,6 +13,7 @@
 #include "base/win32/Handle.h"
 #include "kdrFileNew412.h"
 #include "tests/win32/doubles/HostDoubles.h"
+#include "tests/win32/support/RegistrySnapshot.h"
 #include "tests/win32/support/WinTestSupport.h"
 
 namespace kdr::test::e2e {
@@ -149,9 +150,7 @@ class ErrorLog {
 
  private:
   std::wstring m_File;
-  bool m_Had = false;
-  DWORD m_Type = REG_SZ;
-  std::wstring m_Previous;
+  winsupport::ScopedRegistryValue m_Setting;
 };
 
 // ---- The host ---------------------------------------------------------------------------
