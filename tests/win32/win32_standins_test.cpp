@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "base/win32/Handle.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
+#include "tests/win32/support/EventRecorder.h"
 #include "tests/win32/support/RegistrySnapshot.h"
 #include "tests/win32/support/WinTestSupport.h"
 
@@ -37,6 +37,8 @@ namespace {
 using kdr::win32::Bstr;
 using kdr::win32::ThrowIfFailed;
 using kdr::win32::Variant;
+using winsupport::Event;
+using winsupport::EventRecorder;
 using winsupport::MakeShortcut;
 using winsupport::ReadBytes;
 
@@ -316,57 +318,6 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
 }
 
 bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// ---- A recording event sink -------------------------------------------------------------
-
-// One event as a sink received it, texts of its arguments in natural order.
-struct Event {
-  DISPID id = 0;
-  std::vector<std::wstring> arguments;
-  friend bool operator==(const Event&, const Event&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Event& e) {
-  out << e.id << "(";
-  for (const auto& a : e.arguments) out << "\"" << ToUtf8(a) << "\" ";
-  return out << ")";
-}
-
-// Records every event its sink receives (the texts of its arguments, and
-// their kinds), then runs onEvent. The sink answers IDispatch and the events
-// interface it was made for; one made for IDispatch answers that alone.
-class RecordingSink {
- public:
-  explicit RecordingSink(REFIID eventsIid)
-      : m_Sink(Make<kdr::win32::EventSink>(eventsIid, [this](DISPID id, const DISPPARAMS& params, UINT*) {
-          Record(id, params);
-          return S_OK;
-        })) {}
-  ~RecordingSink() { m_Sink->Detach(); }
-  RecordingSink(const RecordingSink&) = delete;
-  RecordingSink& operator=(const RecordingSink&) = delete;
-
-  IUnknown* Sink() const { return m_Sink.Get(); }
-
-  std::vector<Event> events;
-  std::vector<VARTYPE> kinds;
-  std::function<void(const Event&)> onEvent;
-
- private:
-  void Record(DISPID id, const DISPPARAMS& params) {
-    Event event{id, {}};
-    for (UINT i = params.cArgs; i-- > 0;) {
-      const VARIANT& arg = params.rgvarg[i];
-      const bool text = arg.vt == VT_BSTR && arg.bstrVal != nullptr;
-      event.arguments.push_back(text ? kdr::win32::Text(arg.bstrVal) : L"");
-      kinds.push_back(arg.vt);
-    }
-    events.push_back(event);
-    if (onEvent) onEvent(event);
-  }
-
-  ComPtr<kdr::win32::EventSink> m_Sink;
-};
 
 // One sink advised on an object's connection point for the scope.
 using Advised = kdr::win32::EventConnection;
@@ -937,7 +888,7 @@ class StandInCommand : public StandInTest {
   StandInCommand()
       : control(CreateByProgId<IDispatch>(L"TXQComndLib.zuCommand", IID_IDispatch)),
         driver(Driver(control.Get())),
-        sink(std::make_unique<RecordingSink>(DIID___zuCommand)),
+        sink(std::make_unique<EventRecorder>(DIID___zuCommand)),
         advised(control.Get(), DIID___zuCommand, sink->Sink()) {}
 
   static ComPtr<IzuCommandDriver> Driver(IUnknown* object) {
@@ -965,7 +916,7 @@ class StandInCommand : public StandInTest {
 
   ComPtr<IDispatch> control;  // _zuCommand's IDispatch, as the component holds it
   ComPtr<IzuCommandDriver> driver;
-  std::unique_ptr<RecordingSink> sink;
+  std::unique_ptr<EventRecorder> sink;
   Advised advised;
 };
 
@@ -1117,7 +1068,7 @@ TEST_F(StandInCommand, AControlThatGoesDetachesItsCommandUnlessANewerControlHasT
 }
 
 TEST_F(StandInCommand, EveryAdvisedSinkGetsEachEventAndAHandlerMayUnadviseAnother) {
-  auto second = std::make_unique<RecordingSink>(DIID___zuCommand);
+  auto second = std::make_unique<EventRecorder>(DIID___zuCommand);
   auto secondAdvised = std::make_unique<Advised>(control.Get(), DIID___zuCommand, second->Sink());
   sink->onEvent = [&](const Event& e) {
     if (e.id == 2) {
@@ -1146,7 +1097,7 @@ TEST_F(StandInCommand, ConnectionPointsAndClassInformationFollowTheContract) {
   found[0]->Release();
   EXPECT_EQ(events, DIID___zuCommand);
 
-  const RecordingSink deaf(IID_IDispatch);  // answers IDispatch only
+  const EventRecorder deaf(IID_IDispatch);  // answers IDispatch only
   ASSERT_EQ(container->FindConnectionPoint(DIID___zuCommand, point.GetAddressOf()), S_OK);
   DWORD cookie = 0;
   EXPECT_EQ(point->Advise(deaf.Sink(), &cookie), CONNECT_E_CANNOTCONNECT);
@@ -1222,7 +1173,7 @@ class StandInWalker : public StandInTest {
   const std::wstring shared = temp / L"Elsewhere\\Shared";
   ComPtr<_DirWalk> walker = CreateByProgId<_DirWalk>(L"kdrDirWalk412.DirWalk", IID__DirWalk);
   ComPtr<IDispatch> dispatch;
-  std::unique_ptr<RecordingSink> sink = std::make_unique<RecordingSink>(DIID___DirWalk);
+  std::unique_ptr<EventRecorder> sink = std::make_unique<EventRecorder>(DIID___DirWalk);
   Advised advised{walker.Get(), DIID___DirWalk, sink->Sink()};
   std::wstring folderAfter;
 };
