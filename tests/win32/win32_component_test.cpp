@@ -37,10 +37,13 @@ namespace {
 using kdr::win32::Bstr;
 using kdr::win32::Variant;
 using winsupport::Bytes;
+using winsupport::ClassAnswers;
 using winsupport::Describe;
 using winsupport::DocumentationOf;
+using winsupport::ExecutableFolder;
 using winsupport::FileBytes;
 using winsupport::FuncDesc;
+using winsupport::GuidText;
 using winsupport::Key;
 using winsupport::kHelpDllFlag;
 using winsupport::kHelpFileFlag;
@@ -78,12 +81,6 @@ constexpr GUID kStdOleLibraryId = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00
 
 // ---- Where the DLL is and who runs it ---------------------------------------------------
 
-std::wstring ExecutableFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-  return path.substr(0, path.find_last_of(L'\\'));
-}
-
 // KDR_COMPONENT_DLL as CTest gives it (a Unix path under Wine lies on its
 // drive Z:), else the build's own beside the tests' folder.
 std::wstring ComponentPath() {
@@ -105,12 +102,6 @@ std::wstring ComponentPath() {
 bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 bool SameFile(const std::wstring& a, const std::wstring& b) { return LowerCase(a) == LowerCase(b); }
-
-std::wstring GuidText(REFGUID guid) {
-  wchar_t text[40] = {};
-  ::StringFromGUID2(guid, text, 40);
-  return text;
-}
 
 std::wstring ModulePath(HMODULE module) {
   std::wstring path(MAX_PATH, L'\0');
@@ -977,12 +968,6 @@ TEST_F(Win32ComponentServer, CoFreeUnusedLibrariesUnloadsTheDllOnlyWhenNothingIs
 }
 
 // ---- Without any host piece ---------------------------------------------------------------
-
-bool ClassAnswers(REFCLSID clsid) {
-  ComPtr<IClassFactory> factory;
-  return SUCCEEDED(::CoGetClassObject(clsid, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
-                                      reinterpret_cast<void**>(factory.GetAddressOf())));
-}
 
 class Win32ComponentWithoutHost : public ::testing::Test {
  protected:

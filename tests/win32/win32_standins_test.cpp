@@ -35,37 +35,24 @@ namespace kdr::test::win32 {
 namespace {
 
 using kdr::win32::Bstr;
+using kdr::win32::LongVariant;
+using kdr::win32::ObjectVariant;
+using kdr::win32::ShortVariant;
+using kdr::win32::TextVariant;
 using kdr::win32::ThrowIfFailed;
 using kdr::win32::Variant;
+using winsupport::BuildFolder;
 using winsupport::Event;
 using winsupport::EventRecorder;
+using winsupport::FileExists;
+using winsupport::GuidText;
 using winsupport::MakeShortcut;
 using winsupport::ReadBytes;
+using winsupport::Split;
 
 const HRESULT kBusy = HRESULT_FROM_WIN32(ERROR_BUSY);
 
 // ---- Where the stand-ins are -------------------------------------------------------
-
-// The build's folder: that of KDR_COMPONENT_DLL as CTest gives it (a Unix
-// path lies on drive Z: under Wine), else two levels above the tests.
-std::wstring BuildFolder() {
-  std::wstring path;
-  if (const char* given = std::getenv("KDR_COMPONENT_DLL"); given != nullptr && *given != '\0') {
-    path = FromUtf8(given);
-    if (path.front() == L'/') path = L"Z:" + path;
-    path = path.substr(0, path.find_last_of(L"\\/"));
-  } else {
-    std::wstring exe(MAX_PATH, L'\0');
-    exe.resize(::GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size())));
-    path = exe.substr(0, exe.find_last_of(L'\\')) + L"\\..\\..";
-  }
-  for (auto& c : path) {
-    if (c == L'/') c = L'\\';
-  }
-  std::wstring full(MAX_PATH, L'\0');
-  full.resize(::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
-  return full;
-}
 
 std::wstring BuildFile(const wchar_t* name) { return BuildFolder() + L"\\" + name; }
 
@@ -97,12 +84,6 @@ const StandInLibrary kStandInLibraries[] = {
     {kCommandOcx, 2, &LIBID_zuCommandDriver},
     {kWalkerOcx, 1, &LIBID_kdrDirWalk412},
 };
-
-std::wstring GuidText(REFGUID guid) {
-  wchar_t text[40] = {};
-  ::StringFromGUID2(guid, text, 40);
-  return text;
-}
 
 bool ClassesKeyExists(const std::wstring& path) {
   return winsupport::OpenKey(HKEY_CLASSES_ROOT, path).get() != nullptr;
@@ -257,34 +238,7 @@ InvokeResult Invoke(IDispatch* object, DISPID id, WORD flags, std::vector<VARIAN
   return out;
 }
 
-VARIANT Long(LONG value) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
-}
-VARIANT Short(SHORT value) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_I2;
-  v.iVal = value;
-  return v;
-}
-VARIANT Text(const Bstr& text) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = text.get();
-  return v;
-}
-VARIANT Object(IDispatch* object) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_DISPATCH;
-  v.pdispVal = object;
-  return v;
-}
+// An argument of no value (VT_EMPTY).
 VARIANT Empty() {
   VARIANT v;
   ::VariantInit(&v);
@@ -305,19 +259,6 @@ class TempFolder : public winsupport::TempFolder {
  public:
   TempFolder() : winsupport::TempFolder(L"kdr-standins") {}
 };
-
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto at = text.find(separator, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + separator.size();
-  }
-}
-
-bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // One sink advised on an object's connection point for the scope.
 using Advised = kdr::win32::EventConnection;
@@ -622,11 +563,11 @@ TEST_F(StandInErrorReporter, ReportErrorByNameThroughIDispatchIsLoggedToo) {
     return v;
   };
   Variant result;
-  const auto call = Invoke(
-      reporter.Get(), IdOfName(reporter.Get(), L"ReportError"), DISPATCH_METHOD,
-      {Text(source), Text(description), byRef(VT_BSTR, &helpFileRef), byRef(VT_I4, &context), byRef(VT_I4, &number),
-       byRef(VT_BSTR, &locationRef), byRef(VT_I4, &style), byRef(VT_I4, &reserved), byRef(VT_BOOL, &modal)},
-      result.get());
+  const auto call = Invoke(reporter.Get(), IdOfName(reporter.Get(), L"ReportError"), DISPATCH_METHOD,
+                           {TextVariant(source.get()), TextVariant(description.get()), byRef(VT_BSTR, &helpFileRef),
+                            byRef(VT_I4, &context), byRef(VT_I4, &number), byRef(VT_BSTR, &locationRef),
+                            byRef(VT_I4, &style), byRef(VT_I4, &reserved), byRef(VT_BOOL, &modal)},
+                           result.get());
   EXPECT_EQ(call.hr, S_OK);
   EXPECT_EQ((*result).vt, VT_I4);
   EXPECT_EQ((*result).lVal, 0);
@@ -1009,16 +950,16 @@ TEST_F(StandInCommand, CommandIsAttachedWhenItDrivesItsControlAndDetachedWhenRep
   const auto second = CommandSite();
   IzuCommandDriver* self = driver.Get();
 
-  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {Object(first.Get())}).hr, S_OK);
+  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {ObjectVariant(first.Get())}).hr, S_OK);
   EXPECT_EQ(first->attached, std::vector<IzuCommandDriver*>{self});
-  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {Object(first.Get())}).hr, S_OK);
+  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {ObjectVariant(first.Get())}).hr, S_OK);
   EXPECT_EQ(first->attached.size(), 1u) << "the same object again changes nothing";
   Variant read;
   ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYGET, {}, read.get()).hr, S_OK);
   ASSERT_EQ((*read).vt, VT_DISPATCH);
   EXPECT_EQ(Identity((*read).pdispVal).Get(), Identity(static_cast<IDispatch*>(first.Get())).Get());
 
-  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUT, {Object(second.Get())}).hr, S_OK);
+  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUT, {ObjectVariant(second.Get())}).hr, S_OK);
   EXPECT_EQ(first->attached, (std::vector<IzuCommandDriver*>{self, nullptr}));
   EXPECT_EQ(second->attached, std::vector<IzuCommandDriver*>{self});
 
@@ -1035,7 +976,7 @@ TEST_F(StandInCommand, CommandIsAttachedWhenItDrivesItsControlAndDetachedWhenRep
 
 TEST_F(StandInCommand, ACommandObjectThatDoesNotDriveItsControlIsKeptAsItIs) {
   const auto command = Make<HostCommandDouble>();
-  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {Object(command.Get())}).hr, S_OK);
+  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {ObjectVariant(command.Get())}).hr, S_OK);
   Variant read;
   ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYGET, {}, read.get()).hr, S_OK);
   ASSERT_EQ((*read).vt, VT_DISPATCH);
@@ -1156,14 +1097,15 @@ class StandInWalker : public StandInTest {
     ::VariantInit(&byRef);
     byRef.vt = VT_BSTR | VT_BYREF;
     byRef.pbstrVal = &folderText;
-    const auto result = Invoke(dispatch.Get(), kWalk, DISPATCH_METHOD, {Long(mode), Text(patternText), byRef});
+    const auto result =
+        Invoke(dispatch.Get(), kWalk, DISPATCH_METHOD, {LongVariant(mode), TextVariant(patternText.get()), byRef});
     folderAfter = folderText ? folderText : L"";
     ::SysFreeString(folderText);
     return result;
   }
   void Set(bool recursive, SHORT limit) {
     ASSERT_EQ(Invoke(dispatch.Get(), kRecursive, DISPATCH_PROPERTYPUT, {kdr::win32::BoolVariant(recursive)}).hr, S_OK);
-    ASSERT_EQ(Invoke(dispatch.Get(), kWalkLimit, DISPATCH_PROPERTYPUT, {Short(limit)}).hr, S_OK);
+    ASSERT_EQ(Invoke(dispatch.Get(), kWalkLimit, DISPATCH_PROPERTYPUT, {ShortVariant(limit)}).hr, S_OK);
   }
   static Event Folder(const std::wstring& parent, const std::wstring& name) { return {1, {parent, name, L""}}; }
   static Event File(const std::wstring& parent, const std::wstring& name) { return {1, {parent, L"", name}}; }
@@ -1259,7 +1201,7 @@ TEST_F(StandInWalker, AHandlerMayWalkAgainAndTheOuterWalkGoesOnAfterwards) {
   sink->onEvent = [&](const Event& e) {
     if (e.arguments[1] != L"Shared.lnk") return;
     // As the component does for a folder shortcut: a pair of walks of its target.
-    ASSERT_EQ(Invoke(dispatch.Get(), kWalkLimit, DISPATCH_PROPERTYPUT, {Short(100)}).hr, S_OK);
+    ASSERT_EQ(Invoke(dispatch.Get(), kWalkLimit, DISPATCH_PROPERTYPUT, {ShortVariant(100)}).hr, S_OK);
     EXPECT_EQ(Walk(2, L"*.", shared).hr, S_OK);
     EXPECT_EQ(Walk(0, L"*.*", shared).hr, S_OK);
   };

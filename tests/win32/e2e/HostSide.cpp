@@ -15,17 +15,9 @@ namespace kdr::test::e2e {
 
 using kdr::win32::Bstr;
 using kdr::win32::ThrowIfFailed;
+using winsupport::Split;
 
 namespace {
-
-std::wstring FullPath(std::wstring path) {
-  for (auto& c : path) {
-    if (c == L'/') c = L'\\';
-  }
-  std::wstring full(MAX_PATH, L'\0');
-  full.resize(::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
-  return full;
-}
 
 using winsupport::Key;
 
@@ -44,17 +36,6 @@ std::wstring ApplicationKey(const std::wstring& keyName) { return std::wstring(s
 constexpr wchar_t kPlatformSettingsKey[] = L"Software\\Vorlane\\HostPlatform";
 constexpr wchar_t kErrorLogValue[] = L"ErrorLog";
 
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto at = text.find(separator, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + separator.size();
-  }
-}
-
 // This process's log file (one for the process: see ErrorLog).
 std::wstring ErrorLogFile() {
   wchar_t base[MAX_PATH + 1] = {};
@@ -68,26 +49,7 @@ std::int32_t Number(const std::string& text) {
 
 }  // namespace
 
-// ---- Places -------------------------------------------------------------------------
-
-std::wstring ExecutableFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-  return path.substr(0, path.find_last_of(L'\\'));
-}
-
-std::wstring BuildFolder() {
-  if (const char* given = std::getenv("KDR_COMPONENT_DLL"); given != nullptr && *given != '\0') {
-    std::wstring path = FromUtf8(given);
-    if (path.front() == L'/') path = L"Z:" + path;  // a Unix path lies on drive Z: under Wine
-    return FullPath(path.substr(0, path.find_last_of(L"\\/")));
-  }
-  return FullPath(ExecutableFolder() + L"\\..\\..");
-}
-
 // ---- Files ---------------------------------------------------------------------------
-
-bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 TemplateLibrary::TemplateLibrary(const TempFolder& temp)
     : primary(temp.Folder(L"Templates")),

@@ -26,11 +26,8 @@ using win32::HostFollowUpDouble;
 
 // ---- Places -------------------------------------------------------------------------
 
-// The build's folder, which holds the component, its language libraries and
-// the stand-ins: that of KDR_COMPONENT_DLL (as CTest gives it), else two
-// levels above the test executable.
-std::wstring BuildFolder();
-std::wstring ExecutableFolder();
+using winsupport::BuildFolder;
+using winsupport::ExecutableFolder;
 
 // ---- Files ---------------------------------------------------------------------------
 
@@ -40,9 +37,9 @@ class TempFolder : public winsupport::TempFolder {
   TempFolder() : winsupport::TempFolder(L"kdr-e2e") {}
 };
 
+using winsupport::FileExists;
 using winsupport::MakeShortcut;
 using winsupport::ReadBytes;
-bool FileExists(const std::wstring& path);
 
 // The templates the tests browse, under one temporary folder:
 //   Templates\            the host's primary folder (root text 1008)
