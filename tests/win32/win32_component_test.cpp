@@ -35,6 +35,7 @@ namespace kdr::test::win32 {
 namespace {
 
 using kdr::win32::Bstr;
+using kdr::win32::ExcepInfo;
 using kdr::win32::Variant;
 using winsupport::Bytes;
 using winsupport::ClassAnswers;
@@ -766,14 +767,9 @@ class Win32ComponentCalls : public Win32ComponentServer {
 
 HRESULT Invoke(IDispatch* object, DISPID id, WORD flags, std::vector<VARIANT> arguments, VARIANT* result) {
   DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
-  EXCEPINFO exception{};
+  ExcepInfo exception;
   UINT argumentError = 0;
-  const HRESULT hr =
-      object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, &argumentError);
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
-  return hr;
+  return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, exception.put(), &argumentError);
 }
 
 VARIANT ByReference(IDispatch** slot) {
@@ -839,14 +835,12 @@ TEST_F(Win32ComponentCalls, BothMembersByMemberIdThroughIDispatch) {
 
   for (const WORD flags : {WORD{DISPATCH_PROPERTYGET}, WORD{DISPATCH_PROPERTYGET | DISPATCH_METHOD}}) {
     SCOPED_TRACE(flags);
-    VARIANT result;
-    ::VariantInit(&result);
-    EXPECT_EQ(Invoke(object.Get(), kHelpFileNameId, flags, {}, &result), S_OK);
-    EXPECT_EQ(result.vt, VT_BSTR);
-    if (result.vt == VT_BSTR) {
-      EXPECT_EQ(std::wstring(result.bstrVal, ::SysStringLen(result.bstrVal)), kHelpFile);
+    Variant result;
+    EXPECT_EQ(Invoke(object.Get(), kHelpFileNameId, flags, {}, result.get()), S_OK);
+    EXPECT_EQ(result->vt, VT_BSTR);
+    if (result->vt == VT_BSTR) {
+      EXPECT_EQ(std::wstring(result->bstrVal, ::SysStringLen(result->bstrVal)), kHelpFile);
     }
-    ::VariantClear(&result);
   }
 
   // The host's command by reference: an empty one first, then a real one.

@@ -31,6 +31,7 @@ namespace {
 
 using browser::win32::Win32ShellFactory;
 using dialog::win32::Win32FileSystem;
+using kdr::win32::ComApartment;
 using kdr::win32::ComPtr;
 using kdr::win32::UniqueFile;
 using kdr::win32::UniqueKey;
@@ -47,19 +48,6 @@ constexpr wchar_t kJapaneseFile[] = L"\u8a2d\u8a08\u56f3.kdr";                  
 constexpr wchar_t kResolveLinkLocation[] = L"kdrFileNew.FFileNew ResolveLink";
 
 std::string Narrow(const std::wstring& text) { return ToUtf8(text); }
-
-class ComApartment {
- public:
-  ComApartment() : m_Hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(m_Hr)) ::CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  HRESULT m_Hr;
-};
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
   DWORD written = 0;

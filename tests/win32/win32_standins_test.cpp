@@ -35,9 +35,11 @@ namespace kdr::test::win32 {
 namespace {
 
 using kdr::win32::Bstr;
+using kdr::win32::ExcepInfo;
 using kdr::win32::LongVariant;
 using kdr::win32::ObjectVariant;
 using kdr::win32::ShortVariant;
+using kdr::win32::TextReference;
 using kdr::win32::TextVariant;
 using kdr::win32::ThrowIfFailed;
 using kdr::win32::Variant;
@@ -223,18 +225,15 @@ InvokeResult Invoke(IDispatch* object, DISPID id, WORD flags, std::vector<VARIAN
   const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
   DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), put ? &named : nullptr,
                     static_cast<UINT>(arguments.size()), put ? 1u : 0u};
-  EXCEPINFO exception{};
+  ExcepInfo exception;
   UINT argError = 0;
   InvokeResult out;
-  out.hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, &argError);
+  out.hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, exception.put(), &argError);
   if (out.hr == DISP_E_EXCEPTION) {
-    if (exception.pfnDeferredFillIn != nullptr) exception.pfnDeferredFillIn(&exception);
-    out.description = exception.bstrDescription ? exception.bstrDescription : L"";
-    out.scode = exception.scode;
+    const EXCEPINFO& filled = exception.Filled();
+    out.description = filled.bstrDescription ? filled.bstrDescription : L"";
+    out.scode = filled.scode;
   }
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
   return out;
 }
 
@@ -1029,13 +1028,14 @@ TEST_F(StandInCommand, ConnectionPointsAndClassInformationFollowTheContract) {
   EXPECT_EQ(container->FindConnectionPoint(DIID___DirWalk, point.GetAddressOf()), CONNECT_E_NOCONNECTION);
   ComPtr<IEnumConnectionPoints> points;
   ASSERT_EQ(container->EnumConnectionPoints(points.GetAddressOf()), S_OK);
-  IConnectionPoint* found[2] = {};
+  IConnectionPoint* handed[2] = {};
   ULONG fetched = 0;
-  EXPECT_EQ(points->Next(2, found, &fetched), S_FALSE);
+  EXPECT_EQ(points->Next(2, handed, &fetched), S_FALSE);
+  ComPtr<IConnectionPoint> found[2];  // each takes the count Next handed over with its point
+  for (int i = 0; i < 2; ++i) *found[i].GetAddressOf() = handed[i];
   ASSERT_EQ(fetched, 1u);
   IID events{};
   found[0]->GetConnectionInterface(&events);
-  found[0]->Release();
   EXPECT_EQ(events, DIID___zuCommand);
 
   const EventRecorder deaf(IID_IDispatch);  // answers IDispatch only
@@ -1092,15 +1092,12 @@ class StandInWalker : public StandInTest {
   // reference. The folder as it is after the walk is in folderAfter.
   InvokeResult Walk(LONG mode, const std::wstring& pattern, const std::wstring& folder) {
     Bstr patternText(pattern);
-    BSTR folderText = ::SysAllocString(folder.c_str());
-    VARIANT byRef;
-    ::VariantInit(&byRef);
-    byRef.vt = VT_BSTR | VT_BYREF;
-    byRef.pbstrVal = &folderText;
-    const auto result =
-        Invoke(dispatch.Get(), kWalk, DISPATCH_METHOD, {LongVariant(mode), TextVariant(patternText.get()), byRef});
-    folderAfter = folderText ? folderText : L"";
-    ::SysFreeString(folderText);
+    Bstr folderText;
+    BSTR* folderSlot = folderText.put();  // the walker may replace it; folderText frees what is left
+    *folderSlot = Bstr(folder).Release();
+    const auto result = Invoke(dispatch.Get(), kWalk, DISPATCH_METHOD,
+                               {LongVariant(mode), TextVariant(patternText.get()), TextReference(folderSlot)});
+    folderAfter = folderText.get() ? folderText.get() : L"";
     return result;
   }
   void Set(bool recursive, SHORT limit) {

@@ -115,11 +115,10 @@ std::vector<std::wstring> NamesOf(ITypeInfo* info, MEMBERID id) {
   std::array<BSTR, 4> names{};
   UINT count = 0;
   EXPECT_EQ(info->GetNames(id, names.data(), static_cast<UINT>(names.size()), &count), S_OK);
+  std::array<Bstr, 4> owned;  // the names are handed over: each freed with its owner
+  for (std::size_t i = 0; i < names.size(); ++i) *owned[i].put() = names[i];
   std::vector<std::wstring> out;
-  for (UINT i = 0; i < count; ++i) {
-    out.emplace_back(names[i], ::SysStringLen(names[i]));
-    ::SysFreeString(names[i]);
-  }
+  for (UINT i = 0; i < count && i < owned.size(); ++i) out.push_back(owned[i].str());
   return out;
 }
 
