@@ -1,5 +1,5 @@
-// COM values: owned strings and variants, arguments, and the translation of
-// failed HRESULTs.
+// COM values: owned strings, variants and exception information, arguments,
+// and the translation of failed HRESULTs.
 #include "base/win32/Com.h"
 
 #include <new>
@@ -13,6 +13,21 @@ Bstr::Bstr(std::wstring_view text) : m_Value(::SysAllocStringLen(text.data(), st
 }
 
 BSTR NewBstr(const std::wstring& text) { return Bstr(text).Release(); }
+
+const EXCEPINFO& ExcepInfo::Filled() {
+  if (m_Value.pfnDeferredFillIn != nullptr) {
+    m_Value.pfnDeferredFillIn(&m_Value);
+    m_Value.pfnDeferredFillIn = nullptr;
+  }
+  return m_Value;
+}
+
+void ExcepInfo::Clear() noexcept {
+  ::SysFreeString(m_Value.bstrSource);
+  ::SysFreeString(m_Value.bstrDescription);
+  ::SysFreeString(m_Value.bstrHelpFile);
+  m_Value = EXCEPINFO{};
+}
 
 // ---- Variants --------------------------------------------------------------------
 

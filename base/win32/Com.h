@@ -1,6 +1,6 @@
-// COM values for every Windows file: the COM pointer, owned BSTRs and
-// VARIANTs, VARIANTs made for arguments, the translation of HRESULTs into
-// failures, and COM on a thread for a scope.
+// COM values for every Windows file: the COM pointer, owned BSTRs, VARIANTs
+// and exception information, VARIANTs made for arguments, the translation of
+// HRESULTs into failures, and COM on a thread for a scope.
 #pragma once
 
 #include <string>
@@ -41,6 +41,26 @@ class Bstr {
 
  private:
   BSTR m_Value = nullptr;
+};
+
+// An EXCEPINFO for IDispatch::Invoke to fill in, its texts freed when it
+// goes or is filled in again. Filled() runs the deferred fill-in a callee
+// may have left, once.
+class ExcepInfo {
+ public:
+  ExcepInfo() = default;
+  ~ExcepInfo() { Clear(); }
+  ExcepInfo(const ExcepInfo&) = delete;
+  ExcepInfo& operator=(const ExcepInfo&) = delete;
+  EXCEPINFO* put() {
+    Clear();
+    return &m_Value;
+  }
+  const EXCEPINFO& Filled();
+
+ private:
+  void Clear() noexcept;
+  EXCEPINFO m_Value{};
 };
 
 // A BSTR's text ("" for null).

@@ -69,13 +69,10 @@ std::vector<HRESULT> ConnectionPoint::Raise(DISPID id, std::vector<VARIANT> argu
     if (m_Sinks.count(cookie) == 0) continue;  // unadvised by an earlier handler of this event
     DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
     Variant result;
-    EXCEPINFO exception{};
+    ExcepInfo exception;
     UINT argError = 0;
-    results.push_back(
-        sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.get(), &exception, &argError));
-    ::SysFreeString(exception.bstrSource);
-    ::SysFreeString(exception.bstrDescription);
-    ::SysFreeString(exception.bstrHelpFile);
+    results.push_back(sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.get(),
+                                   exception.put(), &argError));
   }
   return results;
 }

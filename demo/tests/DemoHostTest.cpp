@@ -234,7 +234,9 @@ TEST(DemoCapture, AShortcutPointsAtItsFileOrFolder) {
   // An ASCII name: Wine keeps a shortcut's target in the ANSI code page only.
   const std::wstring file = folder + L"\\Plan.kdr";
   ::CreateDirectoryW(folder.c_str(), nullptr);
-  std::fclose(::_wfopen(file.c_str(), L"wb"));
+  {
+    const kdr::win32::UniqueCrtFile empty(::_wfopen(file.c_str(), L"wb"));  // made, and closed at once
+  }
   for (const std::wstring& target : {file, folder}) {
     const std::wstring lnk = TempPath(L"made.lnk");
     MakeShortcut(lnk, target);

@@ -5,7 +5,6 @@
 
 #include <tlhelp32.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +13,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "HostPlatform.h"
@@ -28,13 +26,47 @@
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/e2e/UserSide.h"
+#include "tests/win32/support/PeImage.h"
+#include "tests/win32/support/RegistrySnapshot.h"
+#include "tests/win32/support/TypeLibReader.h"
+#include "tests/win32/support/VersionResource.h"
 #include "tests/win32/support/WinTestSupport.h"
 
 namespace kdr::test::win32 {
 namespace {
 
 using kdr::win32::Bstr;
+using kdr::win32::ExcepInfo;
 using kdr::win32::Variant;
+using winsupport::Bytes;
+using winsupport::ClassAnswers;
+using winsupport::Describe;
+using winsupport::DocumentationOf;
+using winsupport::ExecutableFolder;
+using winsupport::FileBytes;
+using winsupport::FuncDesc;
+using winsupport::GuidText;
+using winsupport::Key;
+using winsupport::kHelpDllFlag;
+using winsupport::kHelpFileFlag;
+using winsupport::LibAttrOf;
+using winsupport::MsftHeader;
+using winsupport::NamesOf;
+using winsupport::OpenKey;
+using winsupport::ParseVersionNode;
+using winsupport::ReadExports;
+using winsupport::RefTypeInfo;
+using winsupport::RegistryTree;
+using winsupport::ResourceBytes;
+using winsupport::ResourceLanguages;
+using winsupport::ResourceName;
+using winsupport::ResourceNames;
+using winsupport::ResourceTypes;
+using winsupport::Snapshot;
+using winsupport::StoredTypeLib;
+using winsupport::SubkeyNames;
+using winsupport::TypeAttr;
+using winsupport::TypeChain;
 
 constexpr wchar_t kProgId[] = L"kdrFileNew412.CFileNew";
 constexpr wchar_t kClassKey[] = L"CLSID\\{C498BA31-358A-431F-B5E7-B62C25724B50}";
@@ -50,12 +82,6 @@ constexpr MEMBERID kHelpFileNameId = 0x68030000;
 constexpr GUID kStdOleLibraryId = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // ---- Where the DLL is and who runs it ---------------------------------------------------
-
-std::wstring ExecutableFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-  return path.substr(0, path.find_last_of(L'\\'));
-}
 
 // KDR_COMPONENT_DLL as CTest gives it (a Unix path under Wine lies on its
 // drive Z:), else the build's own beside the tests' folder.
@@ -78,12 +104,6 @@ std::wstring ComponentPath() {
 bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 bool SameFile(const std::wstring& a, const std::wstring& b) { return LowerCase(a) == LowerCase(b); }
-
-std::wstring GuidText(REFGUID guid) {
-  wchar_t text[40] = {};
-  ::StringFromGUID2(guid, text, 40);
-  return text;
-}
 
 std::wstring ModulePath(HMODULE module) {
   std::wstring path(MAX_PATH, L'\0');
@@ -132,73 +152,7 @@ std::wstring ModuleOfObject(IUnknown* object) {
   return module ? ModulePath(module) : std::wstring();
 }
 
-// ---- Registry snapshots -------------------------------------------------------------------
-
-// Key path (relative, "" for the key itself) -> value name ("" for the
-// default value) -> data; REG_SZ data as its text.
-using RegistryTree = std::map<std::wstring, std::map<std::wstring, std::wstring>>;
-
-using winsupport::Key;
-using winsupport::OpenKey;
-
-std::vector<std::wstring> SubkeyNames(HKEY key) {
-  std::vector<std::wstring> names;
-  for (DWORD i = 0;; ++i) {
-    wchar_t name[256];
-    DWORD length = 256;
-    if (::RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    names.emplace_back(name, length);
-  }
-  return names;
-}
-
-std::wstring DataText(DWORD type, const std::vector<BYTE>& data) {
-  if (type == REG_SZ || type == REG_EXPAND_SZ) {
-    std::wstring text(data.size() / sizeof(wchar_t), L'\0');
-    std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
-    while (!text.empty() && text.back() == L'\0') text.pop_back();
-    return text;
-  }
-  std::wstring text = L"<type " + std::to_wstring(type) + L":";
-  for (const BYTE b : data) text += L" " + std::to_wstring(b);
-  return text + L">";
-}
-
-void Collect(HKEY root, const std::wstring& path, const std::wstring& relative, RegistryTree& tree) {
-  const Key key = OpenKey(root, path);
-  if (key.get() == nullptr) return;
-  auto& values = tree[relative];
-  for (DWORD i = 0;; ++i) {
-    wchar_t name[256];
-    DWORD nameLength = 256;
-    DWORD type = 0;
-    DWORD size = 0;
-    if (::RegEnumValueW(key.get(), i, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
-    std::vector<BYTE> data(size);
-    nameLength = 256;
-    if (::RegEnumValueW(key.get(), i, name, &nameLength, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
-    data.resize(size);
-    values[std::wstring(name, nameLength)] = DataText(type, data);
-  }
-  for (const auto& sub : SubkeyNames(key.get())) {
-    Collect(root, path + L"\\" + sub, relative.empty() ? sub : relative + L"\\" + sub, tree);
-  }
-}
-
-RegistryTree Snapshot(HKEY root, const std::wstring& path) {
-  RegistryTree tree;
-  Collect(root, path, L"", tree);
-  return tree;
-}
-
-std::string Describe(const RegistryTree& tree) {
-  std::wstring text;
-  for (const auto& [key, values] : tree) {
-    text += L"  [" + key + L"]\n";
-    for (const auto& [name, data] : values) text += L"    " + (name.empty() ? L"@" : name) + L" = " + data + L"\n";
-  }
-  return ToUtf8(text);
-}
+// ---- Registry ------------------------------------------------------------------------------
 
 // What registration writes, under HKEY_CLASSES_ROOT.
 std::map<std::wstring, RegistryTree> IdentityKeys() {
@@ -269,279 +223,7 @@ std::set<DWORD> ProcessThreads() {
   return threads;
 }
 
-// ---- Resources --------------------------------------------------------------------------
-
-std::wstring ResourceName(LPCWSTR name) {
-  return IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name)) : std::wstring(name);
-}
-
-BOOL CALLBACK AddType(HMODULE, LPWSTR type, LONG_PTR out) {
-  reinterpret_cast<std::set<std::wstring>*>(out)->insert(ResourceName(type));
-  return TRUE;
-}
-BOOL CALLBACK AddName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR out) {
-  reinterpret_cast<std::set<std::wstring>*>(out)->insert(ResourceName(name));
-  return TRUE;
-}
-BOOL CALLBACK AddLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR out) {
-  reinterpret_cast<std::set<WORD>*>(out)->insert(language);
-  return TRUE;
-}
-
-std::vector<std::byte> ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
-  const HRSRC found = ::FindResourceExW(module, type, name, language);
-  if (found == nullptr) return {};
-  const HGLOBAL loaded = ::LoadResource(module, found);
-  const void* data = loaded ? ::LockResource(loaded) : nullptr;
-  if (data == nullptr) return {};
-  const auto* begin = static_cast<const std::byte*>(data);
-  return std::vector<std::byte>(begin, begin + ::SizeofResource(module, found));
-}
-
-// Little-endian fields out of a byte buffer, every read bounds-checked.
-class Bytes {
- public:
-  explicit Bytes(std::vector<std::byte> bytes) : m_Bytes(std::move(bytes)) {}
-  std::size_t size() const { return m_Bytes.size(); }
-  const std::byte* data() const { return m_Bytes.data(); }
-
-  template <class T>
-  T At(std::int64_t offset) const {
-    T value{};
-    if (offset < 0 || static_cast<std::size_t>(offset) + sizeof(T) > m_Bytes.size()) {
-      ADD_FAILURE() << "read of " << sizeof(T) << " bytes at " << offset << " beyond " << m_Bytes.size();
-      return value;
-    }
-    std::memcpy(&value, m_Bytes.data() + offset, sizeof(T));
-    return value;
-  }
-  std::string Chars(std::int64_t offset, std::size_t count) const {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += At<char>(offset + static_cast<std::int64_t>(i));
-    return text;
-  }
-  std::wstring WideZ(std::int64_t offset) const {  // up to its NUL
-    std::wstring text;
-    for (wchar_t c; (c = At<wchar_t>(offset)) != L'\0'; offset += 2) text += c;
-    return text;
-  }
-
- private:
-  std::vector<std::byte> m_Bytes;
-};
-
-// The fixed header at the start of a stored type library ("MSFT").
-struct MsftHeader {
-  std::int32_t magic1;             // 0x00: "MSFT"
-  std::int32_t magic2;             // 0x04: format version 0x00010002
-  std::int32_t libraryGuid;        // 0x08: offset in the GUID table
-  std::int32_t lcid;               // 0x0C
-  std::int32_t lcid2;              // 0x10
-  std::int32_t varFlags;           // 0x14: system kind in the low nibble, 0x10 help file, 0x100 help DLL
-  std::int32_t version;            // 0x18: major | minor << 16
-  std::int32_t flags;              // 0x1C: library flags
-  std::int32_t typeCount;          // 0x20
-  std::int32_t helpString;         // 0x24: offset in the string table
-  std::int32_t helpStringContext;  // 0x28
-  std::int32_t helpContext;        // 0x2C
-  std::int32_t nameCount;          // 0x30
-  std::int32_t nameChars;          // 0x34
-  std::int32_t name;               // 0x38: offset in the name table
-  std::int32_t helpFile;           // 0x3C: offset in the string table, -1 for none
-  std::int32_t customData;         // 0x40
-  std::int32_t reserved44;         // 0x44
-  std::int32_t reserved48;         // 0x48
-  std::int32_t dispatchPos;        // 0x4C
-  std::int32_t importCount;        // 0x50
-};
-static_assert(sizeof(MsftHeader) == 0x54);
-static_assert(offsetof(MsftHeader, helpContext) == 0x2C);
-
-struct MsftSegment {
-  std::int32_t offset;
-  std::int32_t length;
-  std::int32_t reserved08;
-  std::int32_t reserved0c;
-};
-// The segment directory's entries, in their stored order.
-enum MsftSegmentIndex {
-  kTypeInfos,
-  kImportInfos,
-  kImportFiles,
-  kReferences,
-  kGuidHash,
-  kGuids,
-  kNameHash,
-  kNames,
-  kStrings
-};
-constexpr std::int32_t kHelpDllFlag = 0x100;
-constexpr std::int32_t kHelpFileFlag = 0x10;
-
-// A stored type library, read by the format, not through oleaut32.
-class StoredTypeLib {
- public:
-  explicit StoredTypeLib(std::vector<std::byte> bytes) : m_Bytes(std::move(bytes)), header(m_Bytes.At<MsftHeader>(0)) {}
-
-  MsftSegment Segment(MsftSegmentIndex index) const {
-    // The directory follows the header, the type infos' offsets and the help DLL's name offset.
-    const std::int64_t directory = static_cast<std::int64_t>(sizeof(MsftHeader)) + 4LL * header.typeCount +
-                                   ((header.varFlags & kHelpDllFlag) ? 4 : 0);
-    return m_Bytes.At<MsftSegment>(directory + static_cast<std::int64_t>(sizeof(MsftSegment)) * index);
-  }
-  GUID Guid(std::int32_t offset) const { return m_Bytes.At<GUID>(Segment(kGuids).offset + offset); }
-  std::string Name(std::int32_t offset) const {  // hreftype, next hash, length in the low byte, then the chars
-    const std::int64_t at = Segment(kNames).offset + offset;
-    return m_Bytes.Chars(at + 12, m_Bytes.At<std::uint8_t>(at + 8));
-  }
-  std::string String(std::int32_t offset) const {  // 16-bit length, then the chars
-    const std::int64_t at = Segment(kStrings).offset + offset;
-    return m_Bytes.Chars(at + 2, m_Bytes.At<std::uint16_t>(at));
-  }
-
-  // A type info's fixed record: its kind, flags and version as stored.
-  struct TypeRecord {
-    std::int32_t kind;  // TYPEKIND in the low nibble
-    std::int32_t flags;
-    std::int32_t version;  // major | minor << 16
-  };
-  TypeRecord Type(int index) const {
-    const std::int64_t at = Segment(kTypeInfos).offset + 0x64LL * index;
-    return TypeRecord{m_Bytes.At<std::int32_t>(at) & 0xF, m_Bytes.At<std::int32_t>(at + 0x30),
-                      m_Bytes.At<std::int32_t>(at + 0x38)};
-  }
-
-  struct Import {
-    GUID library;
-    std::int32_t lcid;
-    std::int32_t version;
-    std::string file;
-  };
-  std::vector<Import> Imports() const {
-    std::vector<Import> imports;
-    const auto segment = Segment(kImportFiles);
-    for (std::int64_t at = segment.offset; segment.offset >= 0 && at < segment.offset + segment.length;) {
-      Import import{
-          Guid(m_Bytes.At<std::int32_t>(at)), m_Bytes.At<std::int32_t>(at + 4), m_Bytes.At<std::int32_t>(at + 8), {}};
-      const auto length = static_cast<std::size_t>(m_Bytes.At<std::uint16_t>(at + 12) >> 2);
-      import.file = m_Bytes.Chars(at + 14, length);
-      imports.push_back(import);
-      at += (14 + static_cast<std::int64_t>(length) + 3) & ~3LL;  // entries are 4-byte aligned
-    }
-    return imports;
-  }
-
- private:
-  Bytes m_Bytes;
-
- public:
-  MsftHeader header;
-};
-
 // ---- Type information ----------------------------------------------------------------
-
-struct Documentation {
-  std::wstring name;
-  std::wstring doc;
-  DWORD helpContext = 0;
-  std::wstring helpFile;
-};
-
-Documentation DocumentationOf(ITypeLib* library, INT index) {
-  Bstr name, doc, helpFile;
-  Documentation out;
-  EXPECT_EQ(library->GetDocumentation(index, name.put(), doc.put(), &out.helpContext, helpFile.put()), S_OK);
-  out.name = name.str();
-  out.doc = doc.str();
-  out.helpFile = helpFile.str();
-  return out;
-}
-
-Documentation DocumentationOf(ITypeInfo* info, MEMBERID id = MEMBERID_NIL) {
-  Bstr name, doc, helpFile;
-  Documentation out;
-  EXPECT_EQ(info->GetDocumentation(id, name.put(), doc.put(), &out.helpContext, helpFile.put()), S_OK);
-  out.name = name.str();
-  out.doc = doc.str();
-  out.helpFile = helpFile.str();
-  return out;
-}
-
-// TYPEATTR, FUNCDESC and TLIBATTR for the scope.
-class TypeAttr {
- public:
-  explicit TypeAttr(ITypeInfo* info) : m_Attr(nullptr, info) {
-    TYPEATTR* attr = nullptr;
-    EXPECT_EQ(info->GetTypeAttr(&attr), S_OK);
-    m_Attr.reset(attr);
-  }
-  const TYPEATTR* operator->() const { return m_Attr.get(); }
-
- private:
-  kdr::win32::UniqueTypeAttr m_Attr;
-};
-
-class FuncDesc {
- public:
-  FuncDesc(ITypeInfo* info, UINT index) : m_Desc(nullptr, info) {
-    FUNCDESC* desc = nullptr;
-    EXPECT_EQ(info->GetFuncDesc(index, &desc), S_OK);
-    m_Desc.reset(desc);
-  }
-  const FUNCDESC* get() const { return m_Desc.get(); }
-  const FUNCDESC* operator->() const { return m_Desc.get(); }
-
- private:
-  kdr::win32::UniqueFuncDesc m_Desc;
-};
-
-struct LibAttr {
-  GUID guid{};
-  LCID lcid = 0;
-  SYSKIND syskind = SYS_WIN16;
-  WORD major = 0;
-  WORD minor = 0;
-  WORD flags = 0;
-};
-
-LibAttr LibAttrOf(ITypeLib* library) {
-  TLIBATTR* attr = nullptr;
-  LibAttr out;
-  EXPECT_EQ(library->GetLibAttr(&attr), S_OK);
-  const kdr::win32::UniqueLibAttr held(attr, library);
-  if (attr == nullptr) return out;
-  out = LibAttr{attr->guid, attr->lcid, attr->syskind, attr->wMajorVerNum, attr->wMinorVerNum, attr->wLibFlags};
-  return out;
-}
-
-ComPtr<ITypeInfo> RefTypeInfo(ITypeInfo* info, INT implIndex) {
-  HREFTYPE reference = 0;
-  ComPtr<ITypeInfo> referred;
-  EXPECT_EQ(info->GetRefTypeOfImplType(static_cast<UINT>(implIndex), &reference), S_OK);
-  EXPECT_EQ(info->GetRefTypeInfo(reference, referred.GetAddressOf()), S_OK);
-  return referred;
-}
-
-// A type description as the chain of its kinds: VT_PTR, VT_PTR, VT_DISPATCH.
-std::vector<VARTYPE> TypeChain(const TYPEDESC& type) {
-  std::vector<VARTYPE> chain{type.vt};
-  for (const TYPEDESC* at = &type; at->vt == VT_PTR && at->lptdesc != nullptr; at = at->lptdesc) {
-    chain.push_back(at->lptdesc->vt);
-  }
-  return chain;
-}
-
-std::vector<std::wstring> NamesOf(ITypeInfo* info, MEMBERID id) {
-  std::array<BSTR, 4> names{};
-  UINT count = 0;
-  EXPECT_EQ(info->GetNames(id, names.data(), static_cast<UINT>(names.size()), &count), S_OK);
-  std::vector<std::wstring> out;
-  for (UINT i = 0; i < count; ++i) {
-    out.emplace_back(names[i], ::SysStringLen(names[i]));
-    ::SysFreeString(names[i]);
-  }
-  return out;
-}
 
 constexpr WORD kInterfaceFlags =
     TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE;
@@ -796,25 +478,15 @@ class Win32ComponentResources : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(image.get()) << ToUtf8(path); }
 
-  std::set<std::wstring> Names(LPCWSTR type) const {
-    std::set<std::wstring> names;
-    ::EnumResourceNamesW(image.get(), type, &AddName, reinterpret_cast<LONG_PTR>(&names));
-    return names;
-  }
-  std::set<WORD> Languages(LPCWSTR type) const {
-    std::set<WORD> languages;
-    ::EnumResourceLanguagesW(image.get(), type, MAKEINTRESOURCEW(1), &AddLanguage,
-                             reinterpret_cast<LONG_PTR>(&languages));
-    return languages;
-  }
+  std::set<std::wstring> Names(LPCWSTR type) const { return ResourceNames(image.get(), type); }
+  std::set<WORD> Languages(LPCWSTR type) const { return ResourceLanguages(image.get(), type, MAKEINTRESOURCEW(1)); }
 
   const std::wstring path = ComponentPath();
   const Library image = Load(path, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
 };
 
 TEST_F(Win32ComponentResources, TypeLibraryCustomAndVersionResourcesEachOnceAsId1InTheirLanguage) {
-  std::set<std::wstring> types;
-  ::EnumResourceTypesW(image.get(), &AddType, reinterpret_cast<LONG_PTR>(&types));
+  const std::set<std::wstring> types = ResourceTypes(image.get());
   EXPECT_EQ(types, (std::set<std::wstring>{L"TYPELIB", L"_IID_CFILENEW", L"#16"}));
 
   const struct {
@@ -851,48 +523,6 @@ TEST_F(Win32ComponentResources, TypeLibraryResourceIsTheLibraryThatLoads) {
   ComPtr<ITypeLib> library;
   ASSERT_EQ(::LoadTypeLibEx((path + L"\\1").c_str(), REGKIND_NONE, library.GetAddressOf()), S_OK);
   EXPECT_EQ(LibAttrOf(library.Get()).guid, LIBID_kdrFileNew412);
-}
-
-// One node of a version resource: key, value, children.
-struct VersionNode {
-  std::wstring key;
-  WORD type = 0;  // 1 text, 0 binary
-  WORD valueLength = 0;
-  std::vector<std::byte> value;
-  std::vector<VersionNode> children;
-
-  std::wstring Text() const {  // a text value up to its NUL
-    std::wstring text(value.size() / 2, L'\0');
-    std::memcpy(text.data(), value.data(), text.size() * 2);
-    return text.substr(0, text.find(L'\0'));
-  }
-  const VersionNode* Child(const std::wstring& name) const {
-    for (const auto& child : children) {
-      if (LowerCase(child.key) == LowerCase(name)) return &child;
-    }
-    return nullptr;
-  }
-};
-
-std::int64_t Align4(std::int64_t offset) { return (offset + 3) & ~3LL; }
-
-VersionNode ParseVersionNode(const Bytes& bytes, std::int64_t at) {
-  VersionNode node;
-  const auto length = bytes.At<WORD>(at);
-  node.valueLength = bytes.At<WORD>(at + 2);
-  node.type = bytes.At<WORD>(at + 4);
-  node.key = bytes.WideZ(at + 6);
-  std::int64_t offset = Align4(at + 6 + 2 * (static_cast<std::int64_t>(node.key.size()) + 1));
-  const std::int64_t valueBytes = node.type == 1 ? 2LL * node.valueLength : node.valueLength;
-  for (std::int64_t i = 0; i < valueBytes; ++i) node.value.push_back(bytes.At<std::byte>(offset + i));
-  offset = Align4(offset + valueBytes);
-  while (offset < at + length) {
-    const auto childLength = bytes.At<WORD>(offset);
-    if (childLength == 0) break;
-    node.children.push_back(ParseVersionNode(bytes, offset));
-    offset = Align4(offset + childLength);
-  }
-  return node;
 }
 
 TEST_F(Win32ComponentResources, VersionResourceHasTheFixedVersionsAndEveryStringEntry) {
@@ -973,73 +603,6 @@ TEST_F(Win32ComponentResources, VersionApiFindsEachEntryAndTheEmptyOleSelfRegist
 }
 
 // ---- Exports ----------------------------------------------------------------------------
-
-std::vector<std::byte> FileBytes(const std::wstring& path) {
-  const kdr::win32::UniqueFile file(
-      ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file) return {};
-  std::vector<std::byte> bytes(::GetFileSize(file.get(), nullptr));
-  DWORD read = 0;
-  if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
-  bytes.resize(read);
-  return bytes;
-}
-
-struct ExportTable {
-  std::string dllName;
-  DWORD base = 0;
-  DWORD functions = 0;
-  std::map<DWORD, std::string> names;  // ordinal -> name
-  std::vector<DWORD> addresses;        // by ordinal - base
-  DWORD directoryBegin = 0;            // a forwarder's address lies inside the directory
-  DWORD directoryEnd = 0;
-};
-
-// The export directory of a 32-bit PE file, read from the file itself.
-ExportTable ReadExports(const Bytes& file) {
-  ExportTable table;
-  const auto dos = file.At<IMAGE_DOS_HEADER>(0);
-  EXPECT_EQ(dos.e_magic, IMAGE_DOS_SIGNATURE);
-  EXPECT_EQ(file.At<DWORD>(dos.e_lfanew), static_cast<DWORD>(IMAGE_NT_SIGNATURE));
-  const auto header = file.At<IMAGE_FILE_HEADER>(dos.e_lfanew + 4);
-  EXPECT_EQ(header.Machine, IMAGE_FILE_MACHINE_I386);
-  EXPECT_NE(header.Characteristics & IMAGE_FILE_DLL, 0);
-  const std::int64_t optionalAt = dos.e_lfanew + 4 + static_cast<std::int64_t>(sizeof(IMAGE_FILE_HEADER));
-  const auto optional = file.At<IMAGE_OPTIONAL_HEADER32>(optionalAt);
-  EXPECT_EQ(optional.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
-  const auto directory = optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-  const std::int64_t sectionsAt = optionalAt + header.SizeOfOptionalHeader;
-  const auto offsetOf = [&](DWORD rva) -> std::int64_t {
-    for (WORD i = 0; i < header.NumberOfSections; ++i) {
-      const auto s =
-          file.At<IMAGE_SECTION_HEADER>(sectionsAt + i * static_cast<std::int64_t>(sizeof(IMAGE_SECTION_HEADER)));
-      if (rva >= s.VirtualAddress && rva < s.VirtualAddress + std::max(s.Misc.VirtualSize, s.SizeOfRawData)) {
-        return static_cast<std::int64_t>(rva) - s.VirtualAddress + s.PointerToRawData;
-      }
-    }
-    ADD_FAILURE() << "address " << rva << " in no section";
-    return -1;
-  };
-  if (directory.VirtualAddress == 0) return table;
-  const auto exports = file.At<IMAGE_EXPORT_DIRECTORY>(offsetOf(directory.VirtualAddress));
-  table.directoryBegin = directory.VirtualAddress;
-  table.directoryEnd = directory.VirtualAddress + directory.Size;
-  table.base = exports.Base;
-  table.functions = exports.NumberOfFunctions;
-  for (std::int64_t at = offsetOf(exports.Name); file.At<char>(at) != '\0'; ++at) table.dllName += file.At<char>(at);
-  for (DWORD i = 0; i < exports.NumberOfFunctions; ++i) {
-    table.addresses.push_back(file.At<DWORD>(offsetOf(exports.AddressOfFunctions) + 4LL * i));
-  }
-  for (DWORD i = 0; i < exports.NumberOfNames; ++i) {
-    std::string name;
-    for (std::int64_t at = offsetOf(file.At<DWORD>(offsetOf(exports.AddressOfNames) + 4LL * i));
-         file.At<char>(at) != '\0'; ++at) {
-      name += file.At<char>(at);
-    }
-    table.names[exports.Base + file.At<WORD>(offsetOf(exports.AddressOfNameOrdinals) + 2LL * i)] = name;
-  }
-  return table;
-}
 
 TEST(Win32ComponentExports, OrdinalsOneToFourAreTheFourEntriesAndNothingElse) {
   const auto path = ComponentPath();
@@ -1205,14 +768,9 @@ class Win32ComponentCalls : public Win32ComponentServer {
 
 HRESULT Invoke(IDispatch* object, DISPID id, WORD flags, std::vector<VARIANT> arguments, VARIANT* result) {
   DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
-  EXCEPINFO exception{};
+  ExcepInfo exception;
   UINT argumentError = 0;
-  const HRESULT hr =
-      object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, &argumentError);
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
-  return hr;
+  return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, exception.put(), &argumentError);
 }
 
 VARIANT ByReference(IDispatch** slot) {
@@ -1278,14 +836,12 @@ TEST_F(Win32ComponentCalls, BothMembersByMemberIdThroughIDispatch) {
 
   for (const WORD flags : {WORD{DISPATCH_PROPERTYGET}, WORD{DISPATCH_PROPERTYGET | DISPATCH_METHOD}}) {
     SCOPED_TRACE(flags);
-    VARIANT result;
-    ::VariantInit(&result);
-    EXPECT_EQ(Invoke(object.Get(), kHelpFileNameId, flags, {}, &result), S_OK);
-    EXPECT_EQ(result.vt, VT_BSTR);
-    if (result.vt == VT_BSTR) {
-      EXPECT_EQ(std::wstring(result.bstrVal, ::SysStringLen(result.bstrVal)), kHelpFile);
+    Variant result;
+    EXPECT_EQ(Invoke(object.Get(), kHelpFileNameId, flags, {}, result.get()), S_OK);
+    EXPECT_EQ(result->vt, VT_BSTR);
+    if (result->vt == VT_BSTR) {
+      EXPECT_EQ(std::wstring(result->bstrVal, ::SysStringLen(result->bstrVal)), kHelpFile);
     }
-    ::VariantClear(&result);
   }
 
   // The host's command by reference: an empty one first, then a real one.
@@ -1481,12 +1037,6 @@ TEST_F(Win32ComponentServer, CoFreeUnusedLibrariesUnloadsTheDllOnlyWhenNothingIs
 }
 
 // ---- Without any host piece ---------------------------------------------------------------
-
-bool ClassAnswers(REFCLSID clsid) {
-  ComPtr<IClassFactory> factory;
-  return SUCCEEDED(::CoGetClassObject(clsid, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
-                                      reinterpret_cast<void**>(factory.GetAddressOf())));
-}
 
 class Win32ComponentWithoutHost : public ::testing::Test {
  protected:

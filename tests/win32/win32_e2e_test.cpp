@@ -49,26 +49,23 @@ std::map<int, std::wstring> LanguageTexts() {
   locator->put_BaseName(base.get());
   Bstr file;
   locator->get_LibraryFileName(file.put());
-  const HMODULE library = ::LoadLibraryExW(file.str().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  EXPECT_NE(library, nullptr) << ToUtf8(file.str());
+  const kdr::win32::UniqueLibrary library(::LoadLibraryExW(file.str().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  EXPECT_NE(library.get(), nullptr) << ToUtf8(file.str());
   for (int id = 1001; id <= 1008; ++id) {
     wchar_t buffer[500] = {};
-    const int n = library ? ::LoadStringW(library, static_cast<UINT>(id), buffer, 500) : 0;
+    const int n = library ? ::LoadStringW(library.get(), static_cast<UINT>(id), buffer, 500) : 0;
     texts[id] = std::wstring(buffer, static_cast<std::size_t>(n > 0 ? n : 0));
     EXPECT_FALSE(texts[id].empty()) << "string " << id << " of " << ToUtf8(file.str());
   }
-  if (library) ::FreeLibrary(library);
   return texts;
 }
 
 // The face of the system's GUI font, as a device context realises it.
 std::wstring GuiFontFace() {
-  const HDC screen = ::GetDC(nullptr);
-  const HGDIOBJ previous = ::SelectObject(screen, ::GetStockObject(DEFAULT_GUI_FONT));
+  const auto screen = kdr::win32::GetWindowDc(nullptr);
+  const auto selected = kdr::win32::SelectInto(screen.get(), ::GetStockObject(DEFAULT_GUI_FONT));
   wchar_t face[LF_FACESIZE] = {};
-  ::GetTextFaceW(screen, LF_FACESIZE, face);
-  ::SelectObject(screen, previous);
-  ::ReleaseDC(nullptr, screen);
+  ::GetTextFaceW(screen.get(), LF_FACESIZE, face);
   return face;
 }
 

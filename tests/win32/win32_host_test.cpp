@@ -15,6 +15,7 @@
 #include "tests/win32/doubles/ControlDoubles.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
+#include "tests/win32/support/WinTestSupport.h"
 
 namespace kdr::test::win32 {
 namespace {
@@ -24,6 +25,7 @@ using host::win32::Win32HostPlatform;
 using host::win32::WrapHostApplication;
 using host::win32::WrapHostCommand;
 using kdr::win32::Bstr;
+using winsupport::ClassAnswers;
 
 constexpr wchar_t kControlProgId[] = L"TXQComndLib.zuCommand";
 constexpr wchar_t kWalkerProgId[] = L"kdrDirWalk412.DirWalk";
@@ -55,14 +57,6 @@ void ExpectInvoke(const InvokeRecord& call, DISPID id, WORD flags, const std::ve
 
 HostFault Fault(HostFault::Kind kind, HRESULT hr, WORD wCode = 0) {
   return HostFault{kind, hr, wCode, L"HostApp", L"The host refused", L"C:\\Host\\host.chm", 4711};
-}
-
-// True when a real piece answers for clsid in this prefix, so that a test
-// of its absence cannot run.
-bool ClassAnswers(REFCLSID clsid) {
-  ComPtr<IClassFactory> factory;
-  return SUCCEEDED(::CoGetClassObject(clsid, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
-                                      reinterpret_cast<void**>(factory.GetAddressOf())));
 }
 
 bool ProgIdKnown(const wchar_t* progId) {

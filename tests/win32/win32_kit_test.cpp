@@ -29,6 +29,7 @@ using kdr::win32::AutomationError;
 using kdr::win32::Boundary;
 using kdr::win32::Bstr;
 using kdr::win32::HresultOnly;
+using winsupport::GuidText;
 
 // ---- The boundary -------------------------------------------------------------------
 
@@ -213,12 +214,6 @@ constexpr wchar_t kFirstProgId[] = L"kdrKitTest.First";
 HRESULT CreateNothing(REFIID, void** object) {
   *object = nullptr;
   return E_NOTIMPL;
-}
-
-std::wstring GuidText(REFGUID guid) {
-  wchar_t text[40] = {};
-  ::StringFromGUID2(guid, text, 40);
-  return text;
 }
 
 std::wstring ClassKey(REFCLSID clsid) { return L"CLSID\\" + GuidText(clsid); }

@@ -5,9 +5,6 @@
 
 #include "base/win32/WinApi.h"
 
-#include <shlobj.h>
-#include <shobjidl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -34,6 +31,7 @@ namespace {
 
 using browser::win32::Win32ShellFactory;
 using dialog::win32::Win32FileSystem;
+using kdr::win32::ComApartment;
 using kdr::win32::ComPtr;
 using kdr::win32::UniqueFile;
 using kdr::win32::UniqueKey;
@@ -42,32 +40,14 @@ using settings::RegRoot;
 using settings::win32::Win32FontServices;
 using settings::win32::Win32Registry;
 using settings::win32::Win32StringResources;
+using winsupport::ExecutableFolder;
+using winsupport::MakeShortcut;
 
 constexpr wchar_t kJapaneseFolder[] = L"\u30c6\u30f3\u30d7\u30ec\u30fc\u30c8";  // "template"
 constexpr wchar_t kJapaneseFile[] = L"\u8a2d\u8a08\u56f3.kdr";                  // "drawing"
 constexpr wchar_t kResolveLinkLocation[] = L"kdrFileNew.FFileNew ResolveLink";
 
 std::string Narrow(const std::wstring& text) { return ToUtf8(text); }
-
-class ComApartment {
- public:
-  ComApartment() : m_Hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(m_Hr)) ::CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  HRESULT m_Hr;
-};
-
-std::wstring ExecutableFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  path.resize(n);
-  return path.substr(0, path.find_last_of(L'\\'));
-}
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
   DWORD written = 0;
@@ -392,16 +372,6 @@ TEST_F(Win32OsStrings, ModuleZeroIsTheProcesssExecutable) {
 
 // ---------------------------------------------------------------------------
 // Shortcuts and the folder test
-
-void MakeShortcut(const std::wstring& linkFile, const std::wstring& target) {
-  ComPtr<IShellLinkW> link;
-  ASSERT_HRESULT_SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                              reinterpret_cast<void**>(link.GetAddressOf())));
-  ASSERT_HRESULT_SUCCEEDED(link->SetPath(target.c_str()));
-  ComPtr<IPersistFile> file;
-  ASSERT_HRESULT_SUCCEEDED(link.As(&file));
-  ASSERT_HRESULT_SUCCEEDED(file->Save(linkFile.c_str(), TRUE));
-}
 
 class Win32OsShell : public ::testing::Test {
  protected:

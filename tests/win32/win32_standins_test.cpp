@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +20,8 @@
 #include "base/win32/Handle.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
+#include "tests/win32/support/EventRecorder.h"
+#include "tests/win32/support/RegistrySnapshot.h"
 #include "tests/win32/support/WinTestSupport.h"
 
 #include <shlobj.h>
@@ -34,35 +35,26 @@ namespace kdr::test::win32 {
 namespace {
 
 using kdr::win32::Bstr;
+using kdr::win32::ExcepInfo;
+using kdr::win32::LongVariant;
+using kdr::win32::ObjectVariant;
+using kdr::win32::ShortVariant;
+using kdr::win32::TextReference;
+using kdr::win32::TextVariant;
 using kdr::win32::ThrowIfFailed;
 using kdr::win32::Variant;
+using winsupport::BuildFolder;
+using winsupport::Event;
+using winsupport::EventRecorder;
+using winsupport::FileExists;
+using winsupport::GuidText;
 using winsupport::MakeShortcut;
 using winsupport::ReadBytes;
+using winsupport::Split;
 
 const HRESULT kBusy = HRESULT_FROM_WIN32(ERROR_BUSY);
 
 // ---- Where the stand-ins are -------------------------------------------------------
-
-// The build's folder: that of KDR_COMPONENT_DLL as CTest gives it (a Unix
-// path lies on drive Z: under Wine), else two levels above the tests.
-std::wstring BuildFolder() {
-  std::wstring path;
-  if (const char* given = std::getenv("KDR_COMPONENT_DLL"); given != nullptr && *given != '\0') {
-    path = FromUtf8(given);
-    if (path.front() == L'/') path = L"Z:" + path;
-    path = path.substr(0, path.find_last_of(L"\\/"));
-  } else {
-    std::wstring exe(MAX_PATH, L'\0');
-    exe.resize(::GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size())));
-    path = exe.substr(0, exe.find_last_of(L'\\')) + L"\\..\\..";
-  }
-  for (auto& c : path) {
-    if (c == L'/') c = L'\\';
-  }
-  std::wstring full(MAX_PATH, L'\0');
-  full.resize(::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
-  return full;
-}
 
 std::wstring BuildFile(const wchar_t* name) { return BuildFolder() + L"\\" + name; }
 
@@ -94,12 +86,6 @@ const StandInLibrary kStandInLibraries[] = {
     {kCommandOcx, 2, &LIBID_zuCommandDriver},
     {kWalkerOcx, 1, &LIBID_kdrDirWalk412},
 };
-
-std::wstring GuidText(REFGUID guid) {
-  wchar_t text[40] = {};
-  ::StringFromGUID2(guid, text, 40);
-  return text;
-}
 
 bool ClassesKeyExists(const std::wstring& path) {
   return winsupport::OpenKey(HKEY_CLASSES_ROOT, path).get() != nullptr;
@@ -239,49 +225,19 @@ InvokeResult Invoke(IDispatch* object, DISPID id, WORD flags, std::vector<VARIAN
   const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
   DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), put ? &named : nullptr,
                     static_cast<UINT>(arguments.size()), put ? 1u : 0u};
-  EXCEPINFO exception{};
+  ExcepInfo exception;
   UINT argError = 0;
   InvokeResult out;
-  out.hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, &argError);
+  out.hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, exception.put(), &argError);
   if (out.hr == DISP_E_EXCEPTION) {
-    if (exception.pfnDeferredFillIn != nullptr) exception.pfnDeferredFillIn(&exception);
-    out.description = exception.bstrDescription ? exception.bstrDescription : L"";
-    out.scode = exception.scode;
+    const EXCEPINFO& filled = exception.Filled();
+    out.description = filled.bstrDescription ? filled.bstrDescription : L"";
+    out.scode = filled.scode;
   }
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
   return out;
 }
 
-VARIANT Long(LONG value) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
-}
-VARIANT Short(SHORT value) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_I2;
-  v.iVal = value;
-  return v;
-}
-VARIANT Text(const Bstr& text) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = text.get();
-  return v;
-}
-VARIANT Object(IDispatch* object) {
-  VARIANT v;
-  ::VariantInit(&v);
-  v.vt = VT_DISPATCH;
-  v.pdispVal = object;
-  return v;
-}
+// An argument of no value (VT_EMPTY).
 VARIANT Empty() {
   VARIANT v;
   ::VariantInit(&v);
@@ -301,70 +257,6 @@ DISPID IdOfName(IDispatch* object, const wchar_t* name) {
 class TempFolder : public winsupport::TempFolder {
  public:
   TempFolder() : winsupport::TempFolder(L"kdr-standins") {}
-};
-
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto at = text.find(separator, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + separator.size();
-  }
-}
-
-bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// ---- A recording event sink -------------------------------------------------------------
-
-// One event as a sink received it, texts of its arguments in natural order.
-struct Event {
-  DISPID id = 0;
-  std::vector<std::wstring> arguments;
-  friend bool operator==(const Event&, const Event&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Event& e) {
-  out << e.id << "(";
-  for (const auto& a : e.arguments) out << "\"" << ToUtf8(a) << "\" ";
-  return out << ")";
-}
-
-// Records every event its sink receives (the texts of its arguments, and
-// their kinds), then runs onEvent. The sink answers IDispatch and the events
-// interface it was made for; one made for IDispatch answers that alone.
-class RecordingSink {
- public:
-  explicit RecordingSink(REFIID eventsIid)
-      : m_Sink(Make<kdr::win32::EventSink>(eventsIid, [this](DISPID id, const DISPPARAMS& params, UINT*) {
-          Record(id, params);
-          return S_OK;
-        })) {}
-  ~RecordingSink() { m_Sink->Detach(); }
-  RecordingSink(const RecordingSink&) = delete;
-  RecordingSink& operator=(const RecordingSink&) = delete;
-
-  IUnknown* Sink() const { return m_Sink.Get(); }
-
-  std::vector<Event> events;
-  std::vector<VARTYPE> kinds;
-  std::function<void(const Event&)> onEvent;
-
- private:
-  void Record(DISPID id, const DISPPARAMS& params) {
-    Event event{id, {}};
-    for (UINT i = params.cArgs; i-- > 0;) {
-      const VARIANT& arg = params.rgvarg[i];
-      const bool text = arg.vt == VT_BSTR && arg.bstrVal != nullptr;
-      event.arguments.push_back(text ? kdr::win32::Text(arg.bstrVal) : L"");
-      kinds.push_back(arg.vt);
-    }
-    events.push_back(event);
-    if (onEvent) onEvent(event);
-  }
-
-  ComPtr<kdr::win32::EventSink> m_Sink;
 };
 
 // One sink advised on an object's connection point for the scope.
@@ -552,39 +444,10 @@ constexpr wchar_t kSettingsKey[] = L"Software\\Vorlane\\HostPlatform";
 
 // HKCU\Software\Vorlane\HostPlatform "ErrorLog" set (or removed) for the
 // scope; what was there is put back.
-class ScopedErrorLogSetting {
+class ScopedErrorLogSetting : public winsupport::ScopedRegistryValue {
  public:
-  explicit ScopedErrorLogSetting(const std::wstring* value) {
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, m_Key.put(),
-                      nullptr);
-    wchar_t previous[1024] = {};
-    DWORD size = sizeof(previous) - sizeof(wchar_t);
-    m_Had = ::RegQueryValueExW(m_Key.get(), L"ErrorLog", nullptr, &m_Type, reinterpret_cast<BYTE*>(previous), &size) ==
-            ERROR_SUCCESS;
-    if (m_Had) m_Previous.assign(previous, size / sizeof(wchar_t));
-    if (value != nullptr) Set(*value);
-    else ::RegDeleteValueW(m_Key.get(), L"ErrorLog");
-  }
-  ~ScopedErrorLogSetting() {
-    if (m_Had) {
-      ::RegSetValueExW(m_Key.get(), L"ErrorLog", 0, m_Type, reinterpret_cast<const BYTE*>(m_Previous.data()),
-                       static_cast<DWORD>(m_Previous.size() * sizeof(wchar_t)));
-    } else {
-      ::RegDeleteValueW(m_Key.get(), L"ErrorLog");
-    }
-  }
-  ScopedErrorLogSetting(const ScopedErrorLogSetting&) = delete;
-  ScopedErrorLogSetting& operator=(const ScopedErrorLogSetting&) = delete;
-
- private:
-  void Set(const std::wstring& value) {
-    ::RegSetValueExW(m_Key.get(), L"ErrorLog", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  }
-  kdr::win32::UniqueKey m_Key;
-  bool m_Had = false;
-  DWORD m_Type = REG_SZ;
-  std::wstring m_Previous;
+  explicit ScopedErrorLogSetting(const std::wstring* value)
+      : ScopedRegistryValue(HKEY_CURRENT_USER, kSettingsKey, L"ErrorLog", value) {}
 };
 
 // The nine arguments of one report, and what the call gave back.
@@ -699,11 +562,11 @@ TEST_F(StandInErrorReporter, ReportErrorByNameThroughIDispatchIsLoggedToo) {
     return v;
   };
   Variant result;
-  const auto call = Invoke(
-      reporter.Get(), IdOfName(reporter.Get(), L"ReportError"), DISPATCH_METHOD,
-      {Text(source), Text(description), byRef(VT_BSTR, &helpFileRef), byRef(VT_I4, &context), byRef(VT_I4, &number),
-       byRef(VT_BSTR, &locationRef), byRef(VT_I4, &style), byRef(VT_I4, &reserved), byRef(VT_BOOL, &modal)},
-      result.get());
+  const auto call = Invoke(reporter.Get(), IdOfName(reporter.Get(), L"ReportError"), DISPATCH_METHOD,
+                           {TextVariant(source.get()), TextVariant(description.get()), byRef(VT_BSTR, &helpFileRef),
+                            byRef(VT_I4, &context), byRef(VT_I4, &number), byRef(VT_BSTR, &locationRef),
+                            byRef(VT_I4, &style), byRef(VT_I4, &reserved), byRef(VT_BOOL, &modal)},
+                           result.get());
   EXPECT_EQ(call.hr, S_OK);
   EXPECT_EQ((*result).vt, VT_I4);
   EXPECT_EQ((*result).lVal, 0);
@@ -965,7 +828,7 @@ class StandInCommand : public StandInTest {
   StandInCommand()
       : control(CreateByProgId<IDispatch>(L"TXQComndLib.zuCommand", IID_IDispatch)),
         driver(Driver(control.Get())),
-        sink(std::make_unique<RecordingSink>(DIID___zuCommand)),
+        sink(std::make_unique<EventRecorder>(DIID___zuCommand)),
         advised(control.Get(), DIID___zuCommand, sink->Sink()) {}
 
   static ComPtr<IzuCommandDriver> Driver(IUnknown* object) {
@@ -993,7 +856,7 @@ class StandInCommand : public StandInTest {
 
   ComPtr<IDispatch> control;  // _zuCommand's IDispatch, as the component holds it
   ComPtr<IzuCommandDriver> driver;
-  std::unique_ptr<RecordingSink> sink;
+  std::unique_ptr<EventRecorder> sink;
   Advised advised;
 };
 
@@ -1086,16 +949,16 @@ TEST_F(StandInCommand, CommandIsAttachedWhenItDrivesItsControlAndDetachedWhenRep
   const auto second = CommandSite();
   IzuCommandDriver* self = driver.Get();
 
-  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {Object(first.Get())}).hr, S_OK);
+  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {ObjectVariant(first.Get())}).hr, S_OK);
   EXPECT_EQ(first->attached, std::vector<IzuCommandDriver*>{self});
-  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {Object(first.Get())}).hr, S_OK);
+  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {ObjectVariant(first.Get())}).hr, S_OK);
   EXPECT_EQ(first->attached.size(), 1u) << "the same object again changes nothing";
   Variant read;
   ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYGET, {}, read.get()).hr, S_OK);
   ASSERT_EQ((*read).vt, VT_DISPATCH);
   EXPECT_EQ(Identity((*read).pdispVal).Get(), Identity(static_cast<IDispatch*>(first.Get())).Get());
 
-  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUT, {Object(second.Get())}).hr, S_OK);
+  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUT, {ObjectVariant(second.Get())}).hr, S_OK);
   EXPECT_EQ(first->attached, (std::vector<IzuCommandDriver*>{self, nullptr}));
   EXPECT_EQ(second->attached, std::vector<IzuCommandDriver*>{self});
 
@@ -1112,7 +975,7 @@ TEST_F(StandInCommand, CommandIsAttachedWhenItDrivesItsControlAndDetachedWhenRep
 
 TEST_F(StandInCommand, ACommandObjectThatDoesNotDriveItsControlIsKeptAsItIs) {
   const auto command = Make<HostCommandDouble>();
-  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {Object(command.Get())}).hr, S_OK);
+  ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYPUTREF, {ObjectVariant(command.Get())}).hr, S_OK);
   Variant read;
   ASSERT_EQ(Invoke(control.Get(), 1, DISPATCH_PROPERTYGET, {}, read.get()).hr, S_OK);
   ASSERT_EQ((*read).vt, VT_DISPATCH);
@@ -1145,7 +1008,7 @@ TEST_F(StandInCommand, AControlThatGoesDetachesItsCommandUnlessANewerControlHasT
 }
 
 TEST_F(StandInCommand, EveryAdvisedSinkGetsEachEventAndAHandlerMayUnadviseAnother) {
-  auto second = std::make_unique<RecordingSink>(DIID___zuCommand);
+  auto second = std::make_unique<EventRecorder>(DIID___zuCommand);
   auto secondAdvised = std::make_unique<Advised>(control.Get(), DIID___zuCommand, second->Sink());
   sink->onEvent = [&](const Event& e) {
     if (e.id == 2) {
@@ -1165,16 +1028,17 @@ TEST_F(StandInCommand, ConnectionPointsAndClassInformationFollowTheContract) {
   EXPECT_EQ(container->FindConnectionPoint(DIID___DirWalk, point.GetAddressOf()), CONNECT_E_NOCONNECTION);
   ComPtr<IEnumConnectionPoints> points;
   ASSERT_EQ(container->EnumConnectionPoints(points.GetAddressOf()), S_OK);
-  IConnectionPoint* found[2] = {};
+  IConnectionPoint* handed[2] = {};
   ULONG fetched = 0;
-  EXPECT_EQ(points->Next(2, found, &fetched), S_FALSE);
+  EXPECT_EQ(points->Next(2, handed, &fetched), S_FALSE);
+  ComPtr<IConnectionPoint> found[2];  // each takes the count Next handed over with its point
+  for (int i = 0; i < 2; ++i) *found[i].GetAddressOf() = handed[i];
   ASSERT_EQ(fetched, 1u);
   IID events{};
   found[0]->GetConnectionInterface(&events);
-  found[0]->Release();
   EXPECT_EQ(events, DIID___zuCommand);
 
-  const RecordingSink deaf(IID_IDispatch);  // answers IDispatch only
+  const EventRecorder deaf(IID_IDispatch);  // answers IDispatch only
   ASSERT_EQ(container->FindConnectionPoint(DIID___zuCommand, point.GetAddressOf()), S_OK);
   DWORD cookie = 0;
   EXPECT_EQ(point->Advise(deaf.Sink(), &cookie), CONNECT_E_CANNOTCONNECT);
@@ -1228,19 +1092,17 @@ class StandInWalker : public StandInTest {
   // reference. The folder as it is after the walk is in folderAfter.
   InvokeResult Walk(LONG mode, const std::wstring& pattern, const std::wstring& folder) {
     Bstr patternText(pattern);
-    BSTR folderText = ::SysAllocString(folder.c_str());
-    VARIANT byRef;
-    ::VariantInit(&byRef);
-    byRef.vt = VT_BSTR | VT_BYREF;
-    byRef.pbstrVal = &folderText;
-    const auto result = Invoke(dispatch.Get(), kWalk, DISPATCH_METHOD, {Long(mode), Text(patternText), byRef});
-    folderAfter = folderText ? folderText : L"";
-    ::SysFreeString(folderText);
+    Bstr folderText;
+    BSTR* folderSlot = folderText.put();  // the walker may replace it; folderText frees what is left
+    *folderSlot = Bstr(folder).Release();
+    const auto result = Invoke(dispatch.Get(), kWalk, DISPATCH_METHOD,
+                               {LongVariant(mode), TextVariant(patternText.get()), TextReference(folderSlot)});
+    folderAfter = folderText.get() ? folderText.get() : L"";
     return result;
   }
   void Set(bool recursive, SHORT limit) {
     ASSERT_EQ(Invoke(dispatch.Get(), kRecursive, DISPATCH_PROPERTYPUT, {kdr::win32::BoolVariant(recursive)}).hr, S_OK);
-    ASSERT_EQ(Invoke(dispatch.Get(), kWalkLimit, DISPATCH_PROPERTYPUT, {Short(limit)}).hr, S_OK);
+    ASSERT_EQ(Invoke(dispatch.Get(), kWalkLimit, DISPATCH_PROPERTYPUT, {ShortVariant(limit)}).hr, S_OK);
   }
   static Event Folder(const std::wstring& parent, const std::wstring& name) { return {1, {parent, name, L""}}; }
   static Event File(const std::wstring& parent, const std::wstring& name) { return {1, {parent, L"", name}}; }
@@ -1250,7 +1112,7 @@ class StandInWalker : public StandInTest {
   const std::wstring shared = temp / L"Elsewhere\\Shared";
   ComPtr<_DirWalk> walker = CreateByProgId<_DirWalk>(L"kdrDirWalk412.DirWalk", IID__DirWalk);
   ComPtr<IDispatch> dispatch;
-  std::unique_ptr<RecordingSink> sink = std::make_unique<RecordingSink>(DIID___DirWalk);
+  std::unique_ptr<EventRecorder> sink = std::make_unique<EventRecorder>(DIID___DirWalk);
   Advised advised{walker.Get(), DIID___DirWalk, sink->Sink()};
   std::wstring folderAfter;
 };
@@ -1336,7 +1198,7 @@ TEST_F(StandInWalker, AHandlerMayWalkAgainAndTheOuterWalkGoesOnAfterwards) {
   sink->onEvent = [&](const Event& e) {
     if (e.arguments[1] != L"Shared.lnk") return;
     // As the component does for a folder shortcut: a pair of walks of its target.
-    ASSERT_EQ(Invoke(dispatch.Get(), kWalkLimit, DISPATCH_PROPERTYPUT, {Short(100)}).hr, S_OK);
+    ASSERT_EQ(Invoke(dispatch.Get(), kWalkLimit, DISPATCH_PROPERTYPUT, {ShortVariant(100)}).hr, S_OK);
     EXPECT_EQ(Walk(2, L"*.", shared).hr, S_OK);
     EXPECT_EQ(Walk(0, L"*.*", shared).hr, S_OK);
   };

@@ -3,6 +3,7 @@
 #include "tests/win32/doubles/ComDoubles.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/win32/Boundary.h"
 
@@ -60,6 +61,11 @@ InvokeRecord RecordOf(DISPID id, WORD flags, const DISPPARAMS* params) {
   }
   for (UINT i = 0; i < params->cNamedArgs; ++i) record.named.push_back(params->rgdispidNamedArgs[i]);
   return record;
+}
+
+void ReplaceText(BSTR* slot, BSTR value) {
+  Bstr replaced;
+  *replaced.put() = std::exchange(*slot, value);
 }
 
 HRESULT ApplyInvokeFault(ITypeInfo* info, const std::map<std::wstring, HostFault>& faults, DISPID id,

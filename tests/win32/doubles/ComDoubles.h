@@ -85,6 +85,10 @@ void SetErrorInfoFrom(const HostFault& fault);
 
 // One Invoke as the double records it.
 InvokeRecord RecordOf(DISPID id, WORD flags, const DISPPARAMS* params);
+
+// Puts value (handed over, or null) into an [in, out] BSTR of a caller, as a
+// host piece may: what the slot held is freed.
+void ReplaceText(BSTR* slot, BSTR value);
 // A fault of kind Exception or Hresult switched on for member id: what
 // Invoke answers instead of calling it (S_OK: no such fault).
 HRESULT ApplyInvokeFault(ITypeInfo* info, const std::map<std::wstring, HostFault>& faults, DISPID id,

@@ -108,8 +108,7 @@ HRESULT DirWalkDouble::Walk(LONG mode, BSTR pattern, BSTR* folder) {
   }
   const auto after = folderAfterWalk.find(start);
   if (after != folderAfterWalk.end()) {
-    ::SysFreeString(*folder);
-    *folder = Bstr(after->second).Release();
+    ReplaceText(folder, Bstr(after->second).Release());
   }
   return S_OK;
 }

@@ -133,10 +133,8 @@ HRESULT ErrorReporterDouble::ReportError(BSTR source, BSTR description, BSTR* he
   reports.push_back(Report{Text(source), Text(description), Text(*helpFile), *helpContext, *number, Text(*location),
                            *style, *reserved, *modal});
   if (scribble) {  // a service may change its in-out arguments; the caller owns what they hold afterwards
-    ::SysFreeString(*helpFile);
-    *helpFile = Bstr(L"changed.chm").Release();
-    ::SysFreeString(*location);
-    *location = nullptr;
+    ReplaceText(helpFile, Bstr(L"changed.chm").Release());
+    ReplaceText(location, nullptr);
     *helpContext = *number = *style = *reserved = -7;
     *modal = VARIANT_TRUE;
   }

@@ -10,6 +10,7 @@ using kdr::win32::ThrowIfFailed;
 
 namespace {
 
+using winsupport::GuidText;
 using winsupport::Key;
 
 void Check(LSTATUS status) {
@@ -21,12 +22,6 @@ void WriteDefault(const std::wstring& path, const std::wstring& value) {
   Check(::RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr));
   Check(::RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))));
-}
-
-std::wstring GuidText(REFGUID guid) {
-  wchar_t text[40] = {};
-  ::StringFromGUID2(guid, text, 40);
-  return text;
 }
 
 }  // namespace

@@ -17,17 +17,9 @@ namespace kdr::test::e2e {
 
 using kdr::win32::Bstr;
 using kdr::win32::ThrowIfFailed;
+using winsupport::Split;
 
 namespace {
-
-std::wstring FullPath(std::wstring path) {
-  for (auto& c : path) {
-    if (c == L'/') c = L'\\';
-  }
-  std::wstring full(MAX_PATH, L'\0');
-  full.resize(::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
-  return full;
-}
 
 using winsupport::Key;
 
@@ -46,15 +38,11 @@ std::wstring ApplicationKey(const std::wstring& keyName) { return std::wstring(s
 constexpr wchar_t kPlatformSettingsKey[] = L"Software\\Vorlane\\HostPlatform";
 constexpr wchar_t kErrorLogValue[] = L"ErrorLog";
 
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto at = text.find(separator, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + separator.size();
-  }
+// This process's log file (one for the process: see ErrorLog).
+std::wstring ErrorLogFile() {
+  wchar_t base[MAX_PATH + 1] = {};
+  ::GetTempPathW(MAX_PATH + 1, base);
+  return std::wstring(base) + L"kdr-e2e-errors-" + std::to_wstring(::GetCurrentProcessId()) + L".log";
 }
 
 std::int32_t Number(const std::string& text) {
@@ -63,26 +51,7 @@ std::int32_t Number(const std::string& text) {
 
 }  // namespace
 
-// ---- Places -------------------------------------------------------------------------
-
-std::wstring ExecutableFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-  return path.substr(0, path.find_last_of(L'\\'));
-}
-
-std::wstring BuildFolder() {
-  if (const char* given = std::getenv("KDR_COMPONENT_DLL"); given != nullptr && *given != '\0') {
-    std::wstring path = FromUtf8(given);
-    if (path.front() == L'/') path = L"Z:" + path;  // a Unix path lies on drive Z: under Wine
-    return FullPath(path.substr(0, path.find_last_of(L"\\/")));
-  }
-  return FullPath(ExecutableFolder() + L"\\..\\..");
-}
-
 // ---- Files ---------------------------------------------------------------------------
-
-bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 TemplateLibrary::TemplateLibrary(const TempFolder& temp)
     : primary(temp.Folder(L"Templates")),
@@ -169,35 +138,12 @@ MachineSettings::Stored MachineSettings::LastTemplateUsed() const {
   return stored;
 }
 
-ErrorLog::ErrorLog() {
-  wchar_t base[MAX_PATH + 1] = {};
-  ::GetTempPathW(MAX_PATH + 1, base);
-  m_File = std::wstring(base) + L"kdr-e2e-errors-" + std::to_wstring(::GetCurrentProcessId()) + L".log";
+ErrorLog::ErrorLog()
+    : m_File(ErrorLogFile()), m_Setting(HKEY_CURRENT_USER, kPlatformSettingsKey, kErrorLogValue, &m_File) {
   ::DeleteFileW(m_File.c_str());
-  Key key;
-  ::RegCreateKeyExW(HKEY_CURRENT_USER, kPlatformSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key.put(),
-                    nullptr);
-  wchar_t previous[1024] = {};
-  DWORD size = sizeof(previous) - sizeof(wchar_t);
-  m_Had = ::RegQueryValueExW(key.get(), kErrorLogValue, nullptr, &m_Type, reinterpret_cast<BYTE*>(previous), &size) ==
-          ERROR_SUCCESS;
-  if (m_Had) m_Previous.assign(previous, size / sizeof(wchar_t));
-  ::RegSetValueExW(key.get(), kErrorLogValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(m_File.c_str()),
-                   static_cast<DWORD>((m_File.size() + 1) * sizeof(wchar_t)));
 }
 
-ErrorLog::~ErrorLog() {
-  Key key;
-  if (::RegOpenKeyExW(HKEY_CURRENT_USER, kPlatformSettingsKey, 0, KEY_WRITE, key.put()) == ERROR_SUCCESS) {
-    if (m_Had) {
-      ::RegSetValueExW(key.get(), kErrorLogValue, 0, m_Type, reinterpret_cast<const BYTE*>(m_Previous.data()),
-                       static_cast<DWORD>(m_Previous.size() * sizeof(wchar_t)));
-    } else {
-      ::RegDeleteValueW(key.get(), kErrorLogValue);
-    }
-  }
-  ::DeleteFileW(m_File.c_str());
-}
+ErrorLog::~ErrorLog() { ::DeleteFileW(m_File.c_str()); }
 
 std::vector<ErrorLog::Entry> ErrorLog::Entries() const {
   std::vector<Entry> entries;

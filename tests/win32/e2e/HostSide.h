@@ -13,6 +13,7 @@
 #include "base/win32/Handle.h"
 #include "kdrFileNew412.h"
 #include "tests/win32/doubles/HostDoubles.h"
+#include "tests/win32/support/RegistrySnapshot.h"
 #include "tests/win32/support/WinTestSupport.h"
 
 namespace kdr::test::e2e {
@@ -25,11 +26,8 @@ using win32::HostFollowUpDouble;
 
 // ---- Places -------------------------------------------------------------------------
 
-// The build's folder, which holds the component, its language libraries and
-// the stand-ins: that of KDR_COMPONENT_DLL (as CTest gives it), else two
-// levels above the test executable.
-std::wstring BuildFolder();
-std::wstring ExecutableFolder();
+using winsupport::BuildFolder;
+using winsupport::ExecutableFolder;
 
 // ---- Files ---------------------------------------------------------------------------
 
@@ -39,9 +37,9 @@ class TempFolder : public winsupport::TempFolder {
   TempFolder() : winsupport::TempFolder(L"kdr-e2e") {}
 };
 
+using winsupport::FileExists;
 using winsupport::MakeShortcut;
 using winsupport::ReadBytes;
-bool FileExists(const std::wstring& path);
 
 // The templates the tests browse, under one temporary folder:
 //   Templates\            the host's primary folder (root text 1008)
@@ -149,9 +147,7 @@ class ErrorLog {
 
  private:
   std::wstring m_File;
-  bool m_Had = false;
-  DWORD m_Type = REG_SZ;
-  std::wstring m_Previous;
+  winsupport::ScopedRegistryValue m_Setting;
 };
 
 // ---- The host ---------------------------------------------------------------------------

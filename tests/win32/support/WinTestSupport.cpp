@@ -1,9 +1,10 @@
-// Helpers the Windows tests share.
+// Helpers the Windows tests share: places, files, registry keys and classes.
 #include "tests/win32/support/WinTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 
 #include "base/Text.h"
@@ -18,6 +19,38 @@ namespace kdr::test::winsupport {
 using kdr::win32::ComPtr;
 using kdr::win32::ThrowIfFailed;
 using kdr::win32::UniqueFile;
+
+// ---- Places -------------------------------------------------------------------------
+
+namespace {
+
+std::wstring FullPath(std::wstring path) {
+  for (auto& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  std::wstring full(MAX_PATH, L'\0');
+  full.resize(::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  return full;
+}
+
+}  // namespace
+
+std::wstring ExecutableFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return path.substr(0, path.find_last_of(L'\\'));
+}
+
+std::wstring BuildFolder() {
+  if (const char* given = std::getenv("KDR_COMPONENT_DLL"); given != nullptr && *given != '\0') {
+    std::wstring path = FromUtf8(given);
+    if (path.front() == L'/') path = L"Z:" + path;  // a Unix path lies on drive Z: under Wine
+    return FullPath(path.substr(0, path.find_last_of(L"\\/")));
+  }
+  return FullPath(ExecutableFolder() + L"\\..\\..");
+}
+
+// ---- Files and folders --------------------------------------------------------------
 
 void RemoveTree(const std::wstring& path) {
   // Read-only files made by a test would stop the removal.
@@ -39,6 +72,8 @@ std::vector<std::wstring> NamesIn(const std::wstring& folder) {
   std::sort(out.begin(), out.end());
   return out;
 }
+
+bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 TempFolder::TempFolder(const std::wstring& prefix) {
   wchar_t base[MAX_PATH + 1] = {};
@@ -99,6 +134,19 @@ std::string ReadBytes(const std::wstring& path) {
   return content;
 }
 
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const auto at = text.find(separator, start);
+    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return parts;
+    start = at + separator.size();
+  }
+}
+
+// ---- Registry and classes -----------------------------------------------------------
+
 Key OpenKey(HKEY root, const std::wstring& path) {
   HKEY key = nullptr;
   if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
@@ -158,6 +206,18 @@ std::vector<std::uint32_t> AsDrawn(const std::vector<std::uint8_t>& indexes, std
     }
   }
   return drawn;
+}
+
+std::wstring GuidText(REFGUID guid) {
+  wchar_t text[40] = {};
+  ::StringFromGUID2(guid, text, 40);
+  return text;
+}
+
+bool ClassAnswers(REFCLSID clsid) {
+  ComPtr<IClassFactory> factory;
+  return SUCCEEDED(::CoGetClassObject(clsid, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
+                                      reinterpret_cast<void**>(factory.GetAddressOf())));
 }
 
 }  // namespace kdr::test::winsupport

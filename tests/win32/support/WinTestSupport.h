@@ -1,5 +1,6 @@
-// Helpers the Windows tests share: folder trees made and removed on disk,
-// registry keys closed on every path, and pictures as drawn.
+// Helpers the Windows tests share: where the build's files are, folder trees
+// made and removed on disk, registry keys closed on every path, the classes
+// COM knows, and pictures as drawn.
 #pragma once
 
 #include "base/win32/Handle.h"
@@ -11,6 +12,16 @@
 
 namespace kdr::test::winsupport {
 
+// ---- Places -------------------------------------------------------------------------
+
+std::wstring ExecutableFolder();
+// The build's folder, which holds the component, its language libraries and
+// the stand-ins: that of KDR_COMPONENT_DLL (as CTest gives it; a Unix path
+// lies on drive Z: under Wine), else two levels above the test executable.
+std::wstring BuildFolder();
+
+// ---- Files and folders --------------------------------------------------------------
+
 // Deletes the file or the folder with everything in it, read-only files
 // included; whatever cannot go is left.
 void RemoveTree(const std::wstring& path);
@@ -18,8 +29,8 @@ void RemoveTree(const std::wstring& path);
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::wstring> NamesIn(const std::wstring& folder);
 
-// A fresh folder under the user's temporary folder, "<prefix>-<8 hex digits>",
-// removed with all in it.
+bool FileExists(const std::wstring& path);
+
 // A shortcut file made with the shell's link object; throws a Failure when
 // it cannot be made.
 void MakeShortcut(const std::wstring& file, const std::wstring& target);
@@ -27,6 +38,11 @@ void MakeShortcut(const std::wstring& file, const std::wstring& target);
 // A file's bytes; "" when it cannot be read.
 std::string ReadBytes(const std::wstring& path);
 
+// The parts of text between separators (one part when there is none).
+std::vector<std::string> Split(const std::string& text, const std::string& separator);
+
+// A fresh folder under the user's temporary folder, "<prefix>-<8 hex digits>",
+// removed with all in it.
 class TempFolder {
  public:
   explicit TempFolder(const std::wstring& prefix);
@@ -48,6 +64,8 @@ class TempFolder {
   std::wstring m_Path;
 };
 
+// ---- Registry and classes -----------------------------------------------------------
+
 // An open registry key (or none), closed on every path.
 using Key = kdr::win32::UniqueKey;
 // The key root\path opened for reading; none when it cannot be opened.
@@ -61,5 +79,12 @@ std::vector<std::vector<std::uint32_t>> DrawnPictures(HIMAGELIST images, std::ui
 // transparent colour) as the background; an index the pictures may not use
 // gives a colour that no drawing has.
 std::vector<std::uint32_t> AsDrawn(const std::vector<std::uint8_t>& indexes, std::uint32_t background);
+
+// "{...}", as the registry writes a GUID.
+std::wstring GuidText(REFGUID guid);
+
+// True when a piece answers for clsid in this prefix (in process or out of
+// it), so that a test of its absence cannot run.
+bool ClassAnswers(REFCLSID clsid);
 
 }  // namespace kdr::test::winsupport
