@@ -68,6 +68,14 @@ TEST(ShellLinkCheck, RealShortcutsPass) {
   }
 }
 
+TEST(ShellLinkCheck, TheHostileShortcutsOfTheWindowsTestsAreRefused) {
+  for (const auto& hostile : HostileShortcuts()) {
+    SCOPED_TRACE(hostile.name);
+    EXPECT_NE(Check(hostile.bytes), Fault::kNone);
+    EXPECT_TRUE(PlatformWouldChoke(hostile.bytes));
+  }
+}
+
 struct Sound {
   const char* name;
   std::function<Link()> make;

@@ -255,9 +255,59 @@ struct Link {
 // text the shell writes.
 inline std::vector<std::string> RealShortcutNames() { return {"template", "folder", "missing", "everything"}; }
 
+#ifdef KDR_TEST_DATA
 inline LinkBytes ReadRealShortcut(const std::string& name) {
   std::ifstream in(std::filesystem::path(KDR_TEST_DATA) / "shortcuts" / (name + ".lnk"), std::ios::binary);
   return LinkBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+#endif
+
+// ---- Shortcuts that take a parser down ---------------------------------------------
+
+// What the platform's parser reads or writes outside of (see the model
+// below): the relative path of 600 characters that it joins to the link's
+// folder on its stack, and its kin.
+struct HostileShortcut {
+  std::string name;
+  LinkBytes bytes;
+};
+inline std::vector<HostileShortcut> HostileShortcuts() {
+  using namespace link;
+  std::vector<HostileShortcut> out;
+  {
+    Link l;
+    l.relativePath = std::string(600, 'A');
+    out.push_back({"a relative path of 600 characters", l.Build()});
+  }
+  {
+    Link l;
+    l.relativePath = std::string(259, 'A');
+    l.workingDir = std::string(400, 'W');
+    out.push_back({"a working folder of 400", l.Build()});
+  }
+  {
+    Link l;
+    l.info = LinkInfo({});
+    LinkBytes bytes = l.Build();
+    Set32(bytes, 0x4C, 2);
+    out.push_back({"LinkInfo of two bytes", bytes});
+  }
+  {
+    Link l;
+    l.items = TypicalItems();
+    l.items->resize(l.items->size() - 2);
+    l.terminal = false;
+    out.push_back({"an item list without its end", l.Build()});
+  }
+  {
+    Link l;
+    l.extraFlags = kHasDarwinId;
+    LinkBytes block = PathPair(0xA0000006, "x");
+    std::fill(block.begin() + 8 + 260, block.end(), std::uint8_t{'y'});
+    l.blocks = {block};
+    out.push_back({"an advertised path without its end", l.Build()});
+  }
+  return out;
 }
 
 // ---- The platform's parser, as a model ----------------------------------------------

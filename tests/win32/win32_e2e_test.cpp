@@ -4,12 +4,14 @@
 // the dialog's modal loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Text.h"
+#include "fakes/ShellLinks.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/e2e/HostSide.h"
 #include "tests/win32/e2e/UserSide.h"
@@ -783,6 +785,41 @@ TEST_F(EndToEndJapaneseNames, ReachTheHostAndTheRegistryWhole) {
   EXPECT_EQ(h.documents().templates, (std::vector<std::wstring>{drawing, minutes}));
   EXPECT_EQ(world->settings.LastTemplateUsed().text, minutes);
   ExpectOnlyRootsMetAgain(2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Shortcuts that would take the host down inside the platform's parser
+
+class EndToEndHostileShortcuts : public EndToEnd {};
+
+TEST_F(EndToEndHostileShortcuts, AreReportedAsUnresolvedAndTheCommandGoesOn) {
+  const std::wstring root = LanguageTexts().at(1008);
+  // A template shortcut and one in the folder walk's place, through the
+  // walker and then the component's resolution.
+  const auto hostile = HostileShortcuts();
+  const LinkBytes& relative = hostile.at(0).bytes;  // the relative path of 600 characters
+  const LinkBytes& advertised = hostile.back().bytes;
+  world->temp.File(L"Templates\\Evil.kdr.lnk", std::string(relative.begin(), relative.end()));
+  world->temp.File(L"Templates\\Evil Folder.lnk", std::string(advertised.begin(), advertised.end()));
+  StartCommand();
+
+  std::vector<std::wstring> shown;
+  Activate({{"look at the tree", [&](DialogView& v) { shown = v.Shown(); }},
+            {"click a.kdr", [&](DialogView& v) { v.Click(root + L"/a.kdr"); }},
+            Button("OK", kCmdOK)});
+  for (const wchar_t* text : {L"/Evil.kdr", L"/Evil Folder"}) {
+    EXPECT_NE(std::find(shown.begin(), shown.end(), root + text), shown.end())
+        << "an unresolved template shortcut:" << Describe(shown);
+  }
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 2u) << Log();
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.location, L"kdrFileNew.FFileNew ResolveLink");
+    EXPECT_EQ(report.number, 321);
+    EXPECT_EQ(report.description, L"Invalid file format");
+  }
+  EXPECT_EQ(host().documents().templates, std::vector<std::wstring>{Primary(L"a.kdr")});
+  EXPECT_TRUE(host().Finished());
 }
 
 }  // namespace

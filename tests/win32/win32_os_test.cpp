@@ -24,6 +24,7 @@
 #include "dialog/win32/Win32FileSystem.h"
 #include "fakes/FakeFonts.h"
 #include "fakes/RecordingSink.h"
+#include "fakes/ShellLinks.h"
 #include "settings/MI18NUtilities.h"
 #include "settings/MRegistry.h"
 #include "settings/win32/Win32Settings.h"
@@ -447,6 +448,18 @@ TEST_F(Win32OsShell, AFileThatOnlyLooksLikeAShortcutGivesNothingAndOneReport) {
   EXPECT_EQ(browser::ResolveLink(sink, shells, fake), L"");
   ASSERT_EQ(sink.Locations(), std::vector<std::wstring>{kResolveLinkLocation});
   EXPECT_NE(sink.reports[0].failure.number, 0);
+}
+
+// Each would take the process down inside the platform's shortcut parser.
+TEST_F(Win32OsShell, AShortcutThatTheStrictReaderRefusesIsAFailureOfTheResolution) {
+  for (const auto& hostile : HostileShortcuts()) {
+    SCOPED_TRACE(hostile.name);
+    RecordingSink one;
+    const std::wstring link = dir.File(L"Evil.kdr.lnk", std::string(hostile.bytes.begin(), hostile.bytes.end()));
+    EXPECT_EQ(browser::ResolveLink(one, shells, link), L"");
+    ASSERT_EQ(one.Locations(), std::vector<std::wstring>{kResolveLinkLocation});
+    EXPECT_EQ(one.reports[0].failure.number, err::kInvalidFileFormat);
+  }
 }
 
 TEST_F(Win32OsShell, AMissingFolderOrItemGivesNothingWithoutAReport) {
