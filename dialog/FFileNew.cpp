@@ -62,7 +62,7 @@ void FFileNew::Build() {
   // fills as the one before it did.
   parts.browser = std::make_unique<browser::TemplateBrowser>(
       browser::BrowserContext{m_Ctx.sink, p.host, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
-                              [this] { cmdOK_Click(); }});
+                              [this] { cmdOK_Click(); }, m_Ctx.keeper});
   m_Window = std::move(parts.window);
   m_Command = std::move(parts.command);
   m_Browser = std::move(parts.browser);
@@ -84,6 +84,7 @@ void FFileNew::Unload() {
 }
 
 void FFileNew::Form_CloseRequested() {
+  const Held held(m_Ctx.keeper);
   if (!Live()) return;
   std::int16_t cancel = 0;
   Form_QueryUnload(cancel, kCloseByUser);
@@ -103,6 +104,7 @@ browser::Node& FFileNew::Current() { return Require(Require(m_Browser.get()).Cur
 // ---- Command control events -------------------------------------------------
 
 void FFileNew::zuCommand1_Initialize() {
+  const Held held(m_Ctx.keeper);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Initialize", [&] {
     auto& p = m_Ctx;
@@ -122,6 +124,7 @@ void FFileNew::zuCommand1_Initialize() {
 }
 
 void FFileNew::zuCommand1_Activate() {
+  const Held held(m_Ctx.keeper);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
     auto& p = m_Ctx;
@@ -146,11 +149,13 @@ void FFileNew::zuCommand1_Activate() {
 }
 
 void FFileNew::zuCommand1_Deactivate() {
+  const Held held(m_Ctx.keeper);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Deactivate", [&] { HideTheForm(); });
 }
 
 void FFileNew::zuCommand1_Terminate() {
+  const Held held(m_Ctx.keeper);
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Terminate", [&] { m_Application.reset(); });
 }
 
@@ -170,6 +175,7 @@ void FFileNew::HideTheForm() {
 }
 
 void FFileNew::cmdCancel_Click() {
+  const Held held(m_Ctx.keeper);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
     App().SetDialogDismissed(true);
@@ -179,6 +185,7 @@ void FFileNew::cmdCancel_Click() {
 }
 
 void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
+  const Held held(m_Ctx.keeper);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
     if (keyCode != kEscape) return;
@@ -204,6 +211,7 @@ void FFileNew::Form_Load() {
 // ---- Actions ----------------------------------------------------------------------
 
 void FFileNew::cmdOK_Click() {
+  const Held held(m_Ctx.keeper);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
     HideTheForm();  // the dialog goes before the document comes
@@ -221,6 +229,7 @@ void FFileNew::cmdOK_Click() {
 }
 
 void FFileNew::cmdSetAsDefault_Click() {
+  const Held held(m_Ctx.keeper);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
     auto& current = Current();
@@ -232,6 +241,7 @@ void FFileNew::cmdSetAsDefault_Click() {
 }
 
 void FFileNew::cmdHelp_Click() {
+  const Held held(m_Ctx.keeper);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
     const auto helpFile = Registry().GetHelpFileNameFromRegistry(ApplicationKeyName());
@@ -255,18 +265,23 @@ browser::Node& FFileNew::GetRootNode(browser::Node& node) {
 // ---- Tree events ------------------------------------------------------------------
 
 void FFileNew::TreeView1_Collapse(browser::Node& node) {
+  const Held held(m_Ctx.keeper);
   if (Live()) m_Browser->TreeView1_Collapse(node);
 }
 void FFileNew::TreeView1_Expand(browser::Node& node) {
+  const Held held(m_Ctx.keeper);
   if (Live()) m_Browser->TreeView1_Expand(node);
 }
 void FFileNew::TreeView1_NodeClick(browser::Node& node) {
+  const Held held(m_Ctx.keeper);
   if (Live()) m_Browser->TreeView1_NodeClick(node);
 }
 void FFileNew::TreeView1_DblClick() {
+  const Held held(m_Ctx.keeper);
   if (Live()) m_Browser->TreeView1_DblClick();
 }
 void FFileNew::TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
+  const Held held(m_Ctx.keeper);
   if (Live()) m_Browser->TreeView1_MouseDown(button, shift, x, y);
 }
 

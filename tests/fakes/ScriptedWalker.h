@@ -2,6 +2,7 @@
 // records every call; the handler may walk again from inside a report.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -23,12 +24,15 @@ class ScriptedWalker : public host::DirWalker {
   };
   using Script = std::map<std::pair<std::int32_t, std::wstring>, std::vector<Item>>;
 
-  ScriptedWalker(EventLog& log, host::WalkerEvents& sink, const Script& script, const bool& fail)
-      : m_Log(log), m_Sink(sink), m_Script(script), m_Fail(fail) {}
+  // inside runs inside each walk, before its reports.
+  ScriptedWalker(EventLog& log, host::WalkerEvents& sink, const Script& script, const bool& fail,
+                 const std::function<void()>& inside = Nothing())
+      : m_Log(log), m_Sink(sink), m_Script(script), m_Fail(fail), m_Inside(inside) {}
   void SetRecursive(bool value) override { m_Log.Add(std::string("Recursive=") + (value ? "True" : "False")); }
   void SetWalkLimit(std::int16_t value) override { m_Log.Add("WalkLimit=" + std::to_string(value)); }
   void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) override {
     m_Log.Add("Walk(" + std::to_string(mode) + "," + ToUtf8(pattern) + "," + ToUtf8(folder) + ")");
+    if (m_Inside) m_Inside();
     if (m_Fail) throw Failure(FailureDetails{kRigFailure, L"ScriptedWalker", L"walk failed", {}, 0});
     const auto it = m_Script.find({mode, folder});
     if (it == m_Script.end()) return;
@@ -37,10 +41,16 @@ class ScriptedWalker : public host::DirWalker {
   }
 
  private:
+  static const std::function<void()>& Nothing() {
+    static const std::function<void()> nothing;
+    return nothing;
+  }
+
   EventLog& m_Log;
   host::WalkerEvents& m_Sink;
   const Script& m_Script;
   const bool& m_Fail;
+  const std::function<void()>& m_Inside;
 };
 
 }  // namespace kdr::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -786,6 +787,73 @@ TEST_F(EndToEndJapaneseNames, ReachTheHostAndTheRegistryWhole) {
   EXPECT_EQ(world->settings.LastTemplateUsed().text, minutes);
   ExpectOnlyRootsMetAgain(2);
 }
+
+// ---------------------------------------------------------------------------------------
+// A host that lets go of the command object from inside one of its own members
+
+struct LetGoCase {
+  const char* name;
+  // Puts `release` (the host's last reference going) inside a member of the
+  // host's objects; the steps of the activation follow.
+  std::function<void(Host&, const std::function<void()>& release)> arrange;
+  std::function<std::vector<Step>(Host&)> steps;
+  bool documentMade;  // OK ran to its end: the follow-up and both flags too
+  bool dismissed;
+};
+
+void PrintTo(const LetGoCase& c, std::ostream* out) { *out << c.name; }
+
+class EndToEndLetGo : public EndToEnd, public ::testing::WithParamInterface<LetGoCase> {};
+
+TEST_P(EndToEndLetGo, TheObjectGoesOnlyOnceItsCallsHaveReturned) {
+  const LetGoCase& c = GetParam();
+  Host& h = host();
+  StartCommand();
+  ASSERT_EQ(h.driver()->RaiseInitialize(), S_OK);
+  bool released = false;
+  bool windowAfterRelease = false;
+  HWND dialog = FindDialog(false);
+  c.arrange(h, [&] {
+    if (released) return;
+    released = true;
+    fileNew.Reset();  // the host's only reference
+    windowAfterRelease = ::IsWindow(dialog) != FALSE;
+  });
+
+  Activate(c.steps(h));
+
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(windowAfterRelease) << "the dialog went while its call was under way";
+  EXPECT_FALSE(::IsWindow(dialog)) << "the dialog is unloaded once the last call returned";
+  EXPECT_EQ(h.documents().templates.size(), c.documentMade ? 1u : 0u);
+  EXPECT_EQ(h.followUp().followUps, c.documentMade ? 1 : 0);
+  EXPECT_EQ(h.application->dialogDismissedPuts,
+            c.dismissed ? std::vector<VARIANT_BOOL>{VARIANT_TRUE} : std::vector<VARIANT_BOOL>{});
+  EXPECT_EQ(h.Finished(), c.dismissed) << "the call went on after the release";
+  EXPECT_TRUE(Reports().empty()) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndLetGo,
+    ::testing::Values(
+        LetGoCase{"DocumentsAddDuringOk", [](Host& h, const auto& release) { h.documents().onAdd = release; },
+                  [](Host&) { return Then(Choose(L"a.kdr"), {Button("OK", kCmdOK)}); }, true, true},
+        LetGoCase{"FollowUpDuringOk", [](Host& h, const auto& release) { h.followUp().inside[L"FollowUp"] = release; },
+                  [](Host&) { return Then(Choose(L"a.kdr"), {Button("OK", kCmdOK)}); }, true, true},
+        LetGoCase{"DialogDismissedDuringCancel",
+                  [](Host& h, const auto& release) { h.application->inside[L"DialogDismissed"] = release; },
+                  [](Host&) { return std::vector<Step>{Button("Cancel", kCmdCancel)}; }, false, true},
+        LetGoCase{"HostWindowDuringDeactivate",
+                  [](Host& h, const auto& release) { h.application->inside[L"hwnd"] = release; },
+                  [](Host& h) {
+                    return std::vector<Step>{{"the host deactivates",
+                                              [&h](DialogView&) { EXPECT_EQ(h.driver()->RaiseDeactivate(), S_OK); }}};
+                  },
+                  false, false},
+        LetGoCase{"TemplatePathDuringActivate",
+                  [](Host& h, const auto& release) { h.application->inside[L"PrimaryTemplatePath"] = release; },
+                  [](Host&) { return std::vector<Step>{Button("Cancel", kCmdCancel)}; }, false, true}),
+    [](const ::testing::TestParamInfo<LetGoCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Shortcuts that would take the host down inside the platform's parser
