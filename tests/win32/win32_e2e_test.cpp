@@ -610,6 +610,64 @@ TEST_F(EndToEndHelp, CallsTheHelpFunctionWithTheDialogTheFileAndTheTopicEachTime
   EXPECT_TRUE(Reports().empty()) << Log();
 }
 
+TEST_F(EndToEndHelp, AFileLongerThanTheHelpFunctionTakesIsReportedAndNotPassedOn) {
+  wchar_t overrides[512] = {};
+  ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 512);
+  if (std::wstring(overrides).find(L"hhctrl.ocx=n") == std::wstring::npos) {
+    GTEST_SKIP() << "needs WINEDLLOVERRIDES with hhctrl.ocx=n (CTest sets it), so that Wine loads the stand-in";
+  }
+  const std::wstring record = world->temp / L"htmlhelp.log";
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", record.c_str()));
+  // 300 characters: the platform's help function copies it into MAX_PATH.
+  const std::wstring helpFile = L"C:\\Program Files\\Vorlane\\" + std::wstring(300 - 29, L'h') + L".chm";
+  ASSERT_EQ(helpFile.size(), 300u);
+  const std::wstring key = L"Software\\Vorlane\\Applications\\" + std::wstring(kKeyName) + L"\\Help\\HelpFile";
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, helpFile.c_str(),
+                              static_cast<DWORD>((helpFile.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  StartCommand();
+
+  bool shownAfterHelp = false;
+  Activate({Button("Help", kCmdHelp),
+            {"the dialog stays", [&](DialogView& v) { shownAfterHelp = v.Visible(); }},
+            Button("Cancel", kCmdCancel)});
+  ::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", nullptr);
+  EXPECT_TRUE(shownAfterHelp);
+  EXPECT_EQ(ReadBytes(record), "") << "the help function was called";
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u) << Log();
+  EXPECT_EQ(reports[0].location, L"kdrFileNew.FFileNew cmdHelp_Click");
+  EXPECT_EQ(reports[0].number, 64);
+  EXPECT_EQ(reports[0].description, L"Bad file name");
+}
+
+// Run with the help library disabled (CTest sets WINEDLLOVERRIDES so).
+class EndToEndNoHelpLibrary : public EndToEnd {};
+
+TEST_F(EndToEndNoHelpLibrary, HelpIsReportedAsAMissingFileAndTheDialogStays) {
+  if (const kdr::win32::UniqueLibrary help(::LoadLibraryW(L"hhctrl.ocx")); help) {
+    GTEST_SKIP() << "needs hhctrl.ocx disabled (CTest sets WINEDLLOVERRIDES so)";
+  }
+  StartCommand();
+  bool shownAfterHelp = false;
+  std::size_t reportsAfterHelp = 0;
+  Activate({Button("Help", kCmdHelp),
+            {"the dialog stays",
+             [&](DialogView& v) {
+               shownAfterHelp = v.Visible();
+               reportsAfterHelp = Reports().size();
+             }},
+            Button("Cancel", kCmdCancel)});
+  EXPECT_TRUE(shownAfterHelp);
+  EXPECT_EQ(reportsAfterHelp, 1u);
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u) << Log();
+  EXPECT_EQ(reports[0].location, L"kdrFileNew.FFileNew cmdHelp_Click");
+  EXPECT_EQ(reports[0].number, 53);
+  EXPECT_EQ(reports[0].description, L"File not found");
+  EXPECT_TRUE(host().Finished()) << "Cancel ended it";
+}
+
 // ---------------------------------------------------------------------------------------
 // A second activation on a dialog that keeps its nodes
 
