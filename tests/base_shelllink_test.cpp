@@ -187,7 +187,7 @@ LinkBytes InfoField(std::size_t at, std::uint32_t value, const link::LocalInfo& 
 
 TEST(ShellLinkCheck, WhatAParserWouldChokeOnIsRefused) {
   const Unsound cases[] = {
-      // The hole: the relative path joined to the link's folder.
+      // The relative path joined to the link's folder, on the parser's stack.
       {"a relative path of 600 characters", [] { return Built(RelativeOnly(600)); }, Fault::kStringData, true},
       {"a relative path of 262", [] { return Built(RelativeOnly(262)); }, Fault::kStringData, true},
       {"a relative path one over the path limit", [] { return Built(RelativeOnly(260)); }, Fault::kStringData, false},
