@@ -13,14 +13,18 @@ inline constexpr std::int32_t kInvalidProcedureCall = 5;
 inline constexpr std::int32_t kOutOfMemory = 7;
 inline constexpr std::int32_t kSubscriptOutOfRange = 9;
 inline constexpr std::int32_t kTypeMismatch = 13;
+inline constexpr std::int32_t kDllLoadError = 48;
 inline constexpr std::int32_t kInternalError = 51;
 inline constexpr std::int32_t kFileNotFound = 53;
+inline constexpr std::int32_t kBadFileName = 64;
 inline constexpr std::int32_t kPermissionDenied = 70;
 inline constexpr std::int32_t kPathFileAccessError = 75;
 inline constexpr std::int32_t kObjectNotSet = 91;
+inline constexpr std::int32_t kInvalidFileFormat = 321;
 inline constexpr std::int32_t kInvalidPropertyValue = 380;
 inline constexpr std::int32_t kCannotCreateObject = 429;
 inline constexpr std::int32_t kNotSupported = 438;
+inline constexpr std::int32_t kEntryPointNotFound = 453;
 inline constexpr std::int32_t kIndexOutOfBounds = 35600;  // tree: no node at that index
 inline constexpr std::int32_t kElementNotFound = 35601;   // tree: relative names no node
 inline constexpr std::int32_t kKeyNotUnique = 35602;      // tree: key already present
@@ -38,14 +42,18 @@ inline constexpr Entry kCatalogue[] = {
     {kOutOfMemory, L"Out of memory"},
     {kSubscriptOutOfRange, L"Subscript out of range"},
     {kTypeMismatch, L"Type mismatch"},
+    {kDllLoadError, L"Error in loading DLL"},
     {kInternalError, L"Internal error"},
     {kFileNotFound, L"File not found"},
+    {kBadFileName, L"Bad file name"},
     {kPermissionDenied, L"Permission denied"},
     {kPathFileAccessError, L"Path/File access error"},
     {kObjectNotSet, L"Object variable or With block variable not set"},
+    {kInvalidFileFormat, L"Invalid file format"},
     {kInvalidPropertyValue, L"Invalid property value"},
     {kCannotCreateObject, L"ActiveX component can't create object"},
     {kNotSupported, L"Object doesn't support this property or method"},
+    {kEntryPointNotFound, L"Can't find DLL entry point"},
     {kIndexOutOfBounds, L"Index out of bounds"},
     {kElementNotFound, L"Element not found"},
     {kKeyNotUnique, L"Key is not unique in collection"},

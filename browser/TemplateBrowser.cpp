@@ -109,6 +109,7 @@ void TemplateBrowser::Walk(const std::wstring& folderPath) {
 
 void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
                                          const std::wstring& fileName) {
+  const Held held(m_Ctx.keeper);  // a report may come from outside a walk of ours
   // Every failure here is ignored: the failing step is skipped and the
   // walker's next report is handled as usual. ResolveLink and
   // PopulateTreeViewWithLink report their own.

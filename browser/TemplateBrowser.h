@@ -12,6 +12,7 @@
 #include "browser/TreeNodes.h"
 #include "contract/ControlIds.h"
 #include "base/Failure.h"
+#include "base/KeepAlive.h"
 #include "host/HostPorts.h"
 
 namespace kdr::browser {
@@ -32,6 +33,7 @@ struct BrowserContext {
   TreeViewObserver* view;       // may be null (no window)
   std::wstring appExtension;    // the host's document extension as known so far
   std::function<void()> runOk;  // cmdOK_Click, for a double click
+  KeepAlive* keeper;            // held by the walker's reports (may be null)
 };
 
 class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {

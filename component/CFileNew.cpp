@@ -13,9 +13,12 @@ void RequireForm(const dialog::FFileNew* form) {
 }
 }  // namespace
 
-CFileNew::CFileNew(Module& module) : m_Module(module) {
-  Guarded(m_Module, L"kdrFileNew.CFileNew Class_Initialize",
-          [&] { m_Form = std::make_unique<dialog::FFileNew>(m_Module.DialogContext()); });
+CFileNew::CFileNew(Module& module, KeepAlive* keeper) : m_Module(module), m_Keeper(keeper) {
+  Guarded(m_Module, L"kdrFileNew.CFileNew Class_Initialize", [&] {
+    auto context = m_Module.DialogContext();
+    context.keeper = m_Keeper;
+    m_Form = std::make_unique<dialog::FFileNew>(std::move(context));
+  });
 }
 
 CFileNew::~CFileNew() {
@@ -27,6 +30,7 @@ CFileNew::~CFileNew() {
 }
 
 void CFileNew::Command_Initialize(std::shared_ptr<host::HostCommand> basicCmd) {
+  const Held held(m_Keeper);
   Guarded(m_Module, L"kdrFileNew.CFileNew Command_Initialize", [&] {
     RequireForm(m_Form.get());
     m_Form->zuCommand1().SetCommand(std::move(basicCmd));
@@ -34,6 +38,7 @@ void CFileNew::Command_Initialize(std::shared_ptr<host::HostCommand> basicCmd) {
 }
 
 std::wstring CFileNew::HelpFileName() {
+  const Held held(m_Keeper);
   std::wstring result;
   Guarded(m_Module, L"kdrFileNew.CFileNew:HelpFileName", [&] {
     const auto application = m_Module.CurrentApplication();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/KeepAlive.h"
 #include "component/Module.h"
 #include "host/HostPorts.h"
 
@@ -14,8 +15,12 @@ class FFileNew;
 
 class CFileNew {
  public:
-  explicit CFileNew(Module& module);  // Class_Initialize
-  ~CFileNew();                        // Class_Terminate
+  // Class_Initialize. keeper counts the object (its COM object; none: the
+  // caller owns it outright): each operation and each of the dialog's event
+  // handlers holds it for its call, so that an object the host releases from
+  // inside one of them goes only when the last has returned.
+  explicit CFileNew(Module& module, KeepAlive* keeper = nullptr);
+  ~CFileNew();  // Class_Terminate
   CFileNew(const CFileNew&) = delete;
   CFileNew& operator=(const CFileNew&) = delete;
 
@@ -26,6 +31,7 @@ class CFileNew {
 
  private:
   Module& m_Module;
+  KeepAlive* m_Keeper;
   std::unique_ptr<dialog::FFileNew> m_Form;
 };
 

@@ -28,8 +28,8 @@ std::shared_ptr<host::HostApplication> Module::CurrentApplication() {
 
 dialog::DialogContext Module::DialogContext() {
   auto& p = m_Platform;
-  return dialog::DialogContext{*this,    p.host,    p.registry, p.strings,      p.fonts,          p.files,
-                               p.shells, p.desktop, p.dialogs,  m_ResourceLibs, p.componentFolder};
+  return dialog::DialogContext{*this,    p.host,    p.registry, p.strings,      p.fonts,           p.files,
+                               p.shells, p.desktop, p.dialogs,  m_ResourceLibs, p.componentFolder, nullptr};
 }
 
 }  // namespace kdr

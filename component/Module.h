@@ -33,7 +33,7 @@ class Module final : public FailureSink {
   settings::ModuleHandle ResourceLib() const { return m_ResourceLibs.ResourceLib(); }
   settings::ResourceLibs& ResourceLibs() { return m_ResourceLibs; }
 
-  // What a dialog of this module reaches.
+  // What a dialog of this module reaches (its command object sets the keeper).
   dialog::DialogContext DialogContext();
 
  private:

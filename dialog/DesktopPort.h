@@ -18,6 +18,8 @@ class Desktop {
   // The result is ignored by the callers.
   virtual void SetWindowPos(std::int32_t window, std::uintptr_t insertAfter, int x, int y, int cx, int cy,
                             std::uint32_t flags) = 0;
+  // Throws a Failure, and shows nothing, when the help function cannot be
+  // reached or cannot take the file.
   virtual void HtmlHelp(std::uintptr_t owner, const std::wstring& file, std::uint32_t command, std::uint32_t data) = 0;
 };
 

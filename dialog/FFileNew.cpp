@@ -68,7 +68,7 @@ void FFileNew::Build() {
   // fills as the one before it did.
   parts.browser = std::make_unique<browser::TemplateBrowser>(
       browser::BrowserContext{m_Ctx.sink, p.host, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
-                              [this] { cmdOK_Click(); }});
+                              [this] { cmdOK_Click(); }, m_Ctx.keeper});
   m_Window = std::move(parts.window);
   m_Command = std::move(parts.command);
   m_Browser = std::move(parts.browser);
@@ -97,6 +97,7 @@ void FFileNew::Unload() {
 }
 
 void FFileNew::Form_CloseRequested() {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (!Live()) return;
   std::int16_t cancel = 0;
@@ -117,6 +118,7 @@ browser::Node& FFileNew::Current() { return Require(Require(m_Browser.get()).Cur
 // ---- Command control events -------------------------------------------------
 
 void FFileNew::zuCommand1_Initialize() {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Initialize", [&] {
@@ -137,6 +139,7 @@ void FFileNew::zuCommand1_Initialize() {
 }
 
 void FFileNew::zuCommand1_Activate() {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
@@ -168,12 +171,14 @@ void FFileNew::zuCommand1_Activate() {
 }
 
 void FFileNew::zuCommand1_Deactivate() {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Deactivate", [&] { HideTheForm(); });
 }
 
 void FFileNew::zuCommand1_Terminate() {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Terminate", [&] { m_Application.reset(); });
 }
@@ -194,22 +199,26 @@ void FFileNew::HideTheForm() {
 }
 
 void FFileNew::cmdCancel_Click() {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
     App().SetDialogDismissed(true);
     HideTheForm();
-    m_Command->SetFinished(true);
+    // The host may have closed the dialog from inside a call above.
+    Require(m_Command.get()).SetFinished(true);
   });
 }
 
 void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
     if (keyCode != kEscape) return;
-    m_Window->Hide();
-    m_Command->SetFinished(true);
+    Require(m_Window.get()).Hide();
+    // The host may have closed the dialog from inside a call above.
+    Require(m_Command.get()).SetFinished(true);
   });
 }
 
@@ -232,6 +241,7 @@ void FFileNew::Form_Load() {
 // ---- Actions ----------------------------------------------------------------------
 
 void FFileNew::cmdOK_Click() {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
@@ -245,11 +255,13 @@ void FFileNew::cmdOK_Click() {
     SetLastTempateUsed(Current().Key());
     App().SetDialogDismissed(true);
     HideTheForm();
-    m_Command->SetFinished(true);
+    // The host may have closed the dialog from inside a call above.
+    Require(m_Command.get()).SetFinished(true);
   });
 }
 
 void FFileNew::cmdSetAsDefault_Click() {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
@@ -262,6 +274,7 @@ void FFileNew::cmdSetAsDefault_Click() {
 }
 
 void FFileNew::cmdHelp_Click() {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
@@ -287,22 +300,27 @@ browser::Node& FFileNew::GetRootNode(browser::Node& node) {
 // ---- Tree events ------------------------------------------------------------------
 
 void FFileNew::TreeView1_Collapse(browser::Node& node) {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (Live()) m_Browser->TreeView1_Collapse(node);
 }
 void FFileNew::TreeView1_Expand(browser::Node& node) {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (Live()) m_Browser->TreeView1_Expand(node);
 }
 void FFileNew::TreeView1_NodeClick(browser::Node& node) {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (Live()) m_Browser->TreeView1_NodeClick(node);
 }
 void FFileNew::TreeView1_DblClick() {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (Live()) m_Browser->TreeView1_DblClick();
 }
 void FFileNew::TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
+  const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (Live()) m_Browser->TreeView1_MouseDown(button, shift, x, y);
 }

@@ -8,6 +8,7 @@
 
 #include "browser/TemplateBrowser.h"
 #include "base/Failure.h"
+#include "base/KeepAlive.h"
 #include "browser/ShellPort.h"
 #include "dialog/DesktopPort.h"
 #include "dialog/DialogWindow.h"
@@ -34,6 +35,9 @@ struct DialogContext {
   DialogFactory& dialogs;
   settings::ResourceLibs& resourceLibs;  // g_hResourceLib
   std::wstring componentFolder;          // the folder that holds the component's file
+  // The command object's life, held by every event handler for its call
+  // (none: a dialog nothing counts).
+  KeepAlive* keeper;
 };
 
 class FFileNew final : public DialogEvents, public host::CommandEvents {

@@ -1,6 +1,10 @@
 // The command object's four operations and the module-wide state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 #include "fakes/DialogRig.h"
 
 namespace kdr::test {
@@ -105,6 +109,166 @@ TEST(Component, EveryReportCarriesTheFailureDetailsAndTheFixedValues) {
   EXPECT_EQ(call.number, kHostFailure);
   EXPECT_EQ(std::tie(call.style, call.reserved, call.modal), std::make_tuple(48, 0, false));
   EXPECT_EQ(rig.window().modalShows, 0);
+}
+
+// ---- The object's life across its own calls --------------------------------------
+
+// The host lets go of its last reference to the command object from inside
+// one of its own members that a call of the command object reaches. The
+// object must stay whole until that call has returned, and then go.
+struct LetGoCase {
+  const char* name;
+  // Puts `release` inside a member of the host and makes the calls that reach
+  // it, as the host and the user would.
+  std::function<void(DialogRig&, CountedFileNew&, const std::function<void()>& release)> run;
+  std::string after;  // what the call does after the release ("" when it ends there)
+};
+
+void PrintTo(const LetGoCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandObjectLife : public ::testing::TestWithParam<LetGoCase> {};
+
+void Initialize(DialogRig& rig, CountedFileNew& fileNew) {
+  fileNew->Command_Initialize(rig.command);
+  rig.control().RaiseInitialize();
+}
+// Initialize, then an activation with the user's steps inside its modal show.
+void Activate(DialogRig& rig, CountedFileNew& fileNew, std::function<void(FakeDialogWindow&)> user) {
+  Initialize(rig, fileNew);
+  rig.window().user = std::move(user);
+  rig.control().RaiseActivate();
+}
+
+TEST_P(CommandObjectLife, AHostThatLetsGoInsideACallLosesTheObjectOnlyOnceTheCallReturns) {
+  DialogRig rig;
+  CountedFileNew fileNew(rig.module);
+  bool released = false;
+  bool wholeAfterRelease = false;
+  const std::function<void()> release = [&] {
+    if (released) return;
+    released = true;
+    rig.log.Add("host.released");
+    fileNew.Release();
+    wholeAfterRelease = !fileNew.gone();
+  };
+
+  GetParam().run(rig, fileNew, release);
+
+  ASSERT_TRUE(released);
+  EXPECT_TRUE(wholeAfterRelease) << "gone while its call was under way";
+  EXPECT_TRUE(fileNew.gone()) << "still there once the call returned";
+  if (!GetParam().after.empty()) {
+    const auto& log = rig.log.entries;
+    const auto at = std::find(log.begin(), log.end(), "host.released");
+    EXPECT_NE(std::find(at, log.end(), GetParam().after), log.end()) << "the call went on after the release";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Component, CommandObjectLife,
+    ::testing::Values(LetGoCase{"DocumentsAddDuringOk",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  rig.app->documents->inside["Add"] = release;
+                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->cmdOK_Click(); });
+                                },
+                                "control.Finished=True"},
+                      LetGoCase{"FollowUpDuringOk",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  rig.app->followUp->inside["FollowUp"] = release;
+                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->cmdOK_Click(); });
+                                },
+                                "control.Finished=True"},
+                      LetGoCase{"DialogDismissedDuringCancel",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  rig.app->inside["DialogDismissed"] = release;
+                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+                                },
+                                "control.Finished=True"},
+                      LetGoCase{"DialogDismissedDuringTheClose",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  rig.app->inside["DialogDismissed"] = release;
+                                  Activate(rig, f, [](FakeDialogWindow& w) { w.RequestClose(); });
+                                },
+                                "control.Finished=True"},
+                      LetGoCase{"FinishedDuringEscape",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  Activate(rig, f, [&rig, release](FakeDialogWindow& w) {
+                                    rig.control().inside["Finished"] = release;
+                                    w.PressKey(27);
+                                  });
+                                },
+                                ""},
+                      LetGoCase{"HostWindowDuringDeactivate",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  Activate(rig, f, [&rig, release](FakeDialogWindow&) {
+                                    rig.app->inside["hwnd"] = release;
+                                    rig.control().RaiseDeactivate();
+                                  });
+                                },
+                                "window.Hide"},
+                      LetGoCase{"KeyNameDuringHelp",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  Activate(rig, f, [&rig, release](FakeDialogWindow& w) {
+                                    rig.app->inside["ApplicationKeyName"] = release;
+                                    w.events->cmdHelp_Click();
+                                    w.events->cmdCancel_Click();
+                                  });
+                                },
+                                "desktop.HtmlHelp"},
+                      LetGoCase{"TemplatePathDuringActivate",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  rig.app->inside["PrimaryTemplatePath"] = release;
+                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+                                },
+                                "window.ShowModal"},
+                      LetGoCase{"WalkDuringActivate",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  rig.host.insideWalk = release;
+                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+                                },
+                                "window.ShowModal"},
+                      LetGoCase{"ApplicationDuringInitialize",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  rig.command->inside["QORApplication"] = release;
+                                  Initialize(rig, f);
+                                },
+                                "app.ApplicationKeyName"},
+                      LetGoCase{"ControlDuringCommandInitialize",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  rig.host.inside["CreateCommandControl"] = release;
+                                  f->Command_Initialize(rig.command);
+                                },
+                                "control.Command="},
+                      LetGoCase{"CurrentApplicationDuringHelpFileName",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  rig.host.provider->current = rig.app;
+                                  rig.host.provider->inside["CurrentApplication"] = release;
+                                  f->HelpFileName();
+                                },
+                                "app.ApplicationKeyName"},
+                      LetGoCase{"AReportOfAWalkersReportOutsideAWalk",
+                                [](DialogRig& rig, CountedFileNew& f, const auto& release) {
+                                  Initialize(rig, f);
+                                  rig.host.reporter->inside = release;
+                                  // The walker reports a shortcut when no walk of ours runs;
+                                  // resolving it fails (no shell here) and is reported.
+                                  f->Form()->Browser()->DirWalk1_ItemFound(kRigFolder, L"", L"x.kdr.lnk");
+                                },
+                                ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Component, AnObjectThatNobodyLetsGoLivesOnAfterItsCalls) {
+  DialogRig rig;
+  {
+    CountedFileNew fileNew(rig.module);
+    Activate(rig, fileNew, [](FakeDialogWindow& w) { w.events->cmdOK_Click(); });
+    EXPECT_FALSE(fileNew.gone());
+    EXPECT_FALSE(rig.log.Has("control.released"));
+    fileNew.Release();
+    EXPECT_TRUE(fileNew.gone());
+  }
+  EXPECT_EQ(rig.log.Count("control.released"), 1u);
+  EXPECT_TRUE(rig.reports().empty());
 }
 
 }  // namespace

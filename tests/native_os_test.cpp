@@ -150,6 +150,25 @@ TEST(NativeOs, AFailedCopyLeavesTheTargetAsItWas) {
   }
 }
 
+TEST(NativeOs, AReadOnlyTargetIsRefusedAndStaysWhole) {
+  NativeRig rig;
+  rig.temp.File("drive/T/a.kdr", "a template");
+  rig.temp.File("drive/T/normal.kdr", "the default");
+  fs::create_symlink(rig.drive() / "T/normal.kdr", rig.drive() / "T/alias.kdr");
+  fs::permissions(rig.drive() / "T/normal.kdr", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (const wchar_t* target : {L"D:\\T\\normal.kdr", L"D:\\T\\alias.kdr"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    EXPECT_EQ(rig.CopyFails(L"D:\\T\\a.kdr", target), err::kPermissionDenied);
+    EXPECT_EQ(ReadWhole(rig.drive() / "T/normal.kdr"), "the default");
+    EXPECT_TRUE(fs::is_symlink(rig.drive() / "T/alias.kdr"));
+    EXPECT_TRUE(rig.Others(rig.drive() / "T", {"a.kdr", "normal.kdr", "alias.kdr"}).empty());
+  }
+  // Writable again, it is replaced as any target is.
+  fs::permissions(rig.drive() / "T/normal.kdr", fs::perms::owner_write, fs::perm_options::add);
+  rig.files.CopyFile(L"D:\\T\\a.kdr", L"D:\\T\\normal.kdr");
+  EXPECT_EQ(ReadWhole(rig.drive() / "T/normal.kdr"), "a template");
+}
+
 TEST(NativeOs, ACopyIntoAFolderWithoutWritePermissionIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   NativeRig rig;

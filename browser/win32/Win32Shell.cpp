@@ -11,6 +11,7 @@
 #include "base/Failure.h"
 #include "base/win32/Com.h"
 #include "base/win32/Dispatch.h"
+#include "base/win32/ShellLinkFile.h"
 
 namespace kdr::browser::win32 {
 namespace {
@@ -41,7 +42,12 @@ class Win32ShellItem final : public ShellItem {
  public:
   explicit Win32ShellItem(ComPtr<FolderItem> item) : m_Item(std::move(item)) {}
   // The platform fails (E_FAIL) for an item that is no readable shortcut.
+  // The file it would parse is checked first, and one that the strict
+  // reader refuses never reaches the platform's parser.
   std::unique_ptr<ShellLink> GetLink() override {
+    Bstr path;
+    ThrowIfFailed(m_Item->get_Path(path.put()));
+    kdr::win32::CheckShellLinkFile(path.str());
     ComPtr<IDispatch> object;
     ThrowIfFailed(m_Item->get_GetLink(object.GetAddressOf()));
     if (!object) return nullptr;

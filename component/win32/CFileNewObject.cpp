@@ -21,15 +21,21 @@ namespace {
 // and answers as an HRESULT.
 constexpr HresultOnly kMemberPolicy{};
 
-class CFileNewObject final : public Object<CFileNewObject, Dual<_CFileNew>> {
+// The COM count is the command object's life: the host's references and a
+// hold for each call of the command object under way (its members and its
+// dialog's event handlers), so that a host that lets go of its last
+// reference from inside one of them loses the object only once the last has
+// returned.
+class CFileNewObject final : public Object<CFileNewObject, Dual<_CFileNew>>, private KeepAlive {
  public:
-  CFileNewObject() : m_FileNew(std::make_unique<CFileNew>(ComponentModule())) {}
+  CFileNewObject() : m_FileNew(std::make_unique<CFileNew>(ComponentModule(), static_cast<KeepAlive*>(this))) {}
 
   void* Interface(REFIID iid) {
     return iid == IID_IDispatch || iid == IID__CFileNew ? static_cast<_CFileNew*>(this) : nullptr;
   }
 
   HRESULT STDMETHODCALLTYPE Command_Initialize(IDispatch** basicCmd) override {
+    const ComPtr<_CFileNew> keepAlive(this);  // as Invoke does for a call by member id
     return Boundary(kMemberPolicy, [&] {
       m_FileNew->Command_Initialize(host::win32::WrapHostCommand(basicCmd != nullptr ? *basicCmd : nullptr));
       return S_OK;
@@ -38,6 +44,7 @@ class CFileNewObject final : public Object<CFileNewObject, Dual<_CFileNew>> {
   HRESULT STDMETHODCALLTYPE get_HelpFileName(BSTR* value) override {
     if (value == nullptr) return E_POINTER;
     *value = nullptr;
+    const ComPtr<_CFileNew> keepAlive(this);
     return Boundary(kMemberPolicy, [&] {
       *value = NewBstr(m_FileNew->HelpFileName());
       return S_OK;
@@ -46,8 +53,20 @@ class CFileNewObject final : public Object<CFileNewObject, Dual<_CFileNew>> {
 
  private:
   friend Object;
-  ~CFileNewObject() = default;  // Class_Terminate runs here
+  // Class_Terminate runs here; the dialog's handlers it runs hold nothing.
+  ~CFileNewObject() {
+    m_Ending = true;
+    m_FileNew.reset();
+  }
 
+  void Hold() noexcept override {
+    if (!m_Ending) AddRef();
+  }
+  void Let() noexcept override {
+    if (!m_Ending) Release();
+  }
+
+  bool m_Ending = false;
   std::unique_ptr<CFileNew> m_FileNew;
 };
 

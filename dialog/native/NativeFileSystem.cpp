@@ -61,6 +61,15 @@ void NativeFileSystem::CopyFile(const std::wstring& source, const std::wstring& 
   }
   // A copy onto itself would truncate the one file before reading it.
   if (fs::exists(*to, ec) && fs::equivalent(*from, *to, ec)) PermissionDenied();
+  // A read-only target stays as it is, as with a copy straight onto it; the
+  // rename below would replace it. Read-only is what Windows' attribute is
+  // taken to be here: no write permission for anyone (the superuser too).
+  if (const auto status = fs::status(*to, ec);
+      !ec && fs::is_regular_file(status) &&
+      (status.permissions() & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+          fs::perms::none) {
+    PermissionDenied();
+  }
 
   std::mt19937_64 random{std::random_device{}()};
   fs::path temporary;

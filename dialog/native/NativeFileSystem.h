@@ -20,8 +20,9 @@ class NativeFileSystem final : public FileSystem {
   bool FolderExists(const std::wstring& path) override;
   // Copies into a temporary file beside the target and renames it over the
   // target, so the target is replaced whole or not at all. Refuses (70) a
-  // copy of a file onto itself; 53 when the source is no file; 70 when
-  // permission is refused; 75 for any other failure.
+  // copy of a file onto itself and onto a read-only target (one that no one
+  // may write); 53 when the source is no file; 70 when permission is
+  // refused; 75 for any other failure.
   void CopyFile(const std::wstring& source, const std::wstring& target) override;
 
  private:

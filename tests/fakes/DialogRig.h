@@ -41,6 +41,33 @@ inline constexpr const wchar_t* kRigFolder = L"C:\\Templates";
 inline constexpr const wchar_t* kRigLibrary = L"C:\\Component\\kdrFileNew_0409.dll";
 inline constexpr settings::ModuleHandle kRigLibraryHandle = 0x500;
 
+// A command object counted as its COM object counts it: one reference for
+// the host, one for each call of its under way; the last to let go destroys
+// it (and with it its dialog and what the dialog owns).
+class CountedFileNew final : public KeepAlive {
+ public:
+  explicit CountedFileNew(Module& module) : m_FileNew(std::make_unique<CFileNew>(module, this)) {}
+  CFileNew& operator*() const { return *m_FileNew; }
+  CFileNew* operator->() const { return m_FileNew.get(); }
+  bool gone() const { return !m_FileNew; }
+  // The host lets go of its reference.
+  void Release() noexcept { Let(); }
+
+  void Hold() noexcept override {
+    if (!m_Ending) ++m_References;
+  }
+  void Let() noexcept override {
+    if (m_Ending || --m_References > 0) return;
+    m_Ending = true;
+    m_FileNew.reset();
+  }
+
+ private:
+  std::unique_ptr<CFileNew> m_FileNew;
+  int m_References = 1;
+  bool m_Ending = false;
+};
+
 struct DialogRig {
   EventLog log;
   FakeHostPlatform host{log};

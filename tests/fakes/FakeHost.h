@@ -21,10 +21,13 @@ namespace kdr::test {
 
 inline constexpr std::int32_t kHostFailure = 1001;  // the number the host's failures carry
 
-// Fails a member when its name is in the set.
+// Fails a member when its name is in the set; runs what a test put inside a
+// member (the host letting go of the command object, say) first.
 struct FailSwitches {
   std::set<std::string> failing;
+  std::map<std::string, std::function<void()>> inside;
   void Check(const std::string& member) const {
+    if (const auto action = inside.find(member); action != inside.end() && action->second) action->second();
     if (failing.count(member)) {
       throw Failure(FailureDetails{kHostFailure, L"FakeHost", FromUtf8(member + " failed"), L"host.chm", 77});
     }
@@ -192,9 +195,11 @@ class FakeErrorReporter : public host::ErrorReporter {
  public:
   std::vector<ReportCall> calls;
   bool fail = false;
+  std::function<void()> inside;  // runs inside each report
   void ReportError(const std::wstring& source, const std::wstring& description, const std::wstring& helpFile,
                    std::int32_t helpContext, std::int32_t number, const std::wstring& location, std::int32_t style,
                    std::int32_t reserved, bool modal) override {
+    if (inside) inside();
     if (fail) throw Failure(FailureDetails{kHostFailure, L"FakeReporter", L"report failed", {}, 0});
     calls.push_back({source, description, helpFile, helpContext, number, location, style, reserved, modal});
   }
@@ -225,6 +230,7 @@ class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
   ScriptedWalker::Script walkScript;
   bool walkFails = false;
   ScriptedWalker::BeforeItem beforeItem;      // runs before each report of a walk
+  std::function<void()> insideWalk;           // runs inside each walk
   std::vector<FakeCommandControl*> controls;  // every control made, newest last
   int reporterCreations = 0;
   int providerCreations = 0;
@@ -253,7 +259,7 @@ class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
   }
   std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink) override {
     Check("CreateDirWalker");
-    return std::make_unique<ScriptedWalker>(m_Log, sink, walkScript, walkFails, &beforeItem);
+    return std::make_unique<ScriptedWalker>(m_Log, sink, walkScript, walkFails, &beforeItem, insideWalk);
   }
 
  private:

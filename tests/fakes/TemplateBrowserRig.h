@@ -40,10 +40,12 @@ struct TemplateBrowserRig {
   // Made on demand, so that a test can set the host up first.
   browser::TemplateBrowser& Make(browser::ShellFactory* shells = nullptr) {
     browser = std::make_unique<browser::TemplateBrowser>(
-        browser::BrowserContext{sink, host, shells ? *shells : fakeShells, buttons, &view, appExtension, [this] {
+        browser::BrowserContext{sink, host, shells ? *shells : fakeShells, buttons, &view, appExtension,
+                                [this] {
                                   log.Add("runOk");
                                   ++okRuns;
-                                }});
+                                },
+                                nullptr});
     return *browser;
   }
   browser::Nodes& nodes() { return browser->TreeNodes(); }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 #include "base/Text.h"
 #include "base/win32/Handle.h"
 #include "dialog/TreePictures.h"
+#include "fakes/ShellLinks.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/e2e/HostSide.h"
 #include "tests/win32/e2e/UserSide.h"
@@ -739,6 +741,64 @@ TEST_F(EndToEndHelp, CallsTheHelpFunctionWithTheDialogTheFileAndTheTopicEachTime
   EXPECT_TRUE(Reports().empty()) << Log();
 }
 
+TEST_F(EndToEndHelp, AFileLongerThanTheHelpFunctionTakesIsReportedAndNotPassedOn) {
+  wchar_t overrides[512] = {};
+  ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 512);
+  if (std::wstring(overrides).find(L"hhctrl.ocx=n") == std::wstring::npos) {
+    GTEST_SKIP() << "needs WINEDLLOVERRIDES with hhctrl.ocx=n (CTest sets it), so that Wine loads the stand-in";
+  }
+  const std::wstring record = world->temp / L"htmlhelp.log";
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", record.c_str()));
+  // 300 characters: the platform's help function copies it into MAX_PATH.
+  const std::wstring helpFile = L"C:\\Program Files\\Vorlane\\" + std::wstring(300 - 29, L'h') + L".chm";
+  ASSERT_EQ(helpFile.size(), 300u);
+  const std::wstring key = L"Software\\Vorlane\\Applications\\" + std::wstring(kKeyName) + L"\\Help\\HelpFile";
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, helpFile.c_str(),
+                              static_cast<DWORD>((helpFile.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  StartCommand();
+
+  bool shownAfterHelp = false;
+  Activate({Button("Help", kCmdHelp),
+            {"the dialog stays", [&](DialogView& v) { shownAfterHelp = v.Visible(); }},
+            Button("Cancel", kCmdCancel)});
+  ::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", nullptr);
+  EXPECT_TRUE(shownAfterHelp);
+  EXPECT_EQ(ReadBytes(record), "") << "the help function was called";
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u) << Log();
+  EXPECT_EQ(reports[0].location, L"kdrFileNew.FFileNew cmdHelp_Click");
+  EXPECT_EQ(reports[0].number, 64);
+  EXPECT_EQ(reports[0].description, L"Bad file name");
+}
+
+// Run with the help library disabled (CTest sets WINEDLLOVERRIDES so).
+class EndToEndNoHelpLibrary : public EndToEnd {};
+
+TEST_F(EndToEndNoHelpLibrary, HelpIsReportedAsAMissingFileAndTheDialogStays) {
+  if (const kdr::win32::UniqueLibrary help(::LoadLibraryW(L"hhctrl.ocx")); help) {
+    GTEST_SKIP() << "needs hhctrl.ocx disabled (CTest sets WINEDLLOVERRIDES so)";
+  }
+  StartCommand();
+  bool shownAfterHelp = false;
+  std::size_t reportsAfterHelp = 0;
+  Activate({Button("Help", kCmdHelp),
+            {"the dialog stays",
+             [&](DialogView& v) {
+               shownAfterHelp = v.Visible();
+               reportsAfterHelp = Reports().size();
+             }},
+            Button("Cancel", kCmdCancel)});
+  EXPECT_TRUE(shownAfterHelp);
+  EXPECT_EQ(reportsAfterHelp, 1u);
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 1u) << Log();
+  EXPECT_EQ(reports[0].location, L"kdrFileNew.FFileNew cmdHelp_Click");
+  EXPECT_EQ(reports[0].number, 53);
+  EXPECT_EQ(reports[0].description, L"File not found");
+  EXPECT_TRUE(host().Finished()) << "Cancel ended it";
+}
+
 // ---------------------------------------------------------------------------------------
 // Later activations on one dialog: the folders as they are then
 
@@ -1022,6 +1082,108 @@ TEST(EndToEndAt144Dpi, TheHighDpiTestsPassInAProcessAt144Dpi) {
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("SKIPPED"), std::string::npos) << "the process was not at 144 DPI:\n" << run.output;
+}
+
+// ---------------------------------------------------------------------------------------
+// A host that lets go of the command object from inside one of its own members
+
+struct LetGoCase {
+  const char* name;
+  // Puts `release` (the host's last reference going) inside a member of the
+  // host's objects; the steps of the activation follow.
+  std::function<void(Host&, const std::function<void()>& release)> arrange;
+  std::function<std::vector<Step>(Host&)> steps;
+  bool documentMade;  // OK ran to its end: the follow-up and both flags too
+  bool dismissed;
+};
+
+void PrintTo(const LetGoCase& c, std::ostream* out) { *out << c.name; }
+
+class EndToEndLetGo : public EndToEnd, public ::testing::WithParamInterface<LetGoCase> {};
+
+TEST_P(EndToEndLetGo, TheObjectGoesOnlyOnceItsCallsHaveReturned) {
+  const LetGoCase& c = GetParam();
+  Host& h = host();
+  StartCommand();
+  ASSERT_EQ(h.driver()->RaiseInitialize(), S_OK);
+  bool released = false;
+  bool windowAfterRelease = false;
+  HWND dialog = FindDialog(false);
+  c.arrange(h, [&] {
+    if (released) return;
+    released = true;
+    fileNew.Reset();  // the host's only reference
+    windowAfterRelease = ::IsWindow(dialog) != FALSE;
+  });
+
+  Activate(c.steps(h));
+
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(windowAfterRelease) << "the dialog went while its call was under way";
+  EXPECT_FALSE(::IsWindow(dialog)) << "the dialog is unloaded once the last call returned";
+  EXPECT_EQ(h.documents().templates.size(), c.documentMade ? 1u : 0u);
+  EXPECT_EQ(h.followUp().followUps, c.documentMade ? 1 : 0);
+  EXPECT_EQ(h.application->dialogDismissedPuts,
+            c.dismissed ? std::vector<VARIANT_BOOL>{VARIANT_TRUE} : std::vector<VARIANT_BOOL>{});
+  EXPECT_EQ(h.Finished(), c.dismissed) << "the call went on after the release";
+  EXPECT_TRUE(Reports().empty()) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndLetGo,
+    ::testing::Values(
+        LetGoCase{"DocumentsAddDuringOk", [](Host& h, const auto& release) { h.documents().onAdd = release; },
+                  [](Host&) { return Then(Choose(L"a.kdr"), {Button("OK", kCmdOK)}); }, true, true},
+        LetGoCase{"FollowUpDuringOk", [](Host& h, const auto& release) { h.followUp().inside[L"FollowUp"] = release; },
+                  [](Host&) { return Then(Choose(L"a.kdr"), {Button("OK", kCmdOK)}); }, true, true},
+        LetGoCase{"DialogDismissedDuringCancel",
+                  [](Host& h, const auto& release) { h.application->inside[L"DialogDismissed"] = release; },
+                  [](Host&) { return std::vector<Step>{Button("Cancel", kCmdCancel)}; }, false, true},
+        LetGoCase{"HostWindowDuringDeactivate",
+                  [](Host& h, const auto& release) { h.application->inside[L"hwnd"] = release; },
+                  [](Host& h) {
+                    return std::vector<Step>{{"the host deactivates",
+                                              [&h](DialogView&) { EXPECT_EQ(h.driver()->RaiseDeactivate(), S_OK); }}};
+                  },
+                  false, false},
+        LetGoCase{"TemplatePathDuringActivate",
+                  [](Host& h, const auto& release) { h.application->inside[L"PrimaryTemplatePath"] = release; },
+                  [](Host&) { return std::vector<Step>{Button("Cancel", kCmdCancel)}; }, false, true}),
+    [](const ::testing::TestParamInfo<LetGoCase>& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Shortcuts that would take the host down inside the platform's parser
+
+class EndToEndHostileShortcuts : public EndToEnd {};
+
+TEST_F(EndToEndHostileShortcuts, AreReportedAsUnresolvedAndTheCommandGoesOn) {
+  const std::wstring root = LanguageTexts().at(1008);
+  // A template shortcut and one in the folder walk's place, through the
+  // walker and then the component's resolution.
+  const auto hostile = HostileShortcuts();
+  const LinkBytes& relative = hostile.at(0).bytes;  // the relative path of 600 characters
+  const LinkBytes& advertised = hostile.back().bytes;
+  world->temp.File(L"Templates\\Evil.kdr.lnk", std::string(relative.begin(), relative.end()));
+  world->temp.File(L"Templates\\Evil Folder.lnk", std::string(advertised.begin(), advertised.end()));
+  StartCommand();
+
+  std::vector<std::wstring> shown;
+  Activate({{"look at the tree", [&](DialogView& v) { shown = v.Shown(); }},
+            {"click a.kdr", [&](DialogView& v) { v.Click(root + L"/a.kdr"); }},
+            Button("OK", kCmdOK)});
+  for (const wchar_t* text : {L"/Evil.kdr", L"/Evil Folder"}) {
+    EXPECT_NE(std::find(shown.begin(), shown.end(), root + text), shown.end())
+        << "an unresolved template shortcut:" << Describe(shown);
+  }
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 2u) << Log();
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.location, L"kdrFileNew.FFileNew ResolveLink");
+    EXPECT_EQ(report.number, 321);
+    EXPECT_EQ(report.description, L"Invalid file format");
+  }
+  EXPECT_EQ(host().documents().templates, std::vector<std::wstring>{Primary(L"a.kdr")});
+  EXPECT_TRUE(host().Finished());
 }
 
 }  // namespace

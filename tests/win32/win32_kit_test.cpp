@@ -1,7 +1,8 @@
 // The Windows kit's own pieces where a fault would hide behind its users: what
 // a failure becomes at the COM boundary under each policy, a dual interface's
-// Invoke when a member drops the caller's last count, and the server table's
-// registration undone half-way and its care for a programmatic id taken since.
+// Invoke when a member drops the caller's last count, the server table's
+// registration undone half-way and its care for a programmatic id taken since,
+// and shortcut files checked before the platform's parser reads them.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,11 +15,14 @@
 #include "HostPlatform.h"
 #include "base/Failure.h"
 #include "base/Text.h"
+#include "base/ShellLinkCheck.h"
 #include "base/win32/Boundary.h"
 #include "base/win32/Object.h"
 #include "base/win32/Server.h"
+#include "base/win32/ShellLinkFile.h"
 #include "base/win32/ThisModule.h"
 #include "fakes/RecordingSink.h"
+#include "fakes/ShellLinks.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/support/WinTestSupport.h"
 
@@ -263,6 +267,49 @@ TEST_F(Win32KitServer, AProgrammaticIdThatNamesAnotherClassSinceIsLeftToIt) {
     CLSID named{};
     EXPECT_EQ(::CLSIDFromProgID(kFirstProgId, &named), S_OK);
     EXPECT_EQ(named, kOtherClass);
+  }
+}
+
+// ---- Shortcut files ---------------------------------------------------------------------
+
+// The number CheckShellLinkFile fails with, or 0 when it passes the file.
+std::int32_t ShellLinkFileFailure(const std::wstring& path) {
+  try {
+    kdr::win32::CheckShellLinkFile(path);
+    return 0;
+  } catch (const Failure& failure) {
+    return failure.details().number;
+  }
+}
+
+TEST(Win32KitShellLinkFile, PassesARealShortcutAndRefusesTheRestWithTheirNumbers) {
+  ComApartment apartment;
+  winsupport::TempFolder temp(L"kdr-kit");
+  const std::wstring real = temp / L"Letter.kdr.lnk";
+  winsupport::MakeShortcut(real, temp.File(L"Letter.kdr"));
+  struct Case {
+    std::string name;
+    std::wstring path;
+    std::int32_t number;
+  };
+  std::vector<Case> cases = {
+      {"a shortcut made by the shell", real, 0},
+      {"no such file", temp / L"Gone.lnk", err::kFileNotFound},
+      {"a folder", temp.Folder(L"Folder.lnk"), err::kPermissionDenied},
+      {"a text file", temp.File(L"Text.lnk", "this is no shortcut"), err::kInvalidFileFormat},
+      {"more than any shortcut holds", temp.File(L"Large.lnk", std::string(kdr::kMaxShellLinkBytes + 1, '\0')),
+       err::kInvalidFileFormat},
+      {"a path of MAX_PATH characters", temp / (std::wstring(MAX_PATH, L'a') + L".lnk"), err::kBadFileName},
+  };
+  int n = 0;
+  for (const auto& hostile : HostileShortcuts()) {
+    const std::wstring name = L"Hostile" + std::to_wstring(++n) + L".lnk";
+    cases.push_back({hostile.name, temp.File(name, std::string(hostile.bytes.begin(), hostile.bytes.end())),
+                     err::kInvalidFileFormat});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShellLinkFileFailure(c.path), c.number);
   }
 }
 

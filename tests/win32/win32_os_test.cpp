@@ -21,6 +21,7 @@
 #include "dialog/win32/Win32FileSystem.h"
 #include "fakes/FakeFonts.h"
 #include "fakes/RecordingSink.h"
+#include "fakes/ShellLinks.h"
 #include "settings/MI18NUtilities.h"
 #include "settings/MRegistry.h"
 #include "settings/win32/Win32Settings.h"
@@ -419,6 +420,18 @@ TEST_F(Win32OsShell, AFileThatOnlyLooksLikeAShortcutGivesNothingAndOneReport) {
   EXPECT_NE(sink.reports[0].failure.number, 0);
 }
 
+// Each would take the process down inside the platform's shortcut parser.
+TEST_F(Win32OsShell, AShortcutThatTheStrictReaderRefusesIsAFailureOfTheResolution) {
+  for (const auto& hostile : HostileShortcuts()) {
+    SCOPED_TRACE(hostile.name);
+    RecordingSink one;
+    const std::wstring link = dir.File(L"Evil.kdr.lnk", std::string(hostile.bytes.begin(), hostile.bytes.end()));
+    EXPECT_EQ(browser::ResolveLink(one, shells, link), L"");
+    ASSERT_EQ(one.Locations(), std::vector<std::wstring>{kResolveLinkLocation});
+    EXPECT_EQ(one.reports[0].failure.number, err::kInvalidFileFormat);
+  }
+}
+
 TEST_F(Win32OsShell, AMissingFolderOrItemGivesNothingWithoutAReport) {
   MakeShortcut(dir / L"Real.lnk", dir.File(L"a.kdr"));
   const std::wstring cases[] = {
@@ -693,6 +706,71 @@ TEST(Win32OsDesktop, HelpOnAMissingFileReturnsAndKeepsTheLibrary) {
   desktop.HtmlHelp(0, L"", dialog::kHhHelpContext, dialog::kHelpTopic);
   // Kept for the process once HtmlHelpW has run, window or not.
   EXPECT_NE(::GetModuleHandleW(L"hhctrl.ocx"), nullptr) << (loadedBefore ? "loaded before the calls" : "");
+}
+
+// Help through the recording stand-ins beside the tests: one with both
+// functions, one with the narrow one only.
+class Win32OsHelp : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", record.c_str())); }
+  void TearDown() override { ::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", nullptr); }
+
+  // The failure's number (0 for none) and what the help function recorded.
+  std::pair<std::int32_t, std::string> Help(const std::wstring& library, const std::wstring& file) {
+    ::DeleteFileW(record.c_str());
+    dialog::win32::Win32Desktop desktop(library);
+    std::int32_t number = 0;
+    try {
+      desktop.HtmlHelp(reinterpret_cast<std::uintptr_t>(owner.get()), file, dialog::kHhHelpContext, dialog::kHelpTopic);
+    } catch (const Failure& failure) {
+      number = failure.details().number;
+    }
+    return {number, ReadBytes(record).value_or("")};
+  }
+  std::string Line(char form, const std::string& file) const {
+    return std::string(1, form) + "\t" + std::to_string(reinterpret_cast<std::uintptr_t>(owner.get())) + "\t" + file +
+           "\t15\t74696\r\n";
+  }
+
+  TempDir dir;
+  const std::wstring record = dir / L"htmlhelp.log";
+  const UniqueWindow owner = TestWindow();
+};
+
+TEST_F(Win32OsHelp, EachFormGetsWhatItTakesAndWhatItCannotIsReportedWithoutACall) {
+  const std::wstring wide = ExecutableFolder() + L"\\kdrhelpwide.ocx";
+  const std::wstring narrow = ExecutableFolder() + L"\\kdrhelpnarrow.ocx";
+  // MAX_PATH less its NUL, and one more.
+  const std::wstring longest = L"C:\\" + std::wstring(MAX_PATH - 1 - 7, L'h') + L".chm";
+  const std::wstring tooLong = L"C:\\" + std::wstring(MAX_PATH - 7, L'h') + L".chm";
+  const std::wstring japanese = L"C:\\\u30d8\u30eb\u30d7\\\u4f5c\u56f3.chm";
+  struct Case {
+    const char* name;
+    std::wstring library;
+    std::wstring file;
+    std::int32_t number;
+    std::string recorded;
+  };
+  std::vector<Case> cases = {
+      {"the wide form at the limit", wide, longest, 0, Line('W', Narrow(longest))},
+      {"the wide form over it", wide, tooLong, err::kBadFileName, ""},
+      {"the wide form with any character", wide, japanese, 0, Line('W', Narrow(japanese))},
+      {"the wide form with no file", wide, L"", 0, Line('W', "")},
+      {"the narrow form where only it is", narrow, L"C:\\Help\\manual.chm", 0, Line('A', "C:\\Help\\manual.chm")},
+      {"the narrow form over the limit", narrow, tooLong, err::kBadFileName, ""},
+      {"no such library", dir / L"nohelp.ocx", L"C:\\Help\\manual.chm", err::kFileNotFound, ""},
+      {"a library without either function", ExecutableFolder() + L"\\test_strings.dll", L"C:\\Help\\manual.chm",
+       err::kEntryPointNotFound, ""},
+  };
+  if (!FitsCodePage(japanese)) {
+    cases.push_back({"the narrow form with a file outside the code page", narrow, japanese, err::kBadFileName, ""});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [number, recorded] = Help(c.library, c.file);
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(recorded, c.recorded);
+  }
 }
 
 }  // namespace

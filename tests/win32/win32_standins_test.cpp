@@ -18,6 +18,7 @@
 #include "base/win32/Dispatch.h"
 #include "base/win32/Events.h"
 #include "base/win32/Handle.h"
+#include "fakes/ShellLinks.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/support/EventRecorder.h"
@@ -1133,6 +1134,24 @@ TEST_F(StandInWalker, FirstWalkReportsFoldersAndFolderShortcutsDepthFirstSecondT
             (std::vector<Event>{File(root, L"a.kdr"), File(root, L"B.KDR"), File(root, L"Broken.lnk"),
                                 File(root, L"c.txt"), File(root, L"Fake.lnk"), File(root, L"Report.kdr.lnk"),
                                 File(sub, L"d.kdr"), File(sub + L"\\Deeper", L"e.kdr"), File(japanese, L"図面.kdr")}));
+}
+
+// Shortcuts that would take the walker down inside the platform's shortcut
+// parser: none is read as a folder shortcut, each is reported as a file.
+TEST_F(StandInWalker, ShortcutsThatTheStrictReaderRefusesAreOrdinaryFiles) {
+  const std::wstring hostile = temp.Folder(L"Hostile");
+  std::vector<Event> files;
+  int n = 0;
+  for (const auto& shortcut : HostileShortcuts()) {
+    const std::wstring name = L"Evil" + std::to_wstring(++n) + L".lnk";
+    temp.File(L"Hostile\\" + name, std::string(shortcut.bytes.begin(), shortcut.bytes.end()));
+    files.push_back(File(hostile, name));
+  }
+  Set(true, 100);
+  ASSERT_EQ(Walk(2, L"*.", hostile).hr, S_OK);
+  EXPECT_EQ(sink->events, std::vector<Event>{});
+  ASSERT_EQ(Walk(0, L"*.*", hostile).hr, S_OK);
+  EXPECT_EQ(sink->events, files);
 }
 
 struct WalkCase {

@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "base/win32/Com.h"
 #include "base/win32/Handle.h"
+#include "base/win32/ShellLinkFile.h"
 
 #include <shlobj.h>
 
@@ -42,6 +43,7 @@ bool IsFolder(const std::wstring& path) {
 
 // The path a shortcut file holds, or "" when it is none or holds none.
 std::wstring LinkTarget(const std::wstring& file) {
+  kdr::win32::CheckShellLinkFile(file);  // before the platform's parser sees it
   ComPtr<IShellLinkW> link;
   ThrowIfFailed(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                    reinterpret_cast<void**>(link.GetAddressOf())));

@@ -37,6 +37,7 @@ bool DoubleState::Asked(REFIID iid) const {
 }
 
 HRESULT DoubleState::Fault(const wchar_t* member) const {
+  if (const auto action = inside.find(member); action != inside.end() && action->second) action->second();
   const auto found = faults.find(member);
   if (found == faults.end()) return S_OK;
   if (found->second.kind == HostFault::Kind::ErrorInfo) SetErrorInfoFrom(found->second);

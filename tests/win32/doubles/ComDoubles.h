@@ -4,6 +4,7 @@
 // forms, and a connection point that raises events and counts its advises.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -56,7 +57,8 @@ struct HostFault {
 };
 
 // The shared part of every double: the interfaces asked for, the calls, the
-// failure switches by member name.
+// failure switches by member name, and what a test runs inside a member (the
+// host letting go of the command object, say).
 class DoubleState {
  public:
   std::vector<IID> interfacesAsked;
@@ -64,6 +66,8 @@ class DoubleState {
   std::vector<InvokeRecord> invokes;
   bool hideInterface = false;                // answer E_NOINTERFACE for the double's own interface
   std::map<std::wstring, HostFault> faults;  // by member name
+  // By member name; runs inside the member reached through the table, first.
+  std::map<std::wstring, std::function<void()>> inside;
 
   bool Asked(REFIID iid) const;
 

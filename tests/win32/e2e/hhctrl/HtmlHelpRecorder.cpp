@@ -1,7 +1,9 @@
-// A stand-in for hhctrl.ocx in the end-to-end tests: HtmlHelpW (and
-// HtmlHelpA) append one line of their arguments to the file that the
-// environment variable KDR_HTMLHELP_LOG names, and open no window. Without
-// the variable they do nothing. Each line, UTF-8, tab-separated, CR LF:
+// A stand-in for hhctrl.ocx in the end-to-end tests (and, under names of its
+// own, with both functions or the narrow one only, for the desktop adapter's
+// tests): HtmlHelpW (and HtmlHelpA) append one line of their arguments to the
+// file that the environment variable KDR_HTMLHELP_LOG names, and open no
+// window. Without the variable they do nothing. Each line, UTF-8 (the narrow
+// form's file as its bytes), tab-separated, CR LF:
 //   W|A <owner window, decimal> <file> <command, decimal> <data, decimal>
 #include "base/win32/Handle.h"
 
