@@ -2,10 +2,19 @@
 # libraries and COM headers from IDL files, resource-only libraries, and
 # in-process servers with their resources and exports.
 
+# The target's width: 32-bit (i686) or 64-bit (x86-64) Windows. Type
+# libraries say which (SYS_WIN32 or SYS_WIN64) and register under that name.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(KDR_WIN_ARCH win64)
+  set(KDR_STDOLE_PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows)
+else()
+  set(KDR_WIN_ARCH win32)
+  set(KDR_STDOLE_PATHS /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows)
+endif()
+
 find_program(KDR_WIDL_EXE NAMES ${KDR_WIDL} i686-w64-mingw32-widl widl REQUIRED)
 find_path(KDR_WINE_IDL_DIR oaidl.idl PATHS /usr/include/wine/wine/windows NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_path(KDR_STDOLE_DIR stdole2.tlb PATHS /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows
-          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(KDR_STDOLE_DIR stdole2.tlb PATHS ${KDR_STDOLE_PATHS} NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 # What widl makes: NAME.h, NAME_i.c and NAME.tlb, for every target and every
 # resource script (windres finds the type libraries there).
@@ -20,7 +29,7 @@ function(kdr_widl name idl)
   set(out ${KDR_GENERATED}/${name})
   add_custom_command(
     OUTPUT ${out}.h ${out}_i.c ${out}.tlb
-    COMMAND ${KDR_WIDL_EXE} -I${KDR_WINE_IDL_DIR} -L${KDR_STDOLE_DIR} --win32
+    COMMAND ${KDR_WIDL_EXE} -I${KDR_WINE_IDL_DIR} -L${KDR_STDOLE_DIR} --${KDR_WIN_ARCH}
             -h -H ${out}.h -u -U ${out}_i.c -t -T ${out}.tlb ${idl}
     DEPENDS ${idl}
     COMMENT "widl ${name}.idl"
