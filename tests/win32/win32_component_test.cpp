@@ -48,6 +48,24 @@ constexpr MEMBERID kCommandInitializeId = 0x60030002;
 constexpr MEMBERID kHelpFileNameId = 0x68030000;
 constexpr GUID kStdOleLibraryId = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+// What the 32-bit and the 64-bit DLL differ in: the type library's system
+// kind and the name it registers under, the machine and optional header of
+// the file.
+struct Platform {
+  SYSKIND sysKind;
+  const wchar_t* typeLibKey;
+  const wchar_t* otherTypeLibKey;
+  WORD machine;
+  WORD optionalMagic;
+};
+#ifdef _WIN64
+constexpr Platform kPlatform{SYS_WIN64, L"win64", L"win32", IMAGE_FILE_MACHINE_AMD64, IMAGE_NT_OPTIONAL_HDR64_MAGIC};
+using OptionalHeader = IMAGE_OPTIONAL_HEADER64;
+#else
+constexpr Platform kPlatform{SYS_WIN32, L"win32", L"win64", IMAGE_FILE_MACHINE_I386, IMAGE_NT_OPTIONAL_HDR32_MAGIC};
+using OptionalHeader = IMAGE_OPTIONAL_HEADER32;
+#endif
+
 // ---- Where the DLL is and who runs it ---------------------------------------------------
 
 std::wstring ExecutableFolder() {
@@ -182,6 +200,13 @@ void Collect(HKEY root, const std::wstring& path, const std::wstring& relative, 
   for (const auto& sub : SubkeyNames(key.get())) {
     Collect(root, path + L"\\" + sub, relative.empty() ? sub : relative + L"\\" + sub, tree);
   }
+}
+
+// Whether HKCR\path is there in the registry view named (KEY_WOW64_32KEY or
+// KEY_WOW64_64KEY).
+bool InRegistryView(const std::wstring& path, REGSAM view) {
+  Key key;
+  return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ | view, key.put()) == ERROR_SUCCESS;
 }
 
 RegistryTree Snapshot(HKEY root, const std::wstring& path) {
@@ -568,7 +593,7 @@ TEST_F(Win32ComponentTypeLib, LibraryIdVersionLocaleSystemFlagsNameAndHelpString
   EXPECT_EQ(attr.major, 1);
   EXPECT_EQ(attr.minor, 0);
   EXPECT_EQ(attr.lcid, 0u);
-  EXPECT_EQ(attr.syskind, SYS_WIN32);
+  EXPECT_EQ(attr.syskind, kPlatform.sysKind);
   // oleaut32 adds that the library was read from a file; none of its own.
   EXPECT_EQ(attr.flags & ~LIBFLAG_FHASDISKIMAGE, 0) << attr.flags;
 
@@ -598,7 +623,7 @@ TEST_F(Win32ComponentTypeLib, StoredHeaderHoldsTheHelpContextBesideWhatTheApiAns
   EXPECT_EQ(stored.Name(h.name), "kdrFileNew412");
   EXPECT_EQ(stored.String(h.helpString), ToUtf8(kLibraryHelpString));
   EXPECT_EQ(h.lcid, 0);
-  EXPECT_EQ(h.varFlags & 0xF, SYS_WIN32);
+  EXPECT_EQ(h.varFlags & 0xF, kPlatform.sysKind);
   EXPECT_EQ(h.varFlags & (kHelpFileFlag | kHelpDllFlag), 0) << "no help file, no help DLL";
   EXPECT_EQ(h.helpFile, -1);
   EXPECT_EQ(h.version, 1) << "1.0";
@@ -994,18 +1019,20 @@ struct ExportTable {
   DWORD directoryEnd = 0;
 };
 
-// The export directory of a 32-bit PE file, read from the file itself.
+// The export directory of a PE file of this build's width, read from the file itself.
 ExportTable ReadExports(const Bytes& file) {
   ExportTable table;
   const auto dos = file.At<IMAGE_DOS_HEADER>(0);
   EXPECT_EQ(dos.e_magic, IMAGE_DOS_SIGNATURE);
   EXPECT_EQ(file.At<DWORD>(dos.e_lfanew), static_cast<DWORD>(IMAGE_NT_SIGNATURE));
   const auto header = file.At<IMAGE_FILE_HEADER>(dos.e_lfanew + 4);
-  EXPECT_EQ(header.Machine, IMAGE_FILE_MACHINE_I386);
+  EXPECT_EQ(header.Machine, kPlatform.machine);
   EXPECT_NE(header.Characteristics & IMAGE_FILE_DLL, 0);
   const std::int64_t optionalAt = dos.e_lfanew + 4 + static_cast<std::int64_t>(sizeof(IMAGE_FILE_HEADER));
-  const auto optional = file.At<IMAGE_OPTIONAL_HEADER32>(optionalAt);
-  EXPECT_EQ(optional.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+  const auto optional = file.At<OptionalHeader>(optionalAt);
+  EXPECT_EQ(optional.Magic, kPlatform.optionalMagic);
+  // Read with the wrong header, the directory below would be garbage.
+  if (optional.Magic != kPlatform.optionalMagic) return table;
   const auto directory = optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   const std::int64_t sectionsAt = optionalAt + header.SizeOfOptionalHeader;
   const auto offsetOf = [&](DWORD rva) -> std::int64_t {
@@ -1123,11 +1150,18 @@ TEST_F(Win32ComponentServer, RegistryNamesTheClassItsDllProgIdAndTypeLibrary) {
   EXPECT_EQ(progId, progIdKey) << Describe(progId);
 
   auto typeLib = Snapshot(HKEY_CLASSES_ROOT, kTypeLibKey);
-  EXPECT_EQ(typeLib[L"1.0\\0\\win32"][L""], modulePath) << Describe(typeLib);
+  EXPECT_EQ(typeLib[std::wstring(L"1.0\\0\\") + kPlatform.typeLibKey][L""], modulePath) << Describe(typeLib);
   // Wine writes the flag oleaut32 adds for a library read from a file.
   EXPECT_EQ(std::wcstol(typeLib[L"1.0\\FLAGS"][L""].c_str(), nullptr, 10) & ~LIBFLAG_FHASDISKIMAGE, 0)
       << Describe(typeLib);
-  EXPECT_EQ(typeLib.count(L"1.0\\0\\win64"), 0u) << Describe(typeLib);
+  EXPECT_EQ(typeLib.count(std::wstring(L"1.0\\0\\") + kPlatform.otherTypeLibKey), 0u) << Describe(typeLib);
+  if constexpr (sizeof(void*) == 8) {
+    // The 64-bit DLL's class is in the 64-bit view only, so that a 32-bit
+    // host finds no server it could not load (the programmatic id and the
+    // type library are shared by both views; the latter tells its builds apart).
+    EXPECT_TRUE(InRegistryView(kClassKey, KEY_WOW64_64KEY));
+    EXPECT_FALSE(InRegistryView(kClassKey, KEY_WOW64_32KEY));
+  }
 
   auto iface = Snapshot(HKEY_CLASSES_ROOT, kInterfaceKey);
   EXPECT_EQ(iface[L""][L""], L"_CFileNew") << Describe(iface);
