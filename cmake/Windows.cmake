@@ -21,6 +21,9 @@ find_path(KDR_STDOLE_DIR stdole2.tlb PATHS ${KDR_STDOLE_PATHS} NO_CMAKE_FIND_ROO
 set(KDR_GENERATED ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${KDR_GENERATED})
 
+# kdrVersion.h there: the project's version for every version resource.
+include(${CMAKE_CURRENT_LIST_DIR}/Version.cmake)
+
 # The system libraries of the Windows code.
 set(KDR_WIN32_LIBS ole32 oleaut32 uuid comctl32 shell32 shlwapi gdi32 user32 advapi32 version)
 
