@@ -24,6 +24,10 @@ file(MAKE_DIRECTORY ${KDR_GENERATED})
 # kdrVersion.h there: the project's version for every version resource.
 include(${CMAKE_CURRENT_LIST_DIR}/Version.cmake)
 
+# The Release build carries debug information too: packaging splits it off
+# into .debug files beside the stripped binaries (cmake/Packaging.cmake).
+add_compile_options($<$<CONFIG:Release>:-g>)
+
 # The system libraries of the Windows code.
 set(KDR_WIN32_LIBS ole32 oleaut32 uuid comctl32 shell32 shlwapi gdi32 user32 advapi32 version)
 
