@@ -45,7 +45,7 @@ std::wstring Describe(const std::wstring& file, UINT command, DWORD_PTR data) {
          L"    topic:  " +
          std::to_wstring(static_cast<unsigned long long>(data)) +
          L"\r\n\r\n"
-         L"In the test rig this window stands in for HTML Help: it shows what was asked.";
+         L"In the demo this window stands in for HTML Help: it shows what was asked.";
 }
 
 LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

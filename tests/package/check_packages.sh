@@ -59,7 +59,7 @@ if [ "$step" = make ]; then
   fi
   for name in "$KDR_COMPONENT_PACKAGE" "$KDR_TESTRIG_PACKAGE"; do
     if [ -f "$work/zips/$name.zip" ]; then ok "made $name.zip"; else fail "no $name.zip in $work/zips"; fi
-    unzip -q -o "$work/zips/$name.zip" -d "$unpacked" || fail "unzip $name.zip"
+    (mkdir -p "$unpacked" && cd "$unpacked" && cmake -E tar xf "$work/zips/$name.zip") || fail "unpacking $name.zip"
   done
   [[ $KDR_TESTRIG_PACKAGE == *NOT-FOR-SHIPPING* ]] || fail "the test rig's name does not say it is not for shipping"
   grep -q 'NOT FOR SHIPPING' "$rig/README.md" || fail "the test rig's README does not say it is not for shipping"
