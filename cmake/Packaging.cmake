@@ -52,11 +52,13 @@ install(FILES ${KDR_STRIPPED_kdrFileNew412} $<TARGET_FILE:kdrFileNew_ENU> $<TARG
               $<TARGET_FILE:kdrFileNew_JPN>
         DESTINATION ${KDR_COMPONENT_PACKAGE}/component COMPONENT kdrFileNew412)
 install(FILES ${KDR_STRIPPED_kdrregister} DESTINATION ${KDR_COMPONENT_PACKAGE}/tools COMPONENT kdrFileNew412)
-install(FILES ${PROJECT_SOURCE_DIR}/contract/kdrFileNew412.idl DESTINATION ${KDR_COMPONENT_PACKAGE}/idl COMPONENT kdrFileNew412)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/host-integration.md DESTINATION ${KDR_COMPONENT_PACKAGE}/docs COMPONENT kdrFileNew412)
+install(FILES ${PROJECT_SOURCE_DIR}/contract/kdrFileNew412.idl
+        DESTINATION ${KDR_COMPONENT_PACKAGE}/idl COMPONENT kdrFileNew412)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/host-integration.md
+        DESTINATION ${KDR_COMPONENT_PACKAGE}/docs COMPONENT kdrFileNew412)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${KDR_COMPONENT_PACKAGE} COMPONENT kdrFileNew412)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-component.md RENAME README.md DESTINATION ${KDR_COMPONENT_PACKAGE}
-        COMPONENT kdrFileNew412)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-component.md RENAME README.md
+        DESTINATION ${KDR_COMPONENT_PACKAGE} COMPONENT kdrFileNew412)
 
 # ---- The test rig ---------------------------------------------------------------------
 # The registry view the demo's settings go to: the one the rig's programs read.
@@ -70,10 +72,12 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/run-demo.cmd.in ${CMAKE_BINARY_DI
 install(FILES ${KDR_STRIPPED_HostPlatform} ${KDR_STRIPPED_TXQCmCtl} ${KDR_STRIPPED_kdrDirWalk412}
         DESTINATION ${KDR_TESTRIG_PACKAGE}/standins COMPONENT TestRig)
 install(FILES ${KDR_STRIPPED_kdrregister} DESTINATION ${KDR_TESTRIG_PACKAGE}/tools COMPONENT TestRig)
-install(FILES ${KDR_STRIPPED_kdrDemoHost} ${KDR_STRIPPED_kdrDemoHelp} DESTINATION ${KDR_TESTRIG_PACKAGE}/demo COMPONENT TestRig)
+install(FILES ${KDR_STRIPPED_kdrDemoHost} ${KDR_STRIPPED_kdrDemoHelp}
+        DESTINATION ${KDR_TESTRIG_PACKAGE}/demo COMPONENT TestRig)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/samples DESTINATION ${KDR_TESTRIG_PACKAGE}/demo COMPONENT TestRig)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/run-demo.cmd DESTINATION ${KDR_TESTRIG_PACKAGE} COMPONENT TestRig)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-testrig.md RENAME README.md DESTINATION ${KDR_TESTRIG_PACKAGE} COMPONENT TestRig)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-testrig.md RENAME README.md
+        DESTINATION ${KDR_TESTRIG_PACKAGE} COMPONENT TestRig)
 
 # ---- The packages as a host vendor meets them ----------------------------------------------
 # Made by CPack from the build, unpacked and used in a fresh Wine prefix

@@ -16,7 +16,11 @@ set -uo pipefail
 usage() { echo "usage: check_packages.sh make|component|testrig" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 step=$1
-case "$step" in make | component | testrig) ;; -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; *) usage ;; esac
+case "$step" in
+  make | component | testrig) ;;
+  -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+  *) usage ;;
+esac
 for variable in KDR_BUILD_DIR KDR_WIN_ARCH KDR_COMPONENT_PACKAGE KDR_TESTRIG_PACKAGE KDR_OBJDUMP KDR_OBJCOPY; do
   [ -n "${!variable:-}" ] || { echo "check_packages.sh: $variable is not set (CTest sets it)" >&2; exit 2; }
 done
@@ -46,6 +50,22 @@ finish() {
   [ $failures -eq 0 ] || { echo "$failures check(s) failed; Wine's messages: $KDR_WINE_LOG"; exit 1; }
   echo "all checks held"
   exit 0
+}
+
+# Whether the binary's .gnu_debuglink names the debug file (its name, then
+# the CRC-32 of its bytes at the next multiple of four).
+links_to() {
+  rm -f "$work/debuglink"
+  "$KDR_OBJCOPY" --dump-section .gnu_debuglink="$work/debuglink" "$1" "$work/discard" 2>/dev/null || return 1
+  python3 - "$work/debuglink" "$2" <<'EOF'
+import os, sys, zlib
+with open(sys.argv[1], "rb") as f:
+    data = f.read()
+name = data.partition(b"\0")[0]
+crc = int.from_bytes(data[(len(name) + 4) & ~3:][:4], "little")
+with open(sys.argv[2], "rb") as f:
+    sys.exit(0 if name.decode() == os.path.basename(sys.argv[2]) and crc == zlib.crc32(f.read()) else 1)
+EOF
 }
 
 # ---- make: the ZIPs, what is in them, the fresh prefix -------------------------------------
@@ -102,17 +122,7 @@ tools/kdrregister.exe.debug"
     if grep -q ' \.debug_' <<<"$header"; then fail "$name keeps debug sections"; fi
     [ "$("$KDR_OBJDUMP" -t "$binary" 2>/dev/null | grep -c '^\[')" -eq 0 ] || fail "$name keeps its symbol table"
     "$KDR_OBJDUMP" -h "$debug" | grep -q ' \.debug_info' || fail "$name.debug has no debug information"
-    rm -f "$work/debuglink"
-    "$KDR_OBJCOPY" --dump-section .gnu_debuglink="$work/debuglink" "$binary" "$work/discard" 2>/dev/null
-    if ! python3 - "$work/debuglink" "$debug" <<'EOF'; then fail "$name's .gnu_debuglink does not name $(basename "$debug") with its checksum"; fi
-import os, sys, zlib
-with open(sys.argv[1], "rb") as f:
-    data = f.read()
-name, _, rest = data.partition(b"\0")
-crc = int.from_bytes(data[(len(name) + 4) & ~3:][:4], "little")
-with open(sys.argv[2], "rb") as f:
-    sys.exit(0 if name.decode() == os.path.basename(sys.argv[2]) and crc == zlib.crc32(f.read()) else 1)
-EOF
+    links_to "$binary" "$debug" || fail "$name's .gnu_debuglink does not name $(basename "$debug") with its checksum"
   done < <(find "$unpacked" -name '*.debug' -print0)
   binaries=$(find "$unpacked" -name '*.debug' | wc -l)
   [ "$binaries" -eq 8 ] && ok "$binaries binaries checked: $format, stripped, each linked to its debug file" ||
