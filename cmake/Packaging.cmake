@@ -11,6 +11,10 @@
 # Every binary with code goes in stripped (no debug sections, no symbol
 # table), with its debug information beside it in <file>.debug, which the
 # stripped file names by a .gnu_debuglink section (debuggers find it there).
+# --strip-all rather than --strip-debug: on a PE file the latter leaves the
+# COFF symbol table (some 0.4 MB of the DLL), which the .debug file keeps.
+# The build tree's own binaries stay whole for debugging and the tests; the
+# stripped copies (build/<arch>/stripped) are what the packages hold.
 
 # The packages' names, and their top folders: each installs into a folder of
 # its own name (cmake --install puts the two side by side).
