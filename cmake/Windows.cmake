@@ -2,15 +2,31 @@
 # libraries and COM headers from IDL files, resource-only libraries, and
 # in-process servers with their resources and exports.
 
+# The target's width: 32-bit (i686) or 64-bit (x86-64) Windows. Type
+# libraries say which (SYS_WIN32 or SYS_WIN64) and register under that name.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(KDR_WIN_ARCH win64)
+  set(KDR_STDOLE_PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows)
+else()
+  set(KDR_WIN_ARCH win32)
+  set(KDR_STDOLE_PATHS /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows)
+endif()
+
 find_program(KDR_WIDL_EXE NAMES ${KDR_WIDL} i686-w64-mingw32-widl widl REQUIRED)
 find_path(KDR_WINE_IDL_DIR oaidl.idl PATHS /usr/include/wine/wine/windows NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-find_path(KDR_STDOLE_DIR stdole2.tlb PATHS /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows
-          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(KDR_STDOLE_DIR stdole2.tlb PATHS ${KDR_STDOLE_PATHS} NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 # What widl makes: NAME.h, NAME_i.c and NAME.tlb, for every target and every
 # resource script (windres finds the type libraries there).
 set(KDR_GENERATED ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${KDR_GENERATED})
+
+# kdrVersion.h there: the project's version for every version resource.
+include(${CMAKE_CURRENT_LIST_DIR}/Version.cmake)
+
+# The Release build carries debug information too: packaging splits it off
+# into .debug files beside the stripped binaries (cmake/Packaging.cmake).
+add_compile_options($<$<CONFIG:Release>:-g>)
 
 # The system libraries of the Windows code.
 set(KDR_WIN32_LIBS ole32 oleaut32 uuid comctl32 shell32 shlwapi gdi32 user32 advapi32 version)
@@ -20,7 +36,7 @@ function(kdr_widl name idl)
   set(out ${KDR_GENERATED}/${name})
   add_custom_command(
     OUTPUT ${out}.h ${out}_i.c ${out}.tlb
-    COMMAND ${KDR_WIDL_EXE} -I${KDR_WINE_IDL_DIR} -L${KDR_STDOLE_DIR} --win32
+    COMMAND ${KDR_WIDL_EXE} -I${KDR_WINE_IDL_DIR} -L${KDR_STDOLE_DIR} --${KDR_WIN_ARCH}
             -h -H ${out}.h -u -U ${out}_i.c -t -T ${out}.tlb ${idl}
     DEPENDS ${idl}
     COMMENT "widl ${name}.idl"

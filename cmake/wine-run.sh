@@ -2,12 +2,29 @@
 # Runs one Windows program under Wine for CMake and CTest (the cross build's
 # emulator): the build's own prefix, Wine's own messages into a log file, the
 # program's output and exit code passed on.
+#
+#   wine-run.sh [--win32|--win64] program.exe [arguments...]
+#
+# The option names the program's width (the toolchain file gives it), and so
+# the prefix: the 32-bit build's or the 64-bit build's.
 set -u
+arch=
+case "${1:-}" in
+  --win32 | --win64) arch=${1#--}; shift ;;
+esac
+session_arch=${KDR_WINEARCH:-}
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/wine-env"
 
-if [ $# -lt 1 ]; then
-  echo "usage: wine-run.sh program.exe [arguments...]" >&2
+if [ $# -lt 1 ] || [[ $1 == -* ]]; then
+  echo "usage: wine-run.sh [--win32|--win64] program.exe [arguments...]" >&2
   exit 2
+fi
+if [ -n "$arch" ]; then
+  wine_use "$arch"
+  if [ -n "$session_arch" ] && [ "$session_arch" != "$arch" ]; then
+    echo "wine-run.sh: a $arch program in a $session_arch session; run it inside one of its own:" \
+      "source scripts/wine-env; wine_use $arch; wine_session ..." >&2
+  fi
 fi
 wine_prefix || exit 1
 if [ -z "${DISPLAY:-}" ]; then

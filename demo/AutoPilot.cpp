@@ -3,6 +3,7 @@
 // user's mouse would cause.
 #include "demo/AutoPilot.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -28,6 +29,10 @@ constexpr int kSetAsDefault = Id(kdr::Control::cmdSetAsDefault);
 constexpr int kHelp = Id(kdr::Control::cmdHelp);
 constexpr int kLabel = Id(kdr::Control::lblTemplates);
 constexpr int kTree = Id(kdr::Control::TreeView1);
+
+// The demo's stand-in for HTML Help (demo/help) and its text.
+constexpr wchar_t kHelpViewerClass[] = L"kdrDemoHelpViewer";
+constexpr int kHelpViewerText = 1;
 
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
@@ -148,6 +153,9 @@ void AutoPilot::Step() {
       break;
     case Phase::WaitSelected:
       WaitSelected();
+      break;
+    case Phase::WaitHelp:
+      WaitHelp();
       break;
     case Phase::WaitGone:
       WaitGone();
@@ -281,14 +289,45 @@ void AutoPilot::WaitSelected() {
   CloseMessageBoxes();
   const HWND ok = ::GetDlgItem(m_Dialog, kOk);
   if (Next(m_Tree, nullptr, TVGN_CARET) == m_Chosen && ok && ::IsWindowEnabled(ok)) {
-    m_Seen.push_back(L"pressed: [" + TextOf(ok) + L"]");
-    ::PostMessageW(ok, BM_CLICK, 0, 0);
-    Enter(Phase::WaitGone);
+    const HWND help = ::GetDlgItem(m_Dialog, kHelp);
+    m_Seen.push_back(L"pressed: [" + TextOf(help) + L"]");
+    ::PostMessageW(help, BM_CLICK, 0, 0);
+    Enter(Phase::WaitHelp);
     return;
   }
   if (InPhase() > kStepWaitMs) {
     GiveUp(L"clicking \"" + m_Options.choose + L"\" did not select a template (OK stays disabled)");
   }
+}
+
+// Help leaves the dialog open and a help window beside it: what the window
+// says goes to the transcript, and the window is closed again.
+void AutoPilot::WaitHelp() {
+  CloseMessageBoxes();
+  for (const HWND window : ThreadWindows()) {
+    if (ClassOf(window) != kHelpViewerClass || !::IsWindowVisible(window)) continue;
+    m_Seen.push_back(L"help window: \"" + TextOf(window) + L"\"");
+    const std::wstring text = TextOf(::GetDlgItem(window, kHelpViewerText));
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find(L"\r\n", at), text.size());
+      if (end > at) m_Seen.push_back(L"  " + text.substr(at, end - at));
+      at = end + 2;
+    }
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    PressOk();
+    return;
+  }
+  if (InPhase() > kStepWaitMs) {
+    AddProblem(L"no help window within 10 s of pressing Help");
+    PressOk();
+  }
+}
+
+void AutoPilot::PressOk() {
+  const HWND ok = ::GetDlgItem(m_Dialog, kOk);
+  m_Seen.push_back(L"pressed: [" + TextOf(ok) + L"]");
+  ::PostMessageW(ok, BM_CLICK, 0, 0);
+  Enter(Phase::WaitGone);
 }
 
 void AutoPilot::WaitGone() {

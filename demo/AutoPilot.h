@@ -1,6 +1,7 @@
 // The demo host's automatic run: while the File New dialog is up, a timer on
 // the host's thread finds it, saves its picture, clicks the chosen template
-// in the tree and presses OK, as a user would.
+// in the tree, presses Help (and reads the help window that opens) and then
+// OK, as a user would.
 #pragma once
 
 #include <string>
@@ -40,7 +41,7 @@ class AutoPilot {
   static constexpr UINT_PTR kTimerId = 0x4B44;
 
  private:
-  enum class Phase { FindDialog, WaitPainted, Choose, Click, WaitSelected, WaitGone, Done };
+  enum class Phase { FindDialog, WaitPainted, Choose, Click, WaitSelected, WaitHelp, WaitGone, Done };
 
   void FindDialog();
   void WaitPainted();
@@ -48,6 +49,8 @@ class AutoPilot {
   HTREEITEM FindItem(HTREEITEM first);
   void Click();
   void WaitSelected();
+  void WaitHelp();
+  void PressOk();
   void WaitGone();
   // Ends the activation without a document after a problem.
   void GiveUp(std::wstring problem);

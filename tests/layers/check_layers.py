@@ -6,7 +6,8 @@ the ground floor (base/) and the contract (contract/) include no subsystem;
 a subsystem includes the ground floor, the contract and the other subsystems'
 portable headers, never another subsystem's adapters and never the top floor
 (component/); the stand-ins and the demo host use only the ground floor and
-the contract. Portable files include no Windows file. Prints each breach as
+the contract; the tools that ship (tools/) only the ground floor. Portable
+files include no Windows file. Prints each breach as
 file:line and exits 1 when there is one.
 """
 import pathlib
@@ -25,7 +26,7 @@ def floor_of(path):
 def is_windows_file(path):
     if "win32" in path.parts:
         return True
-    return floor_of(path) in ("demo", "langlib") or (floor_of(path) == "standins" and "dirwalk" not in path.parts[:2])
+    return floor_of(path) in ("demo", "langlib", "tools") or (floor_of(path) == "standins" and "dirwalk" not in path.parts[:2])
 
 
 def allowed(source, target):
@@ -51,6 +52,8 @@ def allowed(source, target):
         return "a subsystem includes " + dst_floor + "/"
     if src_floor == "component":
         return None if dst_floor in ("base", "contract", "component") + SUBSYSTEMS else "the top floor includes " + dst_floor + "/"
+    if src_floor == "tools":
+        return None if dst_floor in ("base", "tools") else "a tool includes " + dst_floor + "/"
     if src_floor in ("standins", "demo"):
         return None if dst_floor in ("base", "contract", src_floor) else src_floor + "/ includes " + dst_floor + "/"
     return None
@@ -59,7 +62,7 @@ def allowed(source, target):
 def main(root):
     root = pathlib.Path(root)
     breaches = []
-    for floor in ("base", "contract", "component", "standins", "demo", "langlib") + SUBSYSTEMS:
+    for floor in ("base", "contract", "component", "standins", "demo", "langlib", "tools") + SUBSYSTEMS:
         for file in sorted((root / floor).rglob("*")):
             if file.suffix not in SOURCES or "tests" in file.relative_to(root).parts:
                 continue

@@ -81,6 +81,20 @@ constexpr MEMBERID kCommandInitializeId = 0x60030002;
 constexpr MEMBERID kHelpFileNameId = 0x68030000;
 constexpr GUID kStdOleLibraryId = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+// What the 32-bit and the 64-bit DLL differ in here: the type library's
+// system kind and the name it registers under (the file's machine and
+// optional header are the PE reader's).
+struct Platform {
+  SYSKIND sysKind;
+  const wchar_t* typeLibKey;
+  const wchar_t* otherTypeLibKey;
+};
+#ifdef _WIN64
+constexpr Platform kPlatform{SYS_WIN64, L"win64", L"win32"};
+#else
+constexpr Platform kPlatform{SYS_WIN32, L"win32", L"win64"};
+#endif
+
 // ---- Where the DLL is and who runs it ---------------------------------------------------
 
 // KDR_COMPONENT_DLL as CTest gives it (a Unix path under Wine lies on its
@@ -153,6 +167,13 @@ std::wstring ModuleOfObject(IUnknown* object) {
 }
 
 // ---- Registry ------------------------------------------------------------------------------
+
+// Whether HKCR\path is there in the registry view named (KEY_WOW64_32KEY or
+// KEY_WOW64_64KEY).
+bool InRegistryView(const std::wstring& path, REGSAM view) {
+  winsupport::Key key;
+  return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ | view, key.put()) == ERROR_SUCCESS;
+}
 
 // What registration writes, under HKEY_CLASSES_ROOT.
 std::map<std::wstring, RegistryTree> IdentityKeys() {
@@ -251,7 +272,7 @@ TEST_F(Win32ComponentTypeLib, LibraryIdVersionLocaleSystemFlagsNameAndHelpString
   EXPECT_EQ(attr.major, 1);
   EXPECT_EQ(attr.minor, 0);
   EXPECT_EQ(attr.lcid, 0u);
-  EXPECT_EQ(attr.syskind, SYS_WIN32);
+  EXPECT_EQ(attr.syskind, kPlatform.sysKind);
   // oleaut32 adds that the library was read from a file; none of its own.
   EXPECT_EQ(attr.flags & ~LIBFLAG_FHASDISKIMAGE, 0) << attr.flags;
 
@@ -281,7 +302,7 @@ TEST_F(Win32ComponentTypeLib, StoredHeaderHoldsTheHelpContextBesideWhatTheApiAns
   EXPECT_EQ(stored.Name(h.name), "kdrFileNew412");
   EXPECT_EQ(stored.String(h.helpString), ToUtf8(kLibraryHelpString));
   EXPECT_EQ(h.lcid, 0);
-  EXPECT_EQ(h.varFlags & 0xF, SYS_WIN32);
+  EXPECT_EQ(h.varFlags & 0xF, kPlatform.sysKind);
   EXPECT_EQ(h.varFlags & (kHelpFileFlag | kHelpDllFlag), 0) << "no help file, no help DLL";
   EXPECT_EQ(h.helpFile, -1);
   EXPECT_EQ(h.version, 1) << "1.0";
@@ -687,11 +708,18 @@ TEST_F(Win32ComponentServer, RegistryNamesTheClassItsDllProgIdAndTypeLibrary) {
   EXPECT_EQ(progId, progIdKey) << Describe(progId);
 
   auto typeLib = Snapshot(HKEY_CLASSES_ROOT, kTypeLibKey);
-  EXPECT_EQ(typeLib[L"1.0\\0\\win32"][L""], modulePath) << Describe(typeLib);
+  EXPECT_EQ(typeLib[std::wstring(L"1.0\\0\\") + kPlatform.typeLibKey][L""], modulePath) << Describe(typeLib);
   // Wine writes the flag oleaut32 adds for a library read from a file.
   EXPECT_EQ(std::wcstol(typeLib[L"1.0\\FLAGS"][L""].c_str(), nullptr, 10) & ~LIBFLAG_FHASDISKIMAGE, 0)
       << Describe(typeLib);
-  EXPECT_EQ(typeLib.count(L"1.0\\0\\win64"), 0u) << Describe(typeLib);
+  EXPECT_EQ(typeLib.count(std::wstring(L"1.0\\0\\") + kPlatform.otherTypeLibKey), 0u) << Describe(typeLib);
+  if constexpr (sizeof(void*) == 8) {
+    // The 64-bit DLL's class is in the 64-bit view only, so that a 32-bit
+    // host finds no server it could not load (the programmatic id and the
+    // type library are shared by both views; the latter tells its builds apart).
+    EXPECT_TRUE(InRegistryView(kClassKey, KEY_WOW64_64KEY));
+    EXPECT_FALSE(InRegistryView(kClassKey, KEY_WOW64_32KEY));
+  }
 
   auto iface = Snapshot(HKEY_CLASSES_ROOT, kInterfaceKey);
   EXPECT_EQ(iface[L""][L""], L"_CFileNew") << Describe(iface);

@@ -370,6 +370,17 @@ TEST_F(StandInRegistration, ToolCallsTheComponentsOwnEntryPointsWhenExported) {
   EXPECT_FALSE(ClassesKeyExists(classKey));
 }
 
+TEST_F(StandInRegistration, ToolAnswersHelpWithItsUsageAndTheWidthItRegisters) {
+  const auto run = RunTool(L"--help");
+  EXPECT_EQ(run.exitCode, 0u);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines[0], "usage: kdrregister register|unregister <dll>...");
+  const std::string width = sizeof(void*) == 8 ? "64-bit registry view" : "32-bit registry view";
+  bool saysWidth = false;
+  for (const auto& line : run.lines) saysWidth = saysWidth || line.find(width) != std::string::npos;
+  EXPECT_TRUE(saysWidth) << "no line names the " << width;
+}
+
 struct ToolFailureCase {
   const char* name;
   const wchar_t* arguments;

@@ -1,4 +1,4 @@
-// A 32-bit PE image's export directory and resources.
+// A PE image's export directory and resources, for a file of this build's width.
 #include "tests/win32/support/PeImage.h"
 
 #include <algorithm>
@@ -7,6 +7,18 @@
 #include "base/win32/Handle.h"
 
 namespace kdr::test::winsupport {
+namespace {
+// The machine and optional header of a file built for this width.
+#ifdef _WIN64
+constexpr WORD kMachine = IMAGE_FILE_MACHINE_AMD64;
+constexpr WORD kOptionalMagic = IMAGE_NT_OPTIONAL_HDR64_MAGIC;
+using OptionalHeader = IMAGE_OPTIONAL_HEADER64;
+#else
+constexpr WORD kMachine = IMAGE_FILE_MACHINE_I386;
+constexpr WORD kOptionalMagic = IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+using OptionalHeader = IMAGE_OPTIONAL_HEADER32;
+#endif
+}  // namespace
 
 std::vector<std::byte> FileBytes(const std::wstring& path) {
   const kdr::win32::UniqueFile file(
@@ -25,11 +37,13 @@ ExportTable ReadExports(const Bytes& file) {
   EXPECT_EQ(dos.e_magic, IMAGE_DOS_SIGNATURE);
   EXPECT_EQ(file.At<DWORD>(dos.e_lfanew), static_cast<DWORD>(IMAGE_NT_SIGNATURE));
   const auto header = file.At<IMAGE_FILE_HEADER>(dos.e_lfanew + 4);
-  EXPECT_EQ(header.Machine, IMAGE_FILE_MACHINE_I386);
+  EXPECT_EQ(header.Machine, kMachine);
   EXPECT_NE(header.Characteristics & IMAGE_FILE_DLL, 0);
   const std::int64_t optionalAt = dos.e_lfanew + 4 + static_cast<std::int64_t>(sizeof(IMAGE_FILE_HEADER));
-  const auto optional = file.At<IMAGE_OPTIONAL_HEADER32>(optionalAt);
-  EXPECT_EQ(optional.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+  const auto optional = file.At<OptionalHeader>(optionalAt);
+  EXPECT_EQ(optional.Magic, kOptionalMagic);
+  // Read with the wrong header, the directory below would be garbage.
+  if (optional.Magic != kOptionalMagic) return table;
   const auto directory = optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   const std::int64_t sectionsAt = optionalAt + header.SizeOfOptionalHeader;
   const auto offsetOf = [&](DWORD rva) -> std::int64_t {

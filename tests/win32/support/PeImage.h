@@ -1,5 +1,5 @@
-// A 32-bit PE image as the tests read it: the file's export directory, read
-// from its bytes, and the resources of an image loaded for them.
+// A PE image of this build's width as the tests read it: the file's export
+// directory, read from its bytes, and the resources of an image loaded for them.
 #pragma once
 
 #include <cstddef>

@@ -33,9 +33,9 @@ void Record(char form, HWND owner, const std::string& file, UINT command, DWORD_
   const std::wstring log = LogFile();
   if (log.empty()) return;
   char numbers[96] = {};
-  std::snprintf(numbers, sizeof numbers, "%lu\t", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(owner)));
+  std::snprintf(numbers, sizeof numbers, "%llu\t", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(owner)));
   std::string line = std::string(1, form) + "\t" + numbers + file;
-  std::snprintf(numbers, sizeof numbers, "\t%u\t%lu\r\n", command, static_cast<unsigned long>(data));
+  std::snprintf(numbers, sizeof numbers, "\t%u\t%llu\r\n", command, static_cast<unsigned long long>(data));
   line += numbers;
   const kdr::win32::UniqueFile handle(::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -1,11 +1,14 @@
 // kdrregister: registers or unregisters in-process COM servers.
 //
 //   kdrregister register|unregister <dll>...
+//   kdrregister --help
 //
 // Calls QORRegisterServer / QORUnregisterServer when the DLL exports them
 // (the component's own), else DllRegisterServer / DllUnregisterServer. Prints
 // one line per DLL; the exit code is 0 when every DLL succeeded, 1 when any
-// failed, 2 for a wrong command line.
+// failed, 2 for a wrong command line. A DLL is registered in the registry
+// view of the tool's own width: the 32-bit tool registers 32-bit DLLs, the
+// 64-bit tool 64-bit ones.
 #include <cstdio>
 #include <string>
 
@@ -75,10 +78,21 @@ bool Run(bool registering, const std::wstring& dll) {
 
 }  // namespace
 
+constexpr wchar_t kUsage[] = L"usage: kdrregister register|unregister <dll>...";
+
 int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argc > 1 ? argv[1] : L"";
+  if (argc == 2 && (command == L"--help" || command == L"-h" || command == L"/?")) {
+    PrintLine(kUsage);
+    PrintLine(L"Registers (or unregisters) each in-process server given: through QORRegisterServer");
+    PrintLine(L"(QORUnregisterServer) where the DLL exports it, else DllRegisterServer (DllUnregisterServer).");
+    PrintLine(sizeof(void*) == 8 ? L"This is the 64-bit tool: it registers 64-bit DLLs, in the 64-bit registry view."
+                                 : L"This is the 32-bit tool: it registers 32-bit DLLs, in the 32-bit registry view.");
+    PrintLine(L"Exit code: 0 when every DLL succeeded, 1 when any failed, 2 for a wrong command line.");
+    return 0;
+  }
   if (argc < 3 || (command != L"register" && command != L"unregister")) {
-    PrintLine(L"usage: kdrregister register|unregister <dll>...");
+    PrintLine(kUsage);
     return 2;
   }
   const kdr::win32::ComApartment apartment;  // for the type libraries the registration calls register

@@ -1,0 +1,125 @@
+# What the Windows build ships, and how: two ZIP packages made by CPack
+# (cmake --build --preset win32 --target package, and the same for win64).
+#
+#   kdrFileNew412-<version>-<arch>.zip
+#       the component: the DLL and its language libraries, the registration
+#       tool, the type library's IDL, the host-integration document
+#   kdrFileNew412-TestRig-NOT-FOR-SHIPPING-<version>-<arch>.zip
+#       the stand-ins of the host platform, their registration tool, the
+#       demo host and its samples: for trying and testing the component only
+#
+# Every binary with code goes in stripped (no debug sections, no symbol
+# table), with its debug information beside it in <file>.debug, which the
+# stripped file names by a .gnu_debuglink section (debuggers find it there).
+# --strip-all rather than --strip-debug: on a PE file the latter leaves the
+# COFF symbol table (some 0.4 MB of the DLL), which the .debug file keeps.
+# The build tree's own binaries stay whole for debugging and the tests; the
+# stripped copies (build/<arch>/stripped) are what the packages hold.
+
+# The packages' names, and their top folders: each installs into a folder of
+# its own name (cmake --install puts the two side by side).
+set(KDR_COMPONENT_PACKAGE kdrFileNew412-${PROJECT_VERSION}-${KDR_WIN_ARCH})
+set(KDR_TESTRIG_PACKAGE kdrFileNew412-TestRig-NOT-FOR-SHIPPING-${PROJECT_VERSION}-${KDR_WIN_ARCH})
+
+set(KDR_STRIPPED ${CMAKE_BINARY_DIR}/stripped)
+set(KDR_STRIPPED_FILES)
+
+# kdr_strip(TARGET FILE-NAME): stripped/<file> and stripped/<file>.debug from
+# the target's file (an output's name cannot come from the target itself).
+function(kdr_strip target name)
+  set(file ${KDR_STRIPPED}/${name})
+  add_custom_command(
+    OUTPUT ${file} ${file}.debug
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KDR_STRIPPED}
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${file}.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${file}.debug $<TARGET_FILE:${target}> ${file}
+    DEPENDS ${target}
+    COMMENT "Stripping ${name}, its debug information beside it"
+    VERBATIM)
+  set(KDR_STRIPPED_FILES ${KDR_STRIPPED_FILES} ${file} ${file}.debug PARENT_SCOPE)
+  set(KDR_STRIPPED_${target} ${file} ${file}.debug PARENT_SCOPE)
+endfunction()
+
+kdr_strip(kdrFileNew412 kdrFileNew412.dll)
+kdr_strip(kdrregister kdrregister.exe)
+kdr_strip(HostPlatform HostPlatform.dll)
+kdr_strip(TXQCmCtl TXQCmCtl.ocx)
+kdr_strip(kdrDirWalk412 kdrDirWalk412.ocx)
+kdr_strip(kdrDemoHost kdrDemoHost.exe)
+kdr_strip(kdrDemoHelp hhctrl.ocx)
+add_custom_target(kdr_stripped ALL DEPENDS ${KDR_STRIPPED_FILES})
+
+# ---- The component package ----------------------------------------------------------
+# component/ holds what goes into one folder on the user's machine: the DLL
+# and its language libraries side by side (the locator looks beside the DLL).
+install(FILES ${KDR_STRIPPED_kdrFileNew412} $<TARGET_FILE:kdrFileNew_ENU> $<TARGET_FILE:kdrFileNew_DEU>
+              $<TARGET_FILE:kdrFileNew_JPN>
+        DESTINATION ${KDR_COMPONENT_PACKAGE}/component COMPONENT kdrFileNew412)
+install(FILES ${KDR_STRIPPED_kdrregister} DESTINATION ${KDR_COMPONENT_PACKAGE}/tools COMPONENT kdrFileNew412)
+install(FILES ${PROJECT_SOURCE_DIR}/contract/kdrFileNew412.idl
+        DESTINATION ${KDR_COMPONENT_PACKAGE}/idl COMPONENT kdrFileNew412)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/host-integration.md
+        DESTINATION ${KDR_COMPONENT_PACKAGE}/docs COMPONENT kdrFileNew412)
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${KDR_COMPONENT_PACKAGE} COMPONENT kdrFileNew412)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-component.md RENAME README.md
+        DESTINATION ${KDR_COMPONENT_PACKAGE} COMPONENT kdrFileNew412)
+
+# ---- The test rig ---------------------------------------------------------------------
+# The registry view the demo's settings go to: the one the rig's programs read.
+if(KDR_WIN_ARCH STREQUAL "win64")
+  set(KDR_REG_VIEW 64)
+else()
+  set(KDR_REG_VIEW 32)
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/run-demo.cmd.in ${CMAKE_BINARY_DIR}/packaging/run-demo.cmd @ONLY
+               NEWLINE_STYLE CRLF)
+install(FILES ${KDR_STRIPPED_HostPlatform} ${KDR_STRIPPED_TXQCmCtl} ${KDR_STRIPPED_kdrDirWalk412}
+        DESTINATION ${KDR_TESTRIG_PACKAGE}/standins COMPONENT TestRig)
+install(FILES ${KDR_STRIPPED_kdrregister} DESTINATION ${KDR_TESTRIG_PACKAGE}/tools COMPONENT TestRig)
+install(FILES ${KDR_STRIPPED_kdrDemoHost} ${KDR_STRIPPED_kdrDemoHelp}
+        DESTINATION ${KDR_TESTRIG_PACKAGE}/demo COMPONENT TestRig)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/samples DESTINATION ${KDR_TESTRIG_PACKAGE}/demo COMPONENT TestRig)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/run-demo.cmd DESTINATION ${KDR_TESTRIG_PACKAGE} COMPONENT TestRig)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-testrig.md RENAME README.md
+        DESTINATION ${KDR_TESTRIG_PACKAGE} COMPONENT TestRig)
+
+# ---- The packages as a host vendor meets them ----------------------------------------------
+# Made by CPack from the build, unpacked and used in a fresh Wine prefix
+# (tests/package/check_packages.sh): the component registers, is created by
+# its programmatic id and unregisters to nothing; the test rig's demo runs.
+if(BUILD_TESTING)
+  set(check ${PROJECT_SOURCE_DIR}/tests/package/check_packages.sh)
+  set(environment KDR_BUILD_DIR=${CMAKE_BINARY_DIR} KDR_WIN_ARCH=${KDR_WIN_ARCH}
+                  KDR_COMPONENT_PACKAGE=${KDR_COMPONENT_PACKAGE} KDR_TESTRIG_PACKAGE=${KDR_TESTRIG_PACKAGE}
+                  KDR_OBJDUMP=${CMAKE_OBJDUMP} KDR_OBJCOPY=${CMAKE_OBJCOPY})
+  add_test(NAME Package.MakesBothZipsWithStrippedBinariesAndTheirDebugFiles COMMAND bash ${check} make)
+  add_test(NAME Package.ComponentRegistersIsCreatedByProgIdAndUnregistersToNothing COMMAND bash ${check} component)
+  add_test(NAME Package.TestRigDemoRunsFromItsPackage COMMAND bash ${check} testrig)
+  # The fresh prefix's first start and the demo show windows of their own
+  # on the session's display: not while other tests drive theirs (the lock
+  # of tests/win32/CMakeLists.txt).
+  set_tests_properties(Package.MakesBothZipsWithStrippedBinariesAndTheirDebugFiles PROPERTIES
+                       FIXTURES_SETUP kdr_packages RESOURCE_LOCK kdr_desktop ENVIRONMENT "${environment}" TIMEOUT 600)
+  set_tests_properties(Package.ComponentRegistersIsCreatedByProgIdAndUnregistersToNothing PROPERTIES
+                       FIXTURES_REQUIRED kdr_packages RESOURCE_LOCK kdr_package_prefix ENVIRONMENT "${environment}"
+                       TIMEOUT 300)
+  set_tests_properties(Package.TestRigDemoRunsFromItsPackage PROPERTIES
+                       FIXTURES_REQUIRED kdr_packages RESOURCE_LOCK "kdr_package_prefix;kdr_desktop"
+                       ENVIRONMENT "${environment}" TIMEOUT 300)
+endif()
+
+# ---- CPack: one ZIP per package ------------------------------------------------------------
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME kdrFileNew412)
+set(CPACK_PACKAGE_VENDOR Vorlane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_SYSTEM_NAME ${KDR_WIN_ARCH})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL kdrFileNew412 TestRig)
+# The top folders are the install rules' own (above).
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_ARCHIVE_KDRFILENEW412_FILE_NAME ${KDR_COMPONENT_PACKAGE})
+set(CPACK_ARCHIVE_TESTRIG_FILE_NAME ${KDR_TESTRIG_PACKAGE})
+include(CPack)
