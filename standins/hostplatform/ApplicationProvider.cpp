@@ -56,17 +56,32 @@ class ApplicationProvider final
     return S_OK;
   }
 
-#define KDR_RESERVED(n) \
-  HRESULT STDMETHODCALLTYPE Reserved##n() override { return E_NOTIMPL; }
-  KDR_RESERVED(03)
-  KDR_RESERVED(04) KDR_RESERVED(05) KDR_RESERVED(06) KDR_RESERVED(07) KDR_RESERVED(08) KDR_RESERVED(09) KDR_RESERVED(10)
-      KDR_RESERVED(11) KDR_RESERVED(12) KDR_RESERVED(13) KDR_RESERVED(14) KDR_RESERVED(15) KDR_RESERVED(16)
-          KDR_RESERVED(17) KDR_RESERVED(18) KDR_RESERVED(19) KDR_RESERVED(20) KDR_RESERVED(21) KDR_RESERVED(22)
-              KDR_RESERVED(23) KDR_RESERVED(24) KDR_RESERVED(25)
-#undef KDR_RESERVED
+  HRESULT STDMETHODCALLTYPE Reserved03() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved04() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved05() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved06() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved07() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved08() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved09() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved10() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved11() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved12() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved13() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved14() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved15() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved16() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved17() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved18() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved19() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved20() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved21() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved22() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved23() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved24() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved25() override { return E_NOTIMPL; }
 
-      // None current is no failure: null and S_OK.
-      HRESULT STDMETHODCALLTYPE CurrentApplication(IHostApplication** application) override {
+  // None current is no failure: null and S_OK.
+  HRESULT STDMETHODCALLTYPE CurrentApplication(IHostApplication** application) override {
     if (application == nullptr) return E_POINTER;
     const std::lock_guard<std::mutex> lock(m_Mutex);
     *application = nullptr;
