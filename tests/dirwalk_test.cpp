@@ -28,25 +28,54 @@ using standins::DirWalk;
 using standins::FolderEntry;
 using standins::FolderListing;
 
-FolderEntry Dir(const wchar_t* name) { return {name, true, false}; }
-FolderEntry File(const wchar_t* name) { return {name, false, false}; }
-FolderEntry Shortcut(const wchar_t* name) { return {name, false, true}; }
+FolderEntry Entry(const wchar_t* name, bool folder, bool shortcut) {
+  FolderEntry entry;
+  entry.name = name;
+  entry.isFolder = folder;
+  entry.isFolderShortcut = shortcut;
+  return entry;
+}
+FolderEntry Dir(const wchar_t* name) { return Entry(name, true, false); }
+FolderEntry File(const wchar_t* name) { return Entry(name, false, false); }
+FolderEntry Shortcut(const wchar_t* name) { return Entry(name, false, true); }
 
 // Folders by path; repeated and trailing backslashes are ignored in lookups,
-// as a file system does.
+// as a file system does, and a path through a link leads where the link does.
 class MemoryLister : public standins::FolderLister {
  public:
   void Add(const std::wstring& path, std::uint64_t id, std::vector<FolderEntry> entries) {
-    m_Folders[Norm(path)] = FolderListing{{1, id}, std::move(entries)};
+    FolderListing listing;
+    listing.identity = {1, id};
+    listing.entries = std::move(entries);
+    m_Folders[Norm(path)] = std::move(listing);
+  }
+  // The entry at path is a link to the folder at target.
+  void Link(const std::wstring& path, const std::wstring& target) { m_Links[Norm(path)] = Norm(target); }
+  // New entries for the folder at path: its stamp moves on.
+  void Change(const std::wstring& path, std::vector<FolderEntry> entries) {
+    FolderListing& listing = m_Folders.at(Resolve(path));
+    listing.entries = std::move(entries);
+    ++listing.stamp.written;
   }
   std::set<std::wstring> unreadable;
-  std::vector<std::wstring> listed;
+  bool settled = true;              // every stamp old enough to be trusted
+  std::vector<std::wstring> read;   // the real folders whose entries were handed out, in order
+  std::vector<std::wstring> asked;  // the paths Unchanged was asked about
 
-  std::optional<FolderListing> List(const std::wstring& folder) noexcept override {
-    listed.push_back(folder);
-    const auto it = m_Folders.find(Norm(folder));
-    if (it == m_Folders.end() || unreadable.count(Norm(folder))) return std::nullopt;
-    return it->second;
+  std::optional<FolderListing> List(const std::wstring& folder, Admission& admission) noexcept override {
+    const std::wstring real = Resolve(folder);
+    const auto it = m_Folders.find(real);
+    if (it == m_Folders.end() || unreadable.count(real)) return std::nullopt;
+    if (!admission.Admit(it->second.identity)) return std::nullopt;
+    read.push_back(real);
+    FolderListing listing = it->second;
+    listing.settled = settled;
+    return listing;
+  }
+  bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override {
+    asked.push_back(folder);
+    const auto it = m_Folders.find(Resolve(folder));
+    return it != m_Folders.end() && it->second.identity == listing.identity && it->second.stamp == listing.stamp;
   }
 
  private:
@@ -59,7 +88,21 @@ class MemoryLister : public standins::FolderLister {
     if (!out.empty() && out.back() == L'\\') out.pop_back();
     return out;
   }
+  // The real folder's path: each link on the way replaced by its target.
+  std::wstring Resolve(const std::wstring& path) const {
+    const std::wstring norm = Norm(path);
+    std::wstring real;
+    std::size_t start = 0;
+    while (start <= norm.size()) {
+      const std::size_t end = std::min(norm.find(L'\\', start), norm.size());
+      real += (real.empty() && start == 0 ? L"" : L"\\") + norm.substr(start, end - start);
+      if (const auto link = m_Links.find(real); link != m_Links.end()) real = link->second;
+      start = end + 1;
+    }
+    return real;
+  }
   std::map<std::wstring, FolderListing> m_Folders;
+  std::map<std::wstring, std::wstring> m_Links;
 };
 
 // Records each report as "parent|folder|file"; onItem runs after recording.
@@ -108,7 +151,7 @@ TEST(DirWalk, WithoutRecursionOnlyTheFolderItself) {
   Walk(rig.walker, DirWalk::kModeFolders, L"R");
   Walk(rig.walker, DirWalk::kModeFiles, L"R");
   EXPECT_EQ(rig.sink.items, (std::vector<std::string>{"R|A|", "R|c.lnk|", "R|Zed|", "R||b.kdr", "R||z.txt"}));
-  EXPECT_EQ(rig.lister.listed, (std::vector<std::wstring>{L"R", L"R"}));
+  EXPECT_EQ(rig.lister.read, (std::vector<std::wstring>{L"R"})) << "the pair reads the folder once";
 }
 
 TEST(DirWalk, ParentPathIsTheFolderStringAsGivenNeverNormalised) {
@@ -137,6 +180,10 @@ TEST(DirWalk, NestedWalksFromInsideItemFoundAndTheOuterWalkGoesOn) {
                                                       "S|s2.lnk|", "S2||s2.kdr", "S|Sd|", "S||s.kdr", "S\\Sd||sd.kdr",
                                                       // then the outer walk, where it was
                                                       "R|Zed|"}));
+  // The pairs inside did not disturb the outer one: each folder read once.
+  Walk(rig.walker, DirWalk::kModeFiles, L"R");
+  EXPECT_EQ(rig.lister.read,
+            (std::vector<std::wstring>{L"R", L"R\\A", L"R\\A\\Inner", L"S", L"S2", L"S\\Sd", L"R\\Zed"}));
 }
 
 TEST(DirWalk, AWalkKeepsTheSettingsItStartedWith) {
@@ -181,20 +228,127 @@ TEST(DirWalk, WalkLimitCountsTheLevelsEnteredBelowTheFolder) {
   }
 }
 
-TEST(DirWalk, AFolderMetAgainOnItsOwnPathIsReportedButNotEntered) {
+// However many links lead to a folder, a walk enters it once: a link back up
+// ends the descent, a second way to a folder already walked is reported but
+// not entered, and a lattice of links (each folder linking to the next two,
+// 2^n ways down) costs no more than its folders.
+TEST(DirWalk, AWalkEntersEachRealFolderOnce) {
   MemoryLister lister;
   lister.Add(L"R", 1, {Dir(L"A"), Dir(L"X"), Dir(L"Y")});
   lister.Add(L"R\\A", 2, {Dir(L"Back"), File(L"a.kdr")});
-  lister.Add(L"R\\A\\Back", 1, {Dir(L"A")});  // R again, through a link
-  lister.Add(L"R\\X", 7, {File(L"t.kdr")});   // one folder reached twice, side by side
-  lister.Add(L"R\\Y", 7, {File(L"t.kdr")});
+  lister.Link(L"R\\A\\Back", L"R");  // back up
+  lister.Add(L"R\\X", 7, {File(L"t.kdr")});
+  lister.Link(L"R\\Y", L"R\\X");  // one folder reached twice, side by side
   Recorder sink;
   DirWalk walker(lister, sink);
   walker.SetRecursive(true);
   Walk(walker, DirWalk::kModeFolders, L"R");
   Walk(walker, DirWalk::kModeFiles, L"R");
-  EXPECT_EQ(sink.items, (std::vector<std::string>{"R|A|", "R\\A|Back|", "R|X|", "R|Y|", "R\\A||a.kdr", "R\\X||t.kdr",
-                                                  "R\\Y||t.kdr"}));
+  EXPECT_EQ(sink.items, (std::vector<std::string>{"R|A|", "R\\A|Back|", "R|X|", "R|Y|", "R\\A||a.kdr", "R\\X||t.kdr"}));
+}
+
+// "t<i>.kdr", the one file of lattice folder i.
+std::string LatticeFile(int i) {
+  std::string name = "t";
+  name += std::to_string(i);
+  name += ".kdr";
+  return name;
+}
+
+TEST(DirWalk, ALatticeOfLinksIsWalkedOnceAFolder) {
+  constexpr int kLevels = 16;
+  MemoryLister lister;
+  for (int i = 0; i < kLevels; ++i) {
+    const std::wstring name = L"L" + std::to_wstring(i);
+    const std::wstring file = FromUtf8(LatticeFile(i));
+    lister.Add(name, static_cast<std::uint64_t>(i + 1), {Dir(L"a"), Dir(L"b"), File(file.c_str())});
+    lister.Link(name + L"\\a", L"L" + std::to_wstring(std::min(i + 1, kLevels - 1)));
+    lister.Link(name + L"\\b", L"L" + std::to_wstring(std::min(i + 2, kLevels - 1)));
+  }
+  Recorder sink;
+  DirWalk walker(lister, sink);
+  walker.SetRecursive(true);
+  walker.SetWalkLimit(0);
+  Walk(walker, DirWalk::kModeFolders, L"L0");
+  const std::size_t folderReports = sink.items.size();
+  sink.items.clear();
+  Walk(walker, DirWalk::kModeFiles, L"L0");
+  // Every folder entered once: its two links and its one file reported once.
+  EXPECT_EQ(folderReports, 2u * kLevels);
+  std::multiset<std::string> files;
+  for (const auto& item : sink.items) files.insert(item.substr(item.rfind('|') + 1));
+  EXPECT_EQ(files.size(), static_cast<std::size_t>(kLevels));
+  for (int i = 0; i < kLevels; ++i) EXPECT_EQ(files.count(LatticeFile(i)), 1u) << i;
+  EXPECT_EQ(lister.read.size(), static_cast<std::size_t>(kLevels)) << "each folder read once for the pair";
+}
+
+// The second walk of a pair takes the first's listing of each folder that is
+// still as it was; a folder changed since, everything below it, and folders
+// whose stamps were too fresh to trust are read again.
+TEST(DirWalkPair, TheSecondWalkReadsOnlyWhatCannotBeTrusted) {
+  struct Case {
+    const char* name;
+    bool settled;  // the stamps as the first walk read them
+    std::function<void(MemoryLister&)> between;
+    std::vector<std::wstring> readAgain;
+    std::vector<std::string> files;
+  };
+  const std::vector<std::string> kFiles = {"R\\A\\Inner||y.kdr", "R\\A||x.kdr", "R||b.kdr", "R||z.txt"};
+  const std::vector<Case> cases = {
+      {"nothing changed", true, [](MemoryLister&) {}, {}, kFiles},
+      {"a folder changed",
+       true,
+       [](MemoryLister& lister) {
+         lister.Change(L"R\\A", {File(L"x.kdr"), File(L"w.kdr"), Dir(L"Inner")});
+       },
+       {L"R\\A", L"R\\A\\Inner"},
+       {"R\\A\\Inner||y.kdr", "R\\A||w.kdr", "R\\A||x.kdr", "R||b.kdr", "R||z.txt"}},
+      {"the walked folder lost one",
+       true,
+       [](MemoryLister& lister) {
+         lister.Change(L"R", {File(L"b.kdr"), Shortcut(L"c.lnk"), Dir(L"A")});
+       },
+       {L"R", L"R\\A", L"R\\A\\Inner"},
+       {"R\\A\\Inner||y.kdr", "R\\A||x.kdr", "R||b.kdr"}},
+      {"stamps too fresh to trust", false, [](MemoryLister&) {}, {L"R", L"R\\A", L"R\\A\\Inner", L"R\\Zed"}, kFiles},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkRig rig;
+    rig.lister.settled = c.settled;
+    Walk(rig.walker, DirWalk::kModeFolders, L"R");
+    const std::size_t first = rig.lister.read.size();
+    c.between(rig.lister);
+    rig.sink.items.clear();
+    Walk(rig.walker, DirWalk::kModeFiles, L"R");
+    EXPECT_EQ(rig.sink.items, c.files);
+    EXPECT_EQ(
+        std::vector<std::wstring>(rig.lister.read.begin() + static_cast<std::ptrdiff_t>(first), rig.lister.read.end()),
+        c.readAgain);
+  }
+}
+
+// Only the next walk at the same depth over the same folder string takes the
+// listings, and nothing outlives it.
+TEST(DirWalkPair, OnlyTheNextWalkOverTheSameFolderTakesTheListings) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int32_t, std::wstring>> walks;
+    std::size_t readsOfR;
+  };
+  const Case cases[] = {
+      {"a pair", {{2, L"R"}, {0, L"R"}}, 1},
+      {"a third walk", {{2, L"R"}, {0, L"R"}, {0, L"R"}}, 2},
+      {"another folder between", {{2, L"R"}, {2, L"R\\A"}, {0, L"R"}}, 2},
+      {"another string for the folder", {{2, L"R"}, {0, L"R\\"}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkRig rig;
+    for (const auto& [mode, folder] : c.walks) Walk(rig.walker, mode, folder);
+    EXPECT_EQ(std::count(rig.lister.read.begin(), rig.lister.read.end(), L"R"),
+              static_cast<std::ptrdiff_t>(c.readsOfR));
+  }
 }
 
 TEST(DirWalk, WhatCannotBeReadIsPassedOver) {
@@ -240,16 +394,47 @@ TEST(DirWalk, PatternsAndModes) {
 
 namespace fs = std::filesystem;
 
+// The native lister, and the Windows paths of the folders whose entries it
+// handed out.
+class CountingLister : public standins::FolderLister {
+ public:
+  explicit CountingLister(standins::FolderLister& inner) : m_Inner(inner) {}
+  std::vector<std::wstring> read;
+
+  std::optional<FolderListing> List(const std::wstring& folder, Admission& admission) noexcept override {
+    return Count(folder, m_Inner.List(folder, admission));
+  }
+  std::optional<FolderListing> ListSubfolder(const FolderListing& parent, const FolderEntry& entry,
+                                             const std::wstring& folder, Admission& admission) noexcept override {
+    return Count(folder, m_Inner.ListSubfolder(parent, entry, folder, admission));
+  }
+  bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override {
+    return m_Inner.Unchanged(folder, listing);
+  }
+
+ private:
+  std::optional<FolderListing> Count(const std::wstring& folder, std::optional<FolderListing> listing) {
+    if (listing) read.push_back(folder);
+    return listing;
+  }
+  standins::FolderLister& m_Inner;
+};
+
 // D: is a temporary folder; the walker lists it through the native lister.
 struct NativeWalkRig {
   TempFolder temp;
   native::NativePathMap paths;
-  standins::NativeFolderLister lister{paths};
+  standins::NativeFolderLister native{paths};
+  CountingLister lister{native};
   Recorder sink;
   DirWalk walker{lister, sink};
   NativeWalkRig() {
     paths.MapDrive(L'D', temp.path());
     walker.SetRecursive(true);
+  }
+  // The folder's times an hour back, as a library untouched for a while.
+  void Age(const std::string& folder) const {
+    fs::last_write_time(temp.path() / folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
   }
 };
 
@@ -264,6 +449,42 @@ TEST(DirWalkNative, LinksLeadingBackUpEndTheDescent) {
   Walk(rig.walker, DirWalk::kModeFiles, L"D:\\R");
   EXPECT_EQ(rig.sink.items,
             (std::vector<std::string>{"D:\\R|Loop|", "D:\\R|Sub|", "D:\\R\\Sub|Back|", "D:\\R\\Sub||s.kdr"}));
+}
+
+TEST(DirWalkNative, ALatticeOfLinksIsWalkedOnceAFolder) {
+  constexpr int kLevels = 16;
+  NativeWalkRig rig;
+  for (int i = 0; i < kLevels; ++i) {
+    const std::string level = "R/L" + std::to_string(i);
+    rig.temp.File(level + "/" + LatticeFile(i));
+    fs::create_directory_symlink("../L" + std::to_string(std::min(i + 1, kLevels - 1)), rig.temp.path() / level / "a");
+    fs::create_directory_symlink("../L" + std::to_string(std::min(i + 2, kLevels - 1)), rig.temp.path() / level / "b");
+    rig.Age(level);
+  }
+  rig.walker.SetWalkLimit(0);
+  Walk(rig.walker, DirWalk::kModeFolders, L"D:\\R\\L0");
+  EXPECT_EQ(rig.sink.items.size(), 2u * kLevels) << "each folder's two links, once";
+  rig.sink.items.clear();
+  Walk(rig.walker, DirWalk::kModeFiles, L"D:\\R\\L0");
+  std::multiset<std::string> files;
+  for (const auto& item : rig.sink.items) files.insert(item.substr(item.rfind('|') + 1));
+  for (int i = 0; i < kLevels; ++i) EXPECT_EQ(files.count(LatticeFile(i)), 1u) << i;
+  EXPECT_EQ(rig.lister.read.size(), static_cast<std::size_t>(kLevels)) << "each folder read once for the pair";
+}
+
+TEST(DirWalkNative, ThePairReadsAFolderOnceUnlessItChangedBetween) {
+  NativeWalkRig rig;
+  rig.temp.File("R/a.kdr");
+  rig.temp.File("R/Sub/s.kdr");
+  rig.Age("R/Sub");
+  rig.Age("R");
+  Walk(rig.walker, DirWalk::kModeFolders, L"D:\\R");
+  rig.temp.File("R/Sub/new.kdr");
+  Walk(rig.walker, DirWalk::kModeFiles, L"D:\\R");
+  EXPECT_EQ(rig.sink.items,
+            (std::vector<std::string>{"D:\\R|Sub|", "D:\\R||a.kdr", "D:\\R\\Sub||new.kdr", "D:\\R\\Sub||s.kdr"}));
+  EXPECT_EQ(rig.lister.read, (std::vector<std::wstring>{L"D:\\R", L"D:\\R\\Sub", L"D:\\R\\Sub"}))
+      << "the walked folder once; the one changed between the walks again";
 }
 
 TEST(DirWalkNative, ShortcutsToFoldersAreFolderNamesAndOthersFileNames) {

@@ -18,15 +18,26 @@
 //   its subfolders, and so on; the folders at the last level are reported but
 //   not entered. 0 or less: no limit. A walk takes Recursive and WalkLimit as
 //   they are when it starts.
-// - A folder that is already being walked higher up (a link leading back up)
-//   is reported but not entered again, so no walk loops forever; a folder that
-//   cannot be read is passed over.
+// - A walk enters each real folder at most once, however many links, junctions
+//   or paths lead to it: a folder met again (a link back up, or a second way to
+//   one already walked) is reported but not entered, so no walk loops and none
+//   grows beyond the folders it enters; a folder that cannot be read is passed
+//   over.
+// - Two walks in a row over the same folder string, at the same depth of
+//   nesting (the pair a browser makes: the folders, then the files), read each
+//   folder once: the second takes a folder's entries from the first's listing
+//   when the folder is still the one listed, with the same time stamps, and
+//   was not changed in the last moments before it was listed; any other folder
+//   is read afresh. Nothing is kept beyond the second walk of a pair, so a
+//   report is never older than the pair.
 // - ItemFound may start further walks on the same walker, to any depth; the
 //   outer walk then goes on where it was.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "standins/dirwalk/FolderLister.h"
 
@@ -45,7 +56,8 @@ class DirWalk final {
   static constexpr std::int32_t kModeFiles = 0;
   static constexpr std::int32_t kModeFolders = 2;
 
-  DirWalk(FolderLister& lister, ItemSink& sink) : m_Lister(lister), m_Sink(sink) {}
+  DirWalk(FolderLister& lister, ItemSink& sink);
+  ~DirWalk();
   DirWalk(const DirWalk&) = delete;
   DirWalk& operator=(const DirWalk&) = delete;
 
@@ -60,10 +72,16 @@ class DirWalk final {
   static bool Matches(const std::wstring& pattern, const std::wstring& name);
 
  private:
+  struct Listings;
+
   FolderLister& m_Lister;
   ItemSink& m_Sink;
   bool m_Recursive = false;
   std::int16_t m_WalkLimit = 0;
+  std::size_t m_Depth = 0;  // walks under way, one inside another's ItemFound
+  // By depth of nesting: the listings of the last walk at that depth, for a
+  // second walk of its pair.
+  std::vector<std::unique_ptr<Listings>> m_Pending;
 };
 
 }  // namespace kdr::standins

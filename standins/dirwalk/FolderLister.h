@@ -1,6 +1,7 @@
 // What the directory walker needs of a file system: one folder's entries at a
-// time, with enough to tell folders, shortcuts to folders and files apart and
-// to recognise a folder met again through a link.
+// time, with enough to tell folders, shortcuts to folders and files apart, to
+// recognise a folder met again however it is reached, and to tell whether a
+// folder listed a moment ago is still as it was.
 #pragma once
 
 #include <cstdint>
@@ -18,24 +19,66 @@ struct FolderIdentity {
   friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
 };
 
+// What changes whenever a folder's entries do (its last-write time and one
+// more of its times, as the lister reads them).
+struct FolderStamp {
+  std::int64_t written = 0;
+  std::int64_t other = 0;
+  friend bool operator==(const FolderStamp&, const FolderStamp&) = default;
+};
+
 struct FolderEntry {
   std::wstring name;              // the entry's own name, no path
   bool isFolder = false;          // a folder, or a link that leads to one
   bool isFolderShortcut = false;  // a shortcut file whose target is a folder
+  // For a folder, what the listing already told of it, when it could tell
+  // surely (the lister's own business; the walker passes it back).
+  std::optional<FolderIdentity> identity;
+  std::optional<FolderStamp> stamp;
 };
 
+// A stamp is settled when its last-write time lies this far in the past when
+// it is read: a later change then shows in the stamp even on the coarsest
+// file systems (two seconds).
+inline constexpr std::int64_t kSettledAfterSeconds = 3;
+
 struct FolderListing {
-  FolderIdentity identity;           // of the folder listed
+  FolderIdentity identity;  // of the folder listed
+  FolderStamp stamp;        // as it was just before its entries were read
+  // The stamp is old enough that any later change to the entries shows in
+  // it (time stamps are coarse on some file systems).
+  bool settled = false;
+  std::string place;                 // where the lister found it, in its own terms
   std::vector<FolderEntry> entries;  // any order; never "." or ".."
 };
 
 class FolderLister {
  public:
+  // The walker's record of the folders it entered: whether the folder of
+  // this identity is entered now (false when it was already). A lister asks
+  // before it reads a folder's entries.
+  class Admission {
+   public:
+    virtual bool Admit(const FolderIdentity& identity) = 0;
+
+   protected:
+    ~Admission() = default;
+  };
+
   virtual ~FolderLister() = default;
   // The folder at a Windows path, or none when it cannot be read (missing,
-  // no folder, no permission). Entries that cannot be examined are left out.
-  // Never throws.
-  virtual std::optional<FolderListing> List(const std::wstring& folder) noexcept = 0;
+  // no folder, no permission) or admission refuses it. Entries that cannot
+  // be examined are left out. Never throws.
+  virtual std::optional<FolderListing> List(const std::wstring& folder, Admission& admission) noexcept = 0;
+  // The subfolder entry of a folder listed by this lister, at the Windows
+  // path folder (the parent's path & "\" & its name); as List.
+  virtual std::optional<FolderListing> ListSubfolder(const FolderListing& /*parent*/, const FolderEntry& /*entry*/,
+                                                     const std::wstring& folder, Admission& admission) noexcept {
+    return List(folder, admission);
+  }
+  // Whether the folder at the Windows path is still the one listed, with
+  // the stamp it had then; false whenever that cannot be told.
+  virtual bool Unchanged(const std::wstring& /*folder*/, const FolderListing& /*listing*/) noexcept { return false; }
 };
 
 }  // namespace kdr::standins

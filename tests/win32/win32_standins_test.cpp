@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/ScopeGuard.h"
 #include "base/Text.h"
 #include "base/win32/Com.h"
 #include "base/win32/Dispatch.h"
@@ -1237,6 +1239,59 @@ TEST_F(StandInWalker, AHandlerMayWalkAgainAndTheOuterWalkGoesOnAfterwards) {
             (std::vector<Event>{Folder(root, L"Shared.lnk"), Folder(shared, L"Inner"),
                                 File(shared + L"\\Inner", L"y.kdr"), File(shared, L"x.kdr"), Folder(root, L"Sub"),
                                 Folder(root + L"\\Sub", L"Deeper"), Folder(root, L"テンプレート")}));
+}
+
+// Links that make a lattice (each folder linking to the next two, 2^n ways
+// down): each real folder is entered once.
+TEST_F(StandInWalker, ALatticeOfLinksIsWalkedOnceAFolder) {
+  constexpr int kLevels = 14;
+  auto level = [&](int i) { return temp / (L"Lattice\\L" + std::to_wstring(std::min(i, kLevels - 1))); };
+  for (int i = 0; i < kLevels; ++i)
+    temp.File(L"Lattice\\L" + std::to_wstring(i) + L"\\t" + std::to_wstring(i) + L".kdr");
+  const kdr::ScopeGuard unlink([&] {  // while every target is there
+    for (int i = 0; i < kLevels; ++i) {
+      for (const wchar_t* link : {L"\\a", L"\\b"}) winsupport::RemoveFolderLink(level(i) + link);
+    }
+  });
+  for (int i = 0; i < kLevels; ++i) {
+    if (!winsupport::MakeFolderLink(level(i) + L"\\a", level(i + 1)) ||
+        !winsupport::MakeFolderLink(level(i) + L"\\b", level(i + 2))) {
+      GTEST_SKIP() << "no folder links can be made here";
+    }
+  }
+  Set(true, 0);
+  ASSERT_EQ(Walk(2, L"*.", level(0)).hr, S_OK);
+  EXPECT_EQ(sink->events.size(), 2u * kLevels) << "each folder's two links, once";
+  sink->events.clear();
+  ASSERT_EQ(Walk(0, L"*.*", level(0)).hr, S_OK);
+  std::multiset<std::wstring> files;
+  for (const auto& e : sink->events) files.insert(e.arguments[2]);
+  EXPECT_EQ(files.size(), static_cast<std::size_t>(kLevels));
+  for (int i = 0; i < kLevels; ++i) EXPECT_EQ(files.count(L"t" + std::to_wstring(i) + L".kdr"), 1u) << i;
+}
+
+// The pair of walks over a library untouched for a while reads each folder
+// once: what changes between the two walks still shows (the folder's stamp
+// moved on), and each entry is reported by exactly one of the two walks,
+// even a shortcut rewritten in between (the first walk's view of it holds).
+TEST_F(StandInWalker, ThePairSeesWhatChangedBetweenItsWalksAndReportsEachEntryOnce) {
+  for (const std::wstring& folder : {root, root + L"\\Sub", root + L"\\Sub\\Deeper", root + L"\\テンプレート"}) {
+    ASSERT_TRUE(winsupport::AgeFolder(folder)) << ToUtf8(folder);
+  }
+  Set(true, 100);
+  ASSERT_EQ(Walk(2, L"*.", root).hr, S_OK);
+  EXPECT_EQ(sink->events, (std::vector<Event>{Folder(root, L"Shared.lnk"), Folder(root, L"Sub"),
+                                              Folder(root + L"\\Sub", L"Deeper"), Folder(root, L"テンプレート")}));
+  temp.File(L"Templates\\Sub\\Deeper\\new.kdr");
+  ::DeleteFileW((root + L"\\Sub\\d.kdr").c_str());
+  MakeShortcut(root + L"\\Shared.lnk", root + L"\\a.kdr");  // now to a file
+  sink->events.clear();
+  ASSERT_EQ(Walk(0, L"*.*", root).hr, S_OK);
+  EXPECT_EQ(sink->events,
+            (std::vector<Event>{File(root, L"a.kdr"), File(root, L"B.KDR"), File(root, L"Broken.lnk"),
+                                File(root, L"c.txt"), File(root, L"Fake.lnk"), File(root, L"Report.kdr.lnk"),
+                                File(root + L"\\Sub\\Deeper", L"e.kdr"), File(root + L"\\Sub\\Deeper", L"new.kdr"),
+                                File(root + L"\\テンプレート", L"図面.kdr")}));
 }
 
 TEST_F(StandInWalker, PropertiesRoundTripByMemberId) {

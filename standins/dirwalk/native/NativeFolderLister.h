@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "base/native/NativePathMap.h"
 #include "standins/dirwalk/FolderLister.h"
@@ -15,11 +16,19 @@ class NativeFolderLister final : public FolderLister {
   // Links are followed: a link to a folder is a folder, with that folder's
   // identity; a broken link or anything but a folder or a file is left out.
   // A file named "*.lnk" is a folder shortcut when the target it holds is
-  // a folder.
-  std::optional<FolderListing> List(const std::wstring& folder) noexcept override;
+  // a folder. The entry types come from the directory read; only links and
+  // entries of unknown type are looked at further.
+  std::optional<FolderListing> List(const std::wstring& folder, Admission& admission) noexcept override;
+  // The subfolder's native path is its parent's and its own name.
+  std::optional<FolderListing> ListSubfolder(const FolderListing& parent, const FolderEntry& entry,
+                                             const std::wstring& folder, Admission& admission) noexcept override;
+  // The same device and inode, modification and status-change times.
+  bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override;
 
  private:
-  bool IsFolderShortcut(const std::filesystem::path& file, const std::wstring& name);
+  std::optional<FolderListing> ListAt(const std::string& path, const std::optional<FolderIdentity>& admitted,
+                                      Admission& admission);
+  bool IsFolderShortcut(const std::string& file, const std::wstring& name);
 
   const native::NativePathMap& m_Paths;
 };

@@ -1,6 +1,8 @@
 // Listing one folder on Windows for the directory walker.
 #include "standins/dirwalk/win32/Win32FolderLister.h"
 
+#include <vector>
+
 #include "base/Failure.h"
 #include "base/Text.h"
 #include "base/win32/Com.h"
@@ -23,17 +25,15 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
   return EndsWithSeparator(folder) ? folder + name : folder + L"\\" + name;
 }
 
-// The folder's identity, or none when the path is no folder that can be opened.
-std::optional<FolderIdentity> IdentityOf(const std::wstring& folder) {
-  const kdr::win32::UniqueFile handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
-  return FolderIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+std::int64_t Ticks(const FILETIME& time) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+std::int64_t Ticks(const LARGE_INTEGER& time) { return time.QuadPart; }
+
+bool Settled(std::int64_t written) {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return Ticks(now) - written >= kSettledAfterSeconds * 10'000'000;
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -58,35 +58,108 @@ std::wstring LinkTarget(const std::wstring& file) {
 
 bool IsShortcutName(const std::wstring& name) { return UpperCase(RightChars(name, 4)) == L".LNK"; }
 
+// A file id the file system gives where it has none (0), or where its own
+// ids do not fit in 64 bits (all ones).
+bool UsableId(const LARGE_INTEGER& id) { return id.QuadPart != 0 && id.QuadPart != -1; }
+
+// The folder opened for reading its entries; "X:" is the drive's root.
+kdr::win32::UniqueFile OpenFolder(const std::wstring& folder) {
+  const std::wstring path = folder.size() == 2 && folder[1] == L':' ? folder + L"\\" : folder;
+  return kdr::win32::UniqueFile(::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// The folder at path; known, what its parent's listing told of it (then
+// already admitted). The file system is asked for its identity only when
+// nothing is known: that is what costs (the volume's serial number).
+std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderEntry* known,
+                                    FolderLister::Admission& admission) {
+  if (folder.empty()) return std::nullopt;
+  const kdr::win32::UniqueFile handle = OpenFolder(folder);
+  if (!handle) return std::nullopt;
+  FolderListing listing;
+  if (known && known->identity && known->stamp) {
+    listing.identity = *known->identity;
+    listing.stamp = *known->stamp;
+  } else {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+    listing.identity = {info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    listing.stamp = {Ticks(info.ftLastWriteTime), Ticks(info.ftCreationTime)};
+    if (!admission.Admit(listing.identity)) return std::nullopt;  // met again
+  }
+  listing.settled = Settled(listing.stamp.written);
+
+  // Entries with their ids, a large buffer at a time.
+  std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
+  FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
+  for (;;) {
+    if (!::GetFileInformationByHandleEx(handle.get(), request, buffer.data(),
+                                        static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)))) {
+      // No more entries; any other failure leaves those read so far.
+      break;
+    }
+    request = FileIdBothDirectoryInfo;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (;;) {
+      const auto& data = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
+      std::wstring name(data.FileName, data.FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") {
+        FolderEntry entry;
+        entry.isFolder = (data.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (entry.isFolder) {
+          // A folder that is no link, junction or mount point lies on its
+          // parent's volume; the others are asked where they lead.
+          if ((data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && UsableId(data.FileId)) {
+            entry.identity = FolderIdentity{listing.identity.volume, static_cast<std::uint64_t>(data.FileId.QuadPart)};
+            entry.stamp = FolderStamp{Ticks(data.LastWriteTime), Ticks(data.CreationTime)};
+          }
+        } else if (IsShortcutName(name)) {
+          // A shortcut that cannot be read is an ordinary file.
+          IgnoringFailure([&] { entry.isFolderShortcut = IsFolder(LinkTarget(Join(folder, name))); });
+        }
+        entry.name = std::move(name);
+        listing.entries.push_back(std::move(entry));
+      }
+      if (data.NextEntryOffset == 0) break;
+      bytes += data.NextEntryOffset;
+    }
+  }
+  return listing;
+}
+
 }  // namespace
 
-std::optional<FolderListing> Win32FolderLister::List(const std::wstring& folder) noexcept {
+std::optional<FolderListing> Win32FolderLister::List(const std::wstring& folder, Admission& admission) noexcept {
+  std::optional<FolderListing> listing;
+  IgnoringFailure([&] { listing = ListAt(folder, nullptr, admission); });
+  return listing;
+}
+
+std::optional<FolderListing> Win32FolderLister::ListSubfolder(const FolderListing&, const FolderEntry& entry,
+                                                              const std::wstring& folder,
+                                                              Admission& admission) noexcept {
   std::optional<FolderListing> listing;
   IgnoringFailure([&] {
-    if (folder.empty()) return;
-    const auto identity = IdentityOf(folder);
-    if (!identity) return;
-    FolderListing found{*identity, {}};
-    WIN32_FIND_DATAW data{};
-    const kdr::win32::UniqueFind find(::FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic, &data,
-                                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    if (!find) {
-      if (::GetLastError() == ERROR_FILE_NOT_FOUND) listing = std::move(found);  // an empty folder
-      return;
+    if (entry.identity && entry.stamp) {
+      if (!admission.Admit(*entry.identity)) return;  // met again: not even opened
+      listing = ListAt(folder, &entry, admission);
+    } else {
+      listing = ListAt(folder, nullptr, admission);
     }
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      FolderEntry entry{name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, false};
-      if (!entry.isFolder && IsShortcutName(name)) {
-        // A shortcut that cannot be read is an ordinary file.
-        IgnoringFailure([&] { entry.isFolderShortcut = IsFolder(LinkTarget(Join(folder, name))); });
-      }
-      found.entries.push_back(std::move(entry));
-    } while (::FindNextFileW(find.get(), &data));
-    listing = std::move(found);
   });
   return listing;
+}
+
+bool Win32FolderLister::Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept {
+  const std::wstring path = folder.size() == 2 && folder[1] == L':' ? folder + L"\\" : folder;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  return !folder.empty() && ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         FolderStamp{Ticks(data.ftLastWriteTime), Ticks(data.ftCreationTime)} == listing.stamp;
 }
 
 }  // namespace kdr::standins::win32

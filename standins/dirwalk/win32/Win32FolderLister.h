@@ -1,6 +1,8 @@
-// The walker's folder listing on Windows: FindFirstFileExW over one folder,
-// the folder's identity by volume serial number and file index, and shortcut
-// files read through the shell's link object.
+// The walker's folder listing on Windows: one handle per folder, its entries
+// read with their file ids; a folder's identity from its parent's listing
+// (the parent's volume and the entry's file id), asked of the file system
+// only for the walked folder itself and for links, junctions and mount points;
+// shortcut files read through the shell's link object.
 #pragma once
 
 #include "standins/dirwalk/FolderLister.h"
@@ -13,7 +15,11 @@ class Win32FolderLister final : public FolderLister {
   // named "*.lnk" (in any case) is a folder shortcut when the target its link
   // holds is an existing folder. An empty path is no folder (it is not the
   // current drive's root). Needs COM on the calling thread, for the links.
-  std::optional<FolderListing> List(const std::wstring& folder) noexcept override;
+  std::optional<FolderListing> List(const std::wstring& folder, Admission& admission) noexcept override;
+  std::optional<FolderListing> ListSubfolder(const FolderListing& parent, const FolderEntry& entry,
+                                             const std::wstring& folder, Admission& admission) noexcept override;
+  // The same last-write and creation times, by the folder's attributes.
+  bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override;
 };
 
 }  // namespace kdr::standins::win32

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <cwchar>
 
 #include "base/Text.h"
@@ -13,6 +15,7 @@
 #include "dialog/TreePictures.h"
 
 #include <shlobj.h>
+#include <winioctl.h>
 
 namespace kdr::test::winsupport {
 
@@ -53,6 +56,12 @@ std::wstring BuildFolder() {
 // ---- Files and folders --------------------------------------------------------------
 
 void RemoveTree(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    RemoveFolderLink(path);  // never into it: what it leads to is not the tree's
+    return;
+  }
   // Read-only files made by a test would stop the removal.
   ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (::DeleteFileW(path.c_str())) return;
@@ -121,6 +130,112 @@ void MakeShortcut(const std::wstring& file, const std::wstring& target) {
   ComPtr<IPersistFile> persist;
   ThrowIfFailed(link.As(&persist));
   ThrowIfFailed(persist->Save(file.c_str(), TRUE));
+}
+
+namespace {
+
+// A junction's data: the target in the NT form and as shown.
+bool MakeJunction(const std::wstring& link, const std::wstring& target) {
+  if (!::CreateDirectoryW(link.c_str(), nullptr)) return false;
+  UniqueFile handle(::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const std::wstring substitute = L"\\??\\" + target;
+  std::vector<BYTE> data(8 + 8 + (substitute.size() + target.size() + 2) * sizeof(wchar_t));
+  auto put16 = [&](std::size_t at, std::size_t value) {
+    data[at] = static_cast<BYTE>(value & 0xFF);
+    data[at + 1] = static_cast<BYTE>(value >> 8);
+  };
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  std::memcpy(data.data(), &tag, sizeof tag);
+  put16(4, data.size() - 8);
+  put16(8, 0);                                           // the substitute's offset
+  put16(10, substitute.size() * sizeof(wchar_t));        // and length
+  put16(12, (substitute.size() + 1) * sizeof(wchar_t));  // the shown name's offset
+  put16(14, target.size() * sizeof(wchar_t));            // and length
+  std::memcpy(data.data() + 16, substitute.c_str(), substitute.size() * sizeof(wchar_t));
+  std::memcpy(data.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), target.c_str(),
+              target.size() * sizeof(wchar_t));
+  DWORD returned = 0;
+  const bool made = handle && ::DeviceIoControl(handle.get(), FSCTL_SET_REPARSE_POINT, data.data(),
+                                                static_cast<DWORD>(data.size()), nullptr, 0, &returned, nullptr);
+  handle.reset();
+  if (!made) ::RemoveDirectoryW(link.c_str());
+  return made;
+}
+
+// The Unix path of a path under Wine, or "" elsewhere.
+std::string UnixPath(const std::wstring& path) {
+  using Convert = char*(CDECL*)(LPCWSTR);
+  const auto convert = reinterpret_cast<Convert>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (convert == nullptr) return {};
+  char* unix = convert(path.c_str());
+  if (unix == nullptr) return {};
+  std::string out = unix;
+  ::HeapFree(::GetProcessHeap(), 0, unix);
+  return out;
+}
+
+// Runs a Unix program (Wine starts one given by its Unix path) and waits
+// until done says it has done its work: Wine hands back no process to wait
+// for, nor an exit code.
+bool RunUnix(const wchar_t* program, const std::wstring& arguments, const std::function<bool()>& done) {
+  std::wstring command = std::wstring(program) + L" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  const kdr::win32::UniqueKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
+  for (int wait = 0; wait < 500; ++wait) {
+    if (done()) return true;
+    ::Sleep(10);
+  }
+  return false;
+}
+
+std::wstring Quoted(const std::string& unixPath) { return L"\"" + FromUtf8(unixPath) + L"\""; }
+
+bool MakeUnixLink(const std::wstring& link, const std::wstring& target) {
+  const std::string from = UnixPath(link), to = UnixPath(target);
+  if (from.empty() || to.empty()) return false;
+  return RunUnix(L"/bin/ln", L"-s " + Quoted(to) + L" " + Quoted(from),
+                 [&] { return ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; }) &&
+         (::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+// A junction goes with RemoveDirectoryW; under Wine, which would follow a
+// Unix link, the system's rm takes it.
+void RemoveFolderLink(const std::wstring& link) {
+  const std::string path = UnixPath(link);
+  if (path.empty()) {
+    ::RemoveDirectoryW(link.c_str());
+    return;
+  }
+  RunUnix(L"/bin/rm", L"-f " + Quoted(path),
+          [&] { return ::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
+  return MakeJunction(link, target) || MakeUnixLink(link, target);
+}
+
+bool AgeFolder(const std::wstring& folder) {
+  const UniqueFile handle(::CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return false;
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time{};
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= 3600ull * 10'000'000;
+  const FILETIME past{time.LowPart, time.HighPart};
+  return ::SetFileTime(handle.get(), &past, &past, &past) != FALSE;
 }
 
 std::string ReadBytes(const std::wstring& path) {

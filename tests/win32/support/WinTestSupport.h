@@ -23,7 +23,8 @@ std::wstring BuildFolder();
 // ---- Files and folders --------------------------------------------------------------
 
 // Deletes the file or the folder with everything in it, read-only files
-// included; whatever cannot go is left.
+// included, and links to folders without going into them; whatever cannot go
+// is left.
 void RemoveTree(const std::wstring& path);
 
 // The names in a folder, sorted, without "." and "..".
@@ -34,6 +35,19 @@ bool FileExists(const std::wstring& path);
 // A shortcut file made with the shell's link object; throws a Failure when
 // it cannot be made.
 void MakeShortcut(const std::wstring& file, const std::wstring& target);
+
+// A link at link (which must not exist) leading to the folder target: a
+// junction where the file system makes them, under Wine (whose file system
+// makes none) a Unix symbolic link made by the system's ln. False when
+// neither can be made.
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
+// Removes such a link itself, never what it leads to. A link whose target is
+// gone cannot be seen under Wine: remove links before their targets.
+void RemoveFolderLink(const std::wstring& link);
+
+// The folder's times set an hour back, as those of a folder untouched for a
+// while; false when they cannot be set.
+bool AgeFolder(const std::wstring& folder);
 
 // A file's bytes; "" when it cannot be read.
 std::string ReadBytes(const std::wstring& path);

@@ -1,0 +1,52 @@
+// The generated template library that both library benchmarks measure: the
+// same names natively and under Wine, so that one library on disk serves both.
+#pragma once
+
+#include <cstdint>
+#include <cwchar>
+#include <string>
+
+namespace kdr::bench {
+
+// Templates come twenty to a folder, folders a hundred to a group, under the
+// library's root: <root>\Group000\Folder00000\Template0000000.kdr.
+inline constexpr std::int64_t kTemplatesPerFolder = 20;
+inline constexpr std::int64_t kFoldersPerGroup = 100;
+
+struct LibraryShape {
+  std::int64_t templates = 0;
+
+  std::int64_t Folders() const { return (templates + kTemplatesPerFolder - 1) / kTemplatesPerFolder; }
+  std::int64_t Groups() const { return (Folders() + kFoldersPerGroup - 1) / kFoldersPerGroup; }
+  // Every folder the walker enters: the root, the groups and the folders.
+  std::int64_t FoldersEntered() const { return 1 + Groups() + Folders(); }
+};
+
+inline std::wstring Numbered(const wchar_t* format, std::int64_t n) {
+  wchar_t text[32] = {};
+  std::swprintf(text, 32, format, static_cast<long long>(n));
+  return text;
+}
+inline std::wstring GroupName(std::int64_t group) { return Numbered(L"Group%03lld", group); }
+inline std::wstring FolderName(std::int64_t folder) { return Numbered(L"Folder%05lld", folder); }
+inline std::wstring TemplateName(std::int64_t t) { return Numbered(L"Template%07lld.kdr", t); }
+
+// The path of a folder relative to the root, with the separator given.
+inline std::wstring FolderPath(std::int64_t folder, wchar_t separator) {
+  return GroupName(folder / kFoldersPerGroup) + separator + FolderName(folder);
+}
+
+// The characters of the keys and texts of the nodes that the tree holds for
+// the library at rootKey (whose own text is not counted): each group, folder
+// and template node has its path as key and its name as text.
+inline std::int64_t KeyAndTextCharacters(const LibraryShape& shape, std::size_t rootKey) {
+  const auto root = static_cast<std::int64_t>(rootKey);
+  std::int64_t total = root;
+  const std::int64_t group = 8, folder = 11, file = 19;  // the names' lengths
+  total += shape.Groups() * ((root + 1 + group) + group);
+  total += shape.Folders() * ((root + 1 + group + 1 + folder) + folder);
+  total += shape.templates * ((root + 1 + group + 1 + folder + 1 + file) + file);
+  return total;
+}
+
+}  // namespace kdr::bench

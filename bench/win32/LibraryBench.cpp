@@ -1,0 +1,408 @@
+// Opens generated template libraries under Wine three ways in one run: a bare
+// recursive Win32 listing, the walker stand-in's pair of walks alone, and the
+// host's Activate through the real component, the real walker and the real
+// dialog until the dialog is shown and painted. Prints each figure and the
+// ratios; run by hand or by scripts/bench, never by ctest.
+//
+//   kdr_library_bench.exe [--repeat N] <library>...
+//   kdr_library_bench.exe --shortcuts <plain library> <shortcut library>
+//
+// A library is a folder made by the native benchmark (kdr_library_bench
+// generate), in the shape of bench/LibraryShape.h. --shortcuts makes, once, a
+// library of the same shape whose templates are shortcuts to the plain one's,
+// and compares the two.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Text.h"
+#include "base/win32/Dispatch.h"
+#include "base/win32/Events.h"
+#include "bench/LibraryShape.h"
+#include "kdrDirWalk412.h"
+#include "tests/win32/doubles/Registration.h"
+#include "tests/win32/e2e/HostSide.h"
+#include "tests/win32/e2e/UserSide.h"
+
+#include <commctrl.h>
+
+namespace kdr::bench {
+namespace {
+
+using kdr::win32::Bstr;
+using kdr::win32::ComPtr;
+using test::e2e::Host;
+
+constexpr wchar_t kKeyName[] = L"kdrLibraryBench.Application";
+
+double Now() {
+  LARGE_INTEGER frequency{}, count{};
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&count);
+  return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// ---- What a library holds ----------------------------------------------------------
+
+struct Tally {
+  std::int64_t folders = 0;       // entered, the root included
+  std::int64_t templates = 0;     // files ending in .kdr or .lnk
+  std::int64_t keyTextChars = 0;  // of the nodes the tree will hold (keys as paths)
+};
+
+bool EndsWith(const std::wstring& name, const wchar_t* tail) {
+  const std::size_t n = std::wcslen(tail);
+  return name.size() >= n && kdr::LowerCase(name.substr(name.size() - n)) == tail;
+}
+
+// The bare listing: FindFirstFileExW and FindNextFileW, depth first, as any
+// program lists a tree; what it saw.
+void ListBare(const std::wstring& folder, Tally& tally) {
+  ++tally.folders;
+  WIN32_FIND_DATAW data{};
+  const HANDLE find = ::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> folders;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = folder + L"\\" + name;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      folders.push_back(path);
+      tally.keyTextChars += static_cast<std::int64_t>(path.size() + name.size());
+    } else if (EndsWith(name, L".kdr") || EndsWith(name, L".lnk")) {
+      ++tally.templates;
+      tally.keyTextChars += static_cast<std::int64_t>(path.size() + name.size());
+    }
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  for (const auto& sub : folders) ListBare(sub, tally);
+}
+
+// ---- The walker alone --------------------------------------------------------------
+
+// The pair of walks the component makes over a root, on the registered
+// walker, with a sink that only counts: the items reported.
+std::int64_t WalkAlone(const std::wstring& root) {
+  CLSID clsid{};
+  kdr::win32::ThrowIfFailed(::CLSIDFromProgID(L"kdrDirWalk412.DirWalk", &clsid));
+  ComPtr<IDispatch> walker;
+  kdr::win32::ThrowIfFailed(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                               reinterpret_cast<void**>(walker.GetAddressOf())));
+  std::int64_t items = 0;
+  const kdr::win32::EventSubscription events(walker.Get(), DIID___DirWalk, {{1, [&items](const DISPPARAMS&, UINT*) {
+                                                                               ++items;
+                                                                               return S_OK;
+                                                                             }}});
+  kdr::win32::PutProperty(walker.Get(), 0x68030000, kdr::win32::BoolVariant(true));
+  kdr::win32::PutProperty(walker.Get(), 0x68030001, kdr::win32::ShortVariant(100));
+  for (const auto& [mode, pattern] : {std::pair{2, L"*."}, std::pair{0, L"*.*"}}) {
+    const Bstr patternText(pattern);
+    Bstr folder(root);
+    BSTR* slot = folder.put();
+    *slot = Bstr(root).Release();
+    kdr::win32::CallMethod(
+        walker.Get(), 0x60030004,
+        {kdr::win32::LongVariant(mode), kdr::win32::TextVariant(patternText.get()), kdr::win32::TextReference(slot)});
+  }
+  return items;
+}
+
+// ---- Activate to the dialog shown and painted ----------------------------------------
+
+// Bytes in use in the process's heaps (what the C runtime, COM and the
+// controls allocate from).
+std::int64_t HeapBytesInUse() {
+  std::vector<HANDLE> heaps(::GetProcessHeaps(0, nullptr) + 16);
+  heaps.resize(::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+  std::int64_t total = 0;
+  for (const HANDLE heap : heaps) {
+    if (!::HeapLock(heap)) continue;
+    PROCESS_HEAP_ENTRY entry{};
+    while (::HeapWalk(heap, &entry)) {
+      if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) total += entry.cbData;
+    }
+    ::HeapUnlock(heap);
+  }
+  return total;
+}
+
+struct Opening {
+  double seconds = 0;           // from the host's Activate to the dialog shown and painted
+  std::int64_t heapGrowth = 0;  // heap bytes in use then, less before the Activate
+  bool shown = false;
+};
+
+struct FindState {
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK LookForDialog(HWND window, LPARAM state) {
+  if (::IsWindowVisible(window) && ::GetDlgItem(window, 106) != nullptr) {
+    reinterpret_cast<FindState*>(state)->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK AnyChildNeedsPaint(HWND window, LPARAM needs) {
+  if (::IsWindowVisible(window) && ::GetUpdateRect(window, nullptr, FALSE)) {
+    *reinterpret_cast<bool*>(needs) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+bool Painted(HWND dialog) {
+  if (::GetUpdateRect(dialog, nullptr, FALSE)) return false;
+  bool needs = false;
+  ::EnumChildWindows(dialog, &AnyChildNeedsPaint, reinterpret_cast<LPARAM>(&needs));
+  return !needs;
+}
+
+constexpr UINT kPaintedMessage = WM_APP + 1;
+
+// Watches the host's thread from another: once the dialog is visible with
+// nothing left to paint, a message sent to it comes back only after the
+// thread has finished what it was doing (the paint); then the time is taken
+// and the host's thread is told.
+class PaintWatch {
+ public:
+  PaintWatch(DWORD uiThread, HWND helper) : m_Thread([this, uiThread, helper] { Watch(uiThread, helper); }) {}
+  ~PaintWatch() {
+    m_Stop = true;
+    m_Thread.join();
+  }
+  double done = 0;
+  HWND dialog = nullptr;
+
+ private:
+  void Watch(DWORD uiThread, HWND helper) {
+    while (!m_Stop) {
+      FindState state;
+      ::EnumThreadWindows(uiThread, &LookForDialog, reinterpret_cast<LPARAM>(&state));
+      if (state.found != nullptr && Painted(state.found)) {
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(state.found, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
+        if (Painted(state.found)) {
+          done = Now();
+          dialog = state.found;
+          ::PostMessageW(helper, kPaintedMessage, 0, 0);
+          return;
+        }
+      }
+      ::Sleep(0);
+    }
+  }
+  std::atomic<bool> m_Stop{false};
+  std::thread m_Thread;
+};
+
+struct HelperState {
+  HWND dialog = nullptr;
+  std::int64_t heapThen = 0;
+  PaintWatch* watch = nullptr;
+};
+
+LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kPaintedMessage) {
+    auto* state = reinterpret_cast<HelperState*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    state->heapThen = HeapBytesInUse();
+    ::PostMessageW(state->watch->dialog, WM_CLOSE, 0, 0);  // the user's close: the activation ends
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// One command object, initialised and activated on root, until its dialog is
+// shown and painted; then the user closes it.
+Opening Activate(HWND mainWindow, const std::wstring& root) {
+  Opening opening;
+  Host host(mainWindow, kKeyName, root);
+  ComPtr<_CFileNew> fileNew = test::e2e::CreateFileNew();
+  if (!fileNew || test::e2e::CommandInitialize(*fileNew.Get(), host.command.Get()) != S_OK || !host.driver()) {
+    std::fprintf(stderr, "the command object could not be set up\n");
+    return opening;
+  }
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = &HelperProc;
+  windowClass.hInstance = ::GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"kdrLibraryBenchHelper";
+  ::RegisterClassW(&windowClass);
+  const kdr::win32::UniqueWindow helper(::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0,
+                                                          HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr));
+  HelperState state;
+  ::SetWindowLongPtrW(helper.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+
+  const std::int64_t heapBefore = HeapBytesInUse();
+  double start = 0;
+  {
+    PaintWatch watch(::GetCurrentThreadId(), helper.get());
+    state.watch = &watch;
+    start = Now();
+    host.driver()->RaiseActivate();
+    opening.shown = watch.done != 0;
+    opening.seconds = watch.done - start;
+  }
+  opening.heapGrowth = state.heapThen - heapBefore;
+  host.driver()->RaiseTerminate();
+  fileNew.Reset();
+  test::e2e::PumpPending();
+  return opening;
+}
+
+// ---- The shortcut library ----------------------------------------------------------
+
+// Mirrors the plain library's folders under links, a shortcut
+// "<name>.lnk" to each template; once (a marker file says it is complete).
+void MakeShortcutLibrary(const std::wstring& plain, const std::wstring& links) {
+  const std::wstring marker = links + L"\\..\\" + links.substr(links.find_last_of(L'\\') + 1) + L".complete";
+  if (::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  std::fprintf(stderr, "making the shortcut library (once)...\n");
+  std::vector<std::wstring> pending{L""};
+  while (!pending.empty()) {
+    const std::wstring relative = pending.back();
+    pending.pop_back();
+    ::CreateDirectoryW((links + relative).c_str(), nullptr);
+    for (const auto& name : test::winsupport::NamesIn(plain + relative)) {
+      const std::wstring path = plain + relative + L"\\" + name;
+      if ((::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        pending.push_back(relative + L"\\" + name);
+      } else {
+        test::winsupport::MakeShortcut(links + relative + L"\\" + name + L".lnk", path);
+      }
+    }
+  }
+  ::CloseHandle(::CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+}
+
+// ---- The run -----------------------------------------------------------------------
+
+struct Figures {
+  std::wstring library;
+  Tally tally;
+  double listing = 1e300, walks = 1e300, activate = 1e300;
+  std::int64_t items = 0, heapGrowth = 0;
+  bool shown = true;
+};
+
+std::wstring Absolute(const std::wstring& path) {
+  std::wstring full(32768, L'\0');
+  full.resize(::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return full;
+}
+
+// Each measure repeat times over each library, interleaved, the best of each
+// kept (the machine is shared: the least disturbed run is the truest).
+std::vector<Figures> Measure(const std::vector<std::wstring>& libraries, int repeat) {
+  test::win32::ComApartment apartment;
+  test::e2e::RegisteredServers servers(test::e2e::BuildFolder() + L"\\kdrFileNew412.dll");
+  test::e2e::ErrorLog log;
+  test::e2e::HostWindow window;
+  std::vector<Figures> all;
+  for (const auto& library : libraries) {
+    Figures f;
+    f.library = Absolute(library);
+    ListBare(f.library, f.tally);  // warms the file system's caches
+    all.push_back(f);
+  }
+  for (int round = 0; round < repeat; ++round) {
+    for (auto& f : all) {
+      const test::e2e::MachineSettings settings(kKeyName, f.library, L"", L"drw");
+      Tally tally;
+      double t = Now();
+      ListBare(f.library, tally);
+      f.listing = std::min(f.listing, Now() - t);
+      t = Now();
+      f.items = WalkAlone(f.library);
+      f.walks = std::min(f.walks, Now() - t);
+      const Opening opening = Activate(window.get(), f.library);
+      f.shown = f.shown && opening.shown;
+      f.activate = std::min(f.activate, opening.seconds);
+      if (round == 0 || opening.heapGrowth < f.heapGrowth) f.heapGrowth = opening.heapGrowth;
+    }
+  }
+  if (!log.Entries().empty()) std::fprintf(stderr, "the component reported failures:\n%s", log.Describe().c_str());
+  return all;
+}
+
+void Print(const std::vector<Figures>& all) {
+  std::printf("%-44s %9s %7s %9s %9s %9s %8s %8s %8s %8s\n", "library (under Wine)", "templates", "folders",
+              "listing_s", "walks_s", "open_s", "walks/l", "open/l", "open_us/t", "memory");
+  for (const auto& f : all) {
+    const double bytes = static_cast<double>(f.tally.keyTextChars) * sizeof(wchar_t);
+    std::printf("%-44s %9lld %7lld %9.3f %9.3f %9.3f %8.2f %8.2f %8.2f %8.2f%s\n", kdr::ToUtf8(f.library).c_str(),
+                static_cast<long long>(f.tally.templates), static_cast<long long>(f.tally.folders), f.listing, f.walks,
+                f.activate, f.walks / f.listing, f.activate / f.listing,
+                f.activate * 1e6 / static_cast<double>(std::max<std::int64_t>(f.tally.templates, 1)),
+                static_cast<double>(f.heapGrowth) / bytes, f.shown ? "" : "  (the dialog never showed)");
+  }
+  std::printf(
+      "listing: FindFirstFileExW/FindNextFileW; walks: the walker stand-in's pair of walks; open: Activate to "
+      "the dialog shown and painted; memory: heap growth at that point over the bytes of the nodes' keys "
+      "and texts; best of each over the repeats.\n");
+}
+
+int Run(int argc, wchar_t** argv) {
+  // The component and the stand-ins lie in the build's folder, one above this program's.
+  if (std::getenv("KDR_COMPONENT_DLL") == nullptr) {
+    _putenv_s("KDR_COMPONENT_DLL", kdr::ToUtf8(test::e2e::ExecutableFolder() + L"\\..\\kdrFileNew412.dll").c_str());
+  }
+  int repeat = 3;
+  std::vector<std::wstring> libraries;
+  std::wstring plain, links;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring arg = argv[i];
+    if (arg == L"--repeat" && i + 1 < argc) {
+      repeat = std::max(1, _wtoi(argv[++i]));
+    } else if (arg == L"--shortcuts" && i + 2 < argc) {
+      plain = Absolute(argv[++i]);
+      links = Absolute(argv[++i]);
+    } else {
+      libraries.push_back(arg);
+    }
+  }
+  if (!plain.empty()) {
+    {
+      test::win32::ComApartment apartment;
+      MakeShortcutLibrary(plain, links);
+    }
+    libraries.push_back(plain);
+    libraries.push_back(links);
+  }
+  if (libraries.empty()) {
+    std::fprintf(stderr, "usage: kdr_library_bench.exe [--repeat N] [--shortcuts <plain> <links>] <library>...\n");
+    return 2;
+  }
+  const auto all = Measure(libraries, repeat);
+  Print(all);
+  if (!plain.empty()) {
+    const auto& p = all[all.size() - 2];
+    const auto& l = all.back();
+    std::printf(
+        "shortcuts: %lld template shortcuts open in %.3f s against %.3f s for as many plain templates "
+        "(%.2f times; %.0f us a shortcut more)\n",
+        static_cast<long long>(l.tally.templates), l.activate, p.activate, l.activate / p.activate,
+        (l.activate - p.activate) * 1e6 / static_cast<double>(std::max<std::int64_t>(l.tally.templates, 1)));
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace kdr::bench
+
+int wmain(int argc, wchar_t** argv) {
+  try {
+    return kdr::bench::Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "failed: %s\n", e.what());
+  }
+  return 1;
+}
