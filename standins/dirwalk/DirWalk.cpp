@@ -56,6 +56,7 @@ class Entered final : public FolderLister::Admission {
 bool NameBefore(const FolderEntry& a, const FolderEntry& b) {
   const std::size_t n = std::min(a.name.size(), b.name.size());
   for (std::size_t i = 0; i < n; ++i) {
+    if (a.name[i] == b.name[i]) continue;  // the same character folds the same
     const wchar_t x = LowerChar(a.name[i]), y = LowerChar(b.name[i]);
     if (x != y) return x < y;
   }
@@ -92,6 +93,11 @@ bool MatchesLowered(const std::wstring& pattern, const std::wstring& name) {
   return pattern.empty() || MatchesFolded(pattern, name, false) || MatchesFolded(pattern, name, true);
 }
 
+// Patterns every name matches, the "." after it counted: "*", "*.", "*.*".
+bool MatchesEveryName(const std::wstring& lowered) {
+  return lowered.empty() || lowered == L"*" || lowered == L"*." || lowered == L"*.*";
+}
+
 }  // namespace
 
 DirWalk::DirWalk(FolderLister& lister, ItemSink& sink) : m_Lister(lister), m_Sink(sink) {}
@@ -110,6 +116,8 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
   const bool recursive = m_Recursive;
   const int limit = m_WalkLimit;
   const std::wstring pat = LowerCase(pattern);  // the caller's strings may change under ItemFound
+  const bool everyName = MatchesEveryName(pat);
+  auto matches = [&](const std::wstring& name) { return everyName || MatchesLowered(pat, name); };
   const std::wstring root = folder;
 
   // The walk before this one at this depth hands on its listings when it
@@ -176,14 +184,14 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
     // themselves may move when a subfolder is entered.
     const FolderEntry& entry = top.listing->entries[top.next++];
     if (entry.isFolder) {
-      if (folders && MatchesLowered(pat, entry.name)) report(top.path, entry.name, kNone);
+      if (folders && matches(entry.name)) report(top.path, entry.name, kNone);
       if (recursive && (limit <= 0 || top.depth < limit)) {
         const Frame& parent = stack.back();
         enter(parent.path + L"\\" + entry.name, parent.depth + 1, &parent, &entry);
       }
     } else if (entry.isFolderShortcut) {
-      if (folders && MatchesLowered(pat, entry.name)) report(top.path, entry.name, kNone);
-    } else if (!folders && MatchesLowered(pat, entry.name)) {
+      if (folders && matches(entry.name)) report(top.path, entry.name, kNone);
+    } else if (!folders && matches(entry.name)) {
       report(top.path, kNone, entry.name);
     }
   }
