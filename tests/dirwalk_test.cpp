@@ -26,35 +26,37 @@ namespace {
 
 using standins::DirWalk;
 using standins::FolderEntry;
+using standins::FolderFacts;
 using standins::FolderListing;
 
-FolderEntry Entry(const wchar_t* name, bool folder, bool shortcut) {
-  FolderEntry entry;
-  entry.name = name;
-  entry.isFolder = folder;
-  entry.isFolderShortcut = shortcut;
-  return entry;
-}
-FolderEntry Dir(const wchar_t* name) { return Entry(name, true, false); }
-FolderEntry File(const wchar_t* name) { return Entry(name, false, false); }
-FolderEntry Shortcut(const wchar_t* name) { return Entry(name, false, true); }
+// An entry of an in-memory folder.
+struct Item {
+  std::wstring name;
+  bool folder = false;
+  bool shortcut = false;
+};
+Item Dir(const wchar_t* name) { return {name, true, false}; }
+Item File(const wchar_t* name) { return {name, false, false}; }
+Item Shortcut(const wchar_t* name) { return {name, false, true}; }
 
 // Folders by path; repeated and trailing backslashes are ignored in lookups,
 // as a file system does, and a path through a link leads where the link does.
 class MemoryLister : public standins::FolderLister {
  public:
-  void Add(const std::wstring& path, std::uint64_t id, std::vector<FolderEntry> entries) {
+  void Add(const std::wstring& path, std::uint64_t id, const std::vector<Item>& items) {
     FolderListing listing;
     listing.identity = {1, id};
-    listing.entries = std::move(entries);
+    for (const Item& item : items) listing.Add(item.name, item.folder, item.shortcut);
     m_Folders[Norm(path)] = std::move(listing);
   }
   // The entry at path is a link to the folder at target.
   void Link(const std::wstring& path, const std::wstring& target) { m_Links[Norm(path)] = Norm(target); }
   // New entries for the folder at path: its stamp moves on.
-  void Change(const std::wstring& path, std::vector<FolderEntry> entries) {
+  void Change(const std::wstring& path, const std::vector<Item>& items) {
     FolderListing& listing = m_Folders.at(Resolve(path));
-    listing.entries = std::move(entries);
+    listing.entries.clear();
+    listing.names.clear();
+    for (const Item& item : items) listing.Add(item.name, item.folder, item.shortcut);
     ++listing.stamp.written;
   }
   std::set<std::wstring> unreadable;

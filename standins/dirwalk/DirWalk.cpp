@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/Failure.h"
 #include "base/ScopeGuard.h"
@@ -36,32 +35,65 @@ struct Frame {
   std::size_t next = 0;
 };
 
-struct IdentityHash {
-  std::size_t operator()(const FolderIdentity& id) const noexcept {
-    return std::hash<std::uint64_t>()(id.file * 0x9E3779B97F4A7C15ull ^ id.volume);
-  }
-};
-
-// The folders one walk entered.
+// The folders one walk entered: an open-addressing set of their
+// identities, never more than half full.
 class Entered final : public FolderLister::Admission {
  public:
-  bool Admit(const FolderIdentity& identity) override { return m_Seen.insert(identity).second; }
+  bool Admit(const FolderIdentity& identity) override {
+    if ((m_Count + 1) * 2 > m_Slots.size()) Grow();
+    const std::size_t mask = m_Slots.size() - 1;
+    for (std::size_t slot = Hash(identity) & mask;; slot = (slot + 1) & mask) {
+      Slot& at = m_Slots[slot];
+      if (!at.used) {
+        at = {identity, true};
+        ++m_Count;
+        return true;
+      }
+      if (at.identity == identity) return false;
+    }
+  }
 
  private:
-  std::unordered_set<FolderIdentity, IdentityHash> m_Seen;
+  struct Slot {
+    FolderIdentity identity;
+    bool used = false;
+  };
+  static std::size_t Hash(const FolderIdentity& id) {
+    const std::uint64_t h = (id.file ^ (id.volume * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 31));
+  }
+  void Grow() {
+    std::vector<Slot> slots(m_Slots.empty() ? 64 : m_Slots.size() * 2);
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& old : m_Slots) {
+      if (!old.used) continue;
+      std::size_t slot = Hash(old.identity) & mask;
+      while (slots[slot].used) slot = (slot + 1) & mask;
+      slots[slot] = old;
+    }
+    m_Slots = std::move(slots);
+  }
+  std::vector<Slot> m_Slots;
+  std::size_t m_Count = 0;
 };
 
 // Name order without regard to case; names that differ only in case in the
 // order of their characters.
-bool NameBefore(const FolderEntry& a, const FolderEntry& b) {
-  const std::size_t n = std::min(a.name.size(), b.name.size());
+bool NameBefore(std::wstring_view a, std::wstring_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (a.name[i] == b.name[i]) continue;  // the same character folds the same
-    const wchar_t x = LowerChar(a.name[i]), y = LowerChar(b.name[i]);
+    if (a[i] == b[i]) continue;  // the same character folds the same
+    const wchar_t x = LowerChar(a[i]), y = LowerChar(b[i]);
     if (x != y) return x < y;
   }
-  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-  return a.name < b.name;
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+void SortByName(FolderListing& listing) {
+  std::sort(listing.entries.begin(), listing.entries.end(), [&listing](const FolderEntry& a, const FolderEntry& b) {
+    return NameBefore(listing.NameOf(a), listing.NameOf(b));
+  });
 }
 
 // Greedy wildcard match of a lower-cased pattern against a name, without
@@ -89,7 +121,7 @@ bool MatchesFolded(std::wstring_view pattern, std::wstring_view name, bool dotte
   return p == pattern.size();
 }
 
-bool MatchesLowered(const std::wstring& pattern, const std::wstring& name) {
+bool MatchesLowered(const std::wstring& pattern, std::wstring_view name) {
   return pattern.empty() || MatchesFolded(pattern, name, false) || MatchesFolded(pattern, name, true);
 }
 
@@ -117,7 +149,7 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
   const int limit = m_WalkLimit;
   const std::wstring pat = LowerCase(pattern);  // the caller's strings may change under ItemFound
   const bool everyName = MatchesEveryName(pat);
-  auto matches = [&](const std::wstring& name) { return everyName || MatchesLowered(pat, name); };
+  auto matches = [&](std::wstring_view name) { return everyName || MatchesLowered(pat, name); };
   const std::wstring root = folder;
 
   // The walk before this one at this depth hands on its listings when it
@@ -162,13 +194,15 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
     auto listing = parent ? m_Lister.ListSubfolder(*parent->listing, *entry, frame.path, entered)
                           : m_Lister.List(frame.path, entered);
     if (!listing) return;  // unreadable, or met again: passed over
-    std::sort(listing->entries.begin(), listing->entries.end(), NameBefore);
+    SortByName(*listing);
     frame.owned = std::make_unique<FolderListing>(std::move(*listing));
     frame.listing = frame.owned.get();
     stack.push_back(std::move(frame));
   };
-  auto report = [&](const std::wstring& parent, const std::wstring& folderName, const std::wstring& fileName) {
-    m_Sink.ItemFound(parent, folderName, fileName);
+  std::wstring name;  // the name reported, kept for the walk (the listings keep theirs together)
+  auto report = [&](const std::wstring& parent, bool asFolder, std::wstring_view entryName) {
+    name.assign(entryName);
+    m_Sink.ItemFound(parent, asFolder ? name : kNone, asFolder ? kNone : name);
     dropDeeper(level);  // what the walks inside left behind
   };
 
@@ -176,23 +210,30 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.listing->entries.size()) {
-      if (record && top.owned && top.owned->settled) record->byPath.emplace(top.path, std::move(top.owned));
+      if (top.owned) {
+        top.owned->hold.reset();  // done with the folder: the lister may let go of it
+        if (record && top.owned->settled) record->byPath.emplace(std::move(top.path), std::move(top.owned));
+      }
       stack.pop_back();
       continue;
     }
     // The listing stays where it is while the frame lives; the frames
     // themselves may move when a subfolder is entered.
     const FolderEntry& entry = top.listing->entries[top.next++];
+    const std::wstring_view entryName = top.listing->NameOf(entry);
     if (entry.isFolder) {
-      if (folders && matches(entry.name)) report(top.path, entry.name, kNone);
+      if (folders && matches(entryName)) report(top.path, true, entryName);
       if (recursive && (limit <= 0 || top.depth < limit)) {
         const Frame& parent = stack.back();
-        enter(parent.path + L"\\" + entry.name, parent.depth + 1, &parent, &entry);
+        std::wstring path;
+        path.reserve(parent.path.size() + 1 + entryName.size());
+        path.append(parent.path).append(1, L'\\').append(entryName);
+        enter(std::move(path), parent.depth + 1, &parent, &entry);
       }
     } else if (entry.isFolderShortcut) {
-      if (folders && matches(entry.name)) report(top.path, entry.name, kNone);
-    } else if (!folders && matches(entry.name)) {
-      report(top.path, kNone, entry.name);
+      if (folders && matches(entryName)) report(top.path, true, entryName);
+    } else if (!folders && matches(entryName)) {
+      report(top.path, false, entryName);
     }
   }
   if (record) {

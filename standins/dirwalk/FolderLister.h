@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kdr::standins {
@@ -27,14 +29,18 @@ struct FolderStamp {
   friend bool operator==(const FolderStamp&, const FolderStamp&) = default;
 };
 
+// What a listing knows surely of a subfolder without opening it.
+struct FolderFacts {
+  FolderIdentity identity;
+  FolderStamp stamp;
+};
+
 struct FolderEntry {
-  std::wstring name;              // the entry's own name, no path
+  std::uint32_t nameAt = 0;  // the entry's own name, no path, among the listing's names
+  std::uint32_t nameSize = 0;
   bool isFolder = false;          // a folder, or a link that leads to one
   bool isFolderShortcut = false;  // a shortcut file whose target is a folder
-  // For a folder, what the listing already told of it, when it could tell
-  // surely (the lister's own business; the walker passes it back).
-  std::optional<FolderIdentity> identity;
-  std::optional<FolderStamp> stamp;
+  std::uint32_t facts = 0;        // for a folder, its facts in the listing (from 1), 0 for none
 };
 
 // A stamp is settled when its last-write time lies this far in the past when
@@ -42,14 +48,40 @@ struct FolderEntry {
 // file systems (two seconds).
 inline constexpr std::int64_t kSettledAfterSeconds = 3;
 
+// One folder's entries, their names kept one after another (one allocation
+// for them all, however many there are).
 struct FolderListing {
   FolderIdentity identity;  // of the folder listed
   FolderStamp stamp;        // as it was just before its entries were read
   // The stamp is old enough that any later change to the entries shows in
   // it (time stamps are coarse on some file systems).
   bool settled = false;
-  std::string place;                 // where the lister found it, in its own terms
+  std::string place;  // where the lister found it, in its own terms
+  // What the lister keeps open of the folder while it is walked (for its
+  // subfolders); the walker lets go of it once done with the folder.
+  std::shared_ptr<const void> hold;
   std::vector<FolderEntry> entries;  // any order; never "." or ".."
+  std::wstring names;
+  std::vector<FolderFacts> facts;  // what the listing knows of some of its folders
+
+  std::wstring_view NameOf(const FolderEntry& entry) const { return {names.data() + entry.nameAt, entry.nameSize}; }
+  const FolderFacts* FactsOf(const FolderEntry& entry) const {
+    return entry.facts == 0 ? nullptr : &facts[entry.facts - 1];
+  }
+  // A new entry of this name, last.
+  FolderEntry& Add(std::wstring_view name, bool isFolder, bool isFolderShortcut = false) {
+    FolderEntry entry;
+    entry.nameAt = static_cast<std::uint32_t>(names.size());
+    entry.nameSize = static_cast<std::uint32_t>(name.size());
+    entry.isFolder = isFolder;
+    entry.isFolderShortcut = isFolderShortcut;
+    names.append(name);
+    return entries.emplace_back(entry);
+  }
+  void SetFacts(FolderEntry& entry, const FolderFacts& known) {
+    facts.push_back(known);
+    entry.facts = static_cast<std::uint32_t>(facts.size());
+  }
 };
 
 class FolderLister {

@@ -35,9 +35,25 @@ bool Settled(const struct stat& info) {
   return now.tv_sec - info.st_mtim.tv_sec >= kSettledAfterSeconds;
 }
 
+// The name as the component's text (UTF-8 taken as such), into out.
+void AsText(std::string_view raw, std::wstring& out) {
+  out.clear();
+  for (const char c : raw) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out = FromUtf8(raw);
+      return;
+    }
+    out += static_cast<wchar_t>(c);
+  }
+}
+
+constexpr std::size_t kReadSize = 32 * 1024;  // of entries at a time
+
 }  // namespace
 
-bool NativeFolderLister::IsFolderShortcut(const std::string& file, const std::wstring& name) {
+NativeFolderLister::NativeFolderLister(const native::NativePathMap& paths) : m_Paths(paths), m_Read(kReadSize) {}
+
+bool NativeFolderLister::IsFolderShortcut(const std::string& file, std::wstring_view name) {
   if (LowerCase(RightChars(name, 4)) != L".lnk") return false;
   bool result = false;
   IgnoringFailure([&] {
@@ -54,7 +70,7 @@ std::optional<FolderListing> NativeFolderLister::List(const std::wstring& folder
   std::optional<FolderListing> out;
   IgnoringFailure([&] {
     const auto path = m_Paths.ToNative(folder);
-    if (path) out = ListAt(path->string(), std::nullopt, admission);
+    if (path) out = ListAt(AT_FDCWD, path->string(), path->string(), nullptr, admission);
   });
   return out;
 }
@@ -66,59 +82,65 @@ std::optional<FolderListing> NativeFolderLister::ListSubfolder(const FolderListi
   IgnoringFailure([&] {
     // A link's target was looked at in the parent's listing: one met again
     // is not even opened.
-    if (entry.identity && !admission.Admit(*entry.identity)) return;
-    const std::string path = parent.place + "/" + ToUtf8(entry.name);
-    out = ListAt(path, entry.identity, admission);
+    const FolderFacts* known = parent.FactsOf(entry);
+    if (known && !admission.Admit(known->identity)) return;
+    const std::string name = ToUtf8(parent.NameOf(entry));
+    const std::string path = parent.place + "/" + name;
+    // From the parent's descriptor while it is walked: no second look-up of
+    // the whole path.
+    const auto* open = static_cast<const native::UniqueDescriptor*>(parent.hold.get());
+    out = open ? ListAt(open->get(), name, path, known, admission) : ListAt(AT_FDCWD, path, path, known, admission);
     if (out) return;
     // A name that is no UTF-8 does not read back the same: such a folder is
     // found by its Windows path, as the drive mapping finds it.
     const auto mapped = m_Paths.ToNative(folder);
-    if (mapped && mapped->string() != path) out = ListAt(mapped->string(), entry.identity, admission);
+    if (mapped && mapped->string() != path)
+      out = ListAt(AT_FDCWD, mapped->string(), mapped->string(), known, admission);
   });
   return out;
 }
 
-std::optional<FolderListing> NativeFolderLister::ListAt(const std::string& path,
-                                                        const std::optional<FolderIdentity>& admitted,
-                                                        Admission& admission) {
-  native::UniqueDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!descriptor) return std::nullopt;  // missing, no folder, or no permission to read it
-  const int fd = descriptor.get();
-  const native::UniqueFolderRead dir(::fdopendir(fd));
-  if (!dir) return std::nullopt;
-  (void)descriptor.release();  // the folder read owns it now
+std::optional<FolderListing> NativeFolderLister::ListAt(int base, const std::string& relative, const std::string& path,
+                                                        const FolderFacts* admitted, Admission& admission) {
+  auto held =
+      std::make_shared<native::UniqueDescriptor>(::openat(base, relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const native::UniqueDescriptor& folder = *held;
+  if (!folder) return std::nullopt;  // missing, no folder, or no permission to read it
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  if (::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
   FolderListing listing;
   listing.identity = IdentityOf(info);
   // The stamp is read before the entries, so that a change while they are
   // read shows in it afterwards.
   listing.stamp = StampOf(info);
   listing.settled = Settled(info);
-  if (!(admitted && *admitted == listing.identity) && !admission.Admit(listing.identity)) return std::nullopt;
+  if (!(admitted && admitted->identity == listing.identity) && !admission.Admit(listing.identity)) return std::nullopt;
   listing.place = path;
+  listing.hold = held;
 
-  while (const dirent* found = ::readdir(dir.get())) {
-    const std::string_view raw = found->d_name;
-    if (raw == "." || raw == "..") continue;
-    FolderEntry entry;
-    unsigned char type = found->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-      struct stat target {};
-      if (::fstatat(fd, found->d_name, &target, 0) != 0) continue;  // a broken link
-      type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
-      if (type == DT_DIR) {
-        entry.identity = IdentityOf(target);
-        entry.stamp = StampOf(target);
+  for (;;) {
+    const ssize_t got = ::getdents64(folder.get(), m_Read.data(), m_Read.size());
+    if (got <= 0) break;  // the end; an error part way through leaves the entries read so far
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const auto* found = reinterpret_cast<const dirent64*>(m_Read.data() + at);
+      at += found->d_reclen;
+      const std::string_view raw = found->d_name;
+      if (raw == "." || raw == "..") continue;
+      unsigned char type = found->d_type;
+      std::optional<FolderFacts> facts;
+      if (type == DT_LNK || type == DT_UNKNOWN) {
+        struct stat target {};
+        if (::fstatat(folder.get(), found->d_name, &target, 0) != 0) continue;  // a broken link
+        type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
+        if (type == DT_DIR) facts = FolderFacts{IdentityOf(target), StampOf(target)};
       }
+      if (type != DT_DIR && type != DT_REG) continue;
+      AsText(raw, m_Name);
+      const bool shortcut = type == DT_REG && IsFolderShortcut(path + "/" + found->d_name, m_Name);
+      FolderEntry& entry = listing.Add(m_Name, type == DT_DIR, shortcut);
+      if (facts) listing.SetFacts(entry, *facts);
     }
-    if (type != DT_DIR && type != DT_REG) continue;
-    entry.name = FromUtf8(raw);
-    entry.isFolder = type == DT_DIR;
-    if (!entry.isFolder) entry.isFolderShortcut = IsFolderShortcut(path + "/" + found->d_name, entry.name);
-    listing.entries.push_back(std::move(entry));
   }
-  // An error part way through leaves the entries read so far.
   return listing;
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/native/NativePathMap.h"
 #include "standins/dirwalk/FolderLister.h"
@@ -12,7 +14,7 @@ namespace kdr::standins {
 
 class NativeFolderLister final : public FolderLister {
  public:
-  explicit NativeFolderLister(const native::NativePathMap& paths) : m_Paths(paths) {}
+  explicit NativeFolderLister(const native::NativePathMap& paths);
   // Links are followed: a link to a folder is a folder, with that folder's
   // identity; a broken link or anything but a folder or a file is left out.
   // A file named "*.lnk" is a folder shortcut when the target it holds is
@@ -26,11 +28,16 @@ class NativeFolderLister final : public FolderLister {
   bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override;
 
  private:
-  std::optional<FolderListing> ListAt(const std::string& path, const std::optional<FolderIdentity>& admitted,
-                                      Admission& admission);
-  bool IsFolderShortcut(const std::string& file, const std::wstring& name);
+  // The folder at relative from the descriptor base (AT_FDCWD: a whole
+  // path), whose whole path is path; admitted, what the parent's listing
+  // knew of it, already admitted.
+  std::optional<FolderListing> ListAt(int base, const std::string& relative, const std::string& path,
+                                      const FolderFacts* admitted, Admission& admission);
+  bool IsFolderShortcut(const std::string& file, std::wstring_view name);
 
   const native::NativePathMap& m_Paths;
+  std::vector<char> m_Read;  // the directory read's buffer
+  std::wstring m_Name;       // an entry's name as text
 };
 
 }  // namespace kdr::standins

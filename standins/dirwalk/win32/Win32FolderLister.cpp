@@ -56,7 +56,7 @@ std::wstring LinkTarget(const std::wstring& file) {
   return target;
 }
 
-bool IsShortcutName(const std::wstring& name) { return UpperCase(RightChars(name, 4)) == L".LNK"; }
+bool IsShortcutName(std::wstring_view name) { return UpperCase(RightChars(name, 4)) == L".LNK"; }
 
 // A file id the file system gives where it has none (0), or where its own
 // ids do not fit in 64 bits (all ones).
@@ -73,15 +73,15 @@ kdr::win32::UniqueFile OpenFolder(const std::wstring& folder) {
 // The folder at path; known, what its parent's listing told of it (then
 // already admitted). The file system is asked for its identity only when
 // nothing is known: that is what costs (the volume's serial number).
-std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderEntry* known,
+std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFacts* known,
                                     FolderLister::Admission& admission) {
   if (folder.empty()) return std::nullopt;
   const kdr::win32::UniqueFile handle = OpenFolder(folder);
   if (!handle) return std::nullopt;
   FolderListing listing;
-  if (known && known->identity && known->stamp) {
-    listing.identity = *known->identity;
-    listing.stamp = *known->stamp;
+  if (known) {
+    listing.identity = known->identity;
+    listing.stamp = known->stamp;
   } else {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
@@ -106,23 +106,21 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderEntr
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
     for (;;) {
       const auto& data = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
-      std::wstring name(data.FileName, data.FileNameLength / sizeof(wchar_t));
+      const std::wstring_view name(data.FileName, data.FileNameLength / sizeof(wchar_t));
       if (name != L"." && name != L"..") {
-        FolderEntry entry;
-        entry.isFolder = (data.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (entry.isFolder) {
-          // A folder that is no link, junction or mount point lies on its
-          // parent's volume; the others are asked where they lead.
-          if ((data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && UsableId(data.FileId)) {
-            entry.identity = FolderIdentity{listing.identity.volume, static_cast<std::uint64_t>(data.FileId.QuadPart)};
-            entry.stamp = FolderStamp{Ticks(data.LastWriteTime), Ticks(data.CreationTime)};
-          }
-        } else if (IsShortcutName(name)) {
+        const bool isFolder = (data.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        bool isFolderShortcut = false;
+        if (!isFolder && IsShortcutName(name)) {
           // A shortcut that cannot be read is an ordinary file.
-          IgnoringFailure([&] { entry.isFolderShortcut = IsFolder(LinkTarget(Join(folder, name))); });
+          IgnoringFailure([&] { isFolderShortcut = IsFolder(LinkTarget(Join(folder, std::wstring(name)))); });
         }
-        entry.name = std::move(name);
-        listing.entries.push_back(std::move(entry));
+        FolderEntry& entry = listing.Add(name, isFolder, isFolderShortcut);
+        // A folder that is no link, junction or mount point lies on its
+        // parent's volume; the others are asked where they lead.
+        if (isFolder && (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && UsableId(data.FileId)) {
+          listing.SetFacts(entry, {{listing.identity.volume, static_cast<std::uint64_t>(data.FileId.QuadPart)},
+                                   {Ticks(data.LastWriteTime), Ticks(data.CreationTime)}});
+        }
       }
       if (data.NextEntryOffset == 0) break;
       bytes += data.NextEntryOffset;
@@ -139,17 +137,14 @@ std::optional<FolderListing> Win32FolderLister::List(const std::wstring& folder,
   return listing;
 }
 
-std::optional<FolderListing> Win32FolderLister::ListSubfolder(const FolderListing&, const FolderEntry& entry,
+std::optional<FolderListing> Win32FolderLister::ListSubfolder(const FolderListing& parent, const FolderEntry& entry,
                                                               const std::wstring& folder,
                                                               Admission& admission) noexcept {
   std::optional<FolderListing> listing;
   IgnoringFailure([&] {
-    if (entry.identity && entry.stamp) {
-      if (!admission.Admit(*entry.identity)) return;  // met again: not even opened
-      listing = ListAt(folder, &entry, admission);
-    } else {
-      listing = ListAt(folder, nullptr, admission);
-    }
+    const FolderFacts* known = parent.FactsOf(entry);
+    if (known && !admission.Admit(known->identity)) return;  // met again: not even opened
+    listing = ListAt(folder, known, admission);
   });
   return listing;
 }
