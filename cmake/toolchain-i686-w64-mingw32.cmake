@@ -1,17 +1,5 @@
 # Cross build for 32-bit Windows with the posix-thread variant of mingw-w64.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(KDR_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${KDR_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${KDR_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${KDR_TRIPLE}-windres)
-set(KDR_WIDL ${KDR_TRIPLE}-widl)
-set(CMAKE_FIND_ROOT_PATH /usr/${KDR_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# No runtime DLLs beside what we ship: the C and C++ runtimes go into every binary.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# Test programs (and gtest's discovery of them) run under Wine in the build's own prefix.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh --win32)
+set(KDR_WINE_ARCH win32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
