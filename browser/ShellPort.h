@@ -36,6 +36,12 @@ class ShellFactory {
  public:
   virtual ~ShellFactory() = default;
   virtual std::unique_ptr<Shell> CreateShell() = 0;  // throws when it cannot be created
+  // While the scope returned lives (a fill, which resolves many shortcuts,
+  // most of them side by side), the factory may hand out one shell object
+  // again once it made one, and a shell may hand out again the folder it
+  // gave last for the same folder text. Every step still runs, and fails,
+  // as each call's own; by default nothing is kept.
+  virtual std::shared_ptr<void> Reuse() { return nullptr; }
 };
 
 }  // namespace kdr::browser

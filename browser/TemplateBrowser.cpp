@@ -98,6 +98,7 @@ void TemplateBrowser::Walk(const std::wstring& folderPath) {
   const ScopeGuard endWalk([this] {
     if (--m_Walks == 0 && m_WalkerReleased) m_Walker.reset();
   });
+  const auto shells = m_Ctx.shells.Reuse();  // for the shortcuts the walks report
   m_Walker->SetWalkLimit(kWalkLimit);
   // Each walk gets its own copy: the walker takes the folder by reference.
   std::wstring folder = folderPath;

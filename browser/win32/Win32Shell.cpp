@@ -76,30 +76,65 @@ class Win32ShellFolder final : public ShellFolder {
 
 class Win32Shell final : public Shell {
  public:
-  explicit Win32Shell(ComPtr<IShellDispatch> shell) : m_Shell(std::move(shell)) {}
+  Win32Shell(ComPtr<IShellDispatch> shell, std::shared_ptr<Win32ShellFactory::Kept> kept)
+      : m_Shell(std::move(shell)), m_Kept(std::move(kept)) {}
   // None (S_FALSE and null) when there is no such folder.
-  std::unique_ptr<ShellFolder> NameSpace(const std::wstring& folder) override {
-    Variant path;
-    path.get()->vt = VT_BSTR;
-    path.get()->bstrVal = Bstr(folder).Release();  // freed with the variant
-    ComPtr<Folder> found;
-    ThrowIfFailed(m_Shell->NameSpace(*path, found.GetAddressOf()));
-    if (!found) return nullptr;
-    return std::make_unique<Win32ShellFolder>(std::move(found));
-  }
+  std::unique_ptr<ShellFolder> NameSpace(const std::wstring& folder) override;
 
  private:
   ComPtr<IShellDispatch> m_Shell;
+  std::shared_ptr<Win32ShellFactory::Kept> m_Kept;  // none outside a reuse scope
 };
 
 }  // namespace
 
+// What a reuse scope keeps: the shell object once made, and the folder
+// object the shell gave last, with the text it was asked for.
+struct Win32ShellFactory::Kept {
+  ComPtr<IShellDispatch> shell;
+  std::wstring folderText;
+  ComPtr<Folder> folder;
+};
+
+namespace {
+
+std::unique_ptr<ShellFolder> Win32Shell::NameSpace(const std::wstring& folder) {
+  if (m_Kept && m_Kept->folder && m_Kept->folderText == folder) {
+    return std::make_unique<Win32ShellFolder>(m_Kept->folder);
+  }
+  Variant path;
+  path.get()->vt = VT_BSTR;
+  path.get()->bstrVal = Bstr(folder).Release();  // freed with the variant
+  ComPtr<Folder> found;
+  ThrowIfFailed(m_Shell->NameSpace(*path, found.GetAddressOf()));
+  if (!found) return nullptr;
+  if (m_Kept) {
+    m_Kept->folderText = folder;
+    m_Kept->folder = found;
+  }
+  return std::make_unique<Win32ShellFolder>(std::move(found));
+}
+
+}  // namespace
+
 std::unique_ptr<Shell> Win32ShellFactory::CreateShell() {
+  std::shared_ptr<Kept> kept = m_Kept.lock();
+  if (kept && kept->shell) return std::make_unique<Win32Shell>(kept->shell, kept);
   ComPtr<IShellDispatch> shell;
   const HRESULT hr = ::CoCreateInstance(kShellClsid, nullptr, CLSCTX_INPROC_SERVER, kShellDispatchIid,
                                         reinterpret_cast<void**>(shell.GetAddressOf()));
   if (FAILED(hr) || !shell) Raise(err::kCannotCreateObject);
-  return std::make_unique<Win32Shell>(std::move(shell));
+  if (kept) kept->shell = shell;
+  return std::make_unique<Win32Shell>(std::move(shell), std::move(kept));
+}
+
+std::shared_ptr<void> Win32ShellFactory::Reuse() {
+  std::shared_ptr<Kept> kept = m_Kept.lock();  // a fill inside a fill shares the outer one's
+  if (!kept) {
+    kept = std::make_shared<Kept>();
+    m_Kept = kept;
+  }
+  return kept;
 }
 
 }  // namespace kdr::browser::win32

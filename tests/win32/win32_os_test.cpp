@@ -374,15 +374,22 @@ TEST_F(Win32OsStrings, ModuleZeroIsTheProcesssExecutable) {
 // ---------------------------------------------------------------------------
 // Shortcuts and the folder test
 
-class Win32OsShell : public ::testing::Test {
+// Each case without and within a reuse scope (a fill's): what each call
+// gives and reports is the same.
+class Win32OsShell : public ::testing::TestWithParam<bool> {
  protected:
   ComApartment com;
   TempDir dir;
   Win32ShellFactory shells;
+  std::shared_ptr<void> fill = GetParam() ? shells.Reuse() : nullptr;
   RecordingSink sink;
 };
+INSTANTIATE_TEST_SUITE_P(OnItsOwnAndInAFill, Win32OsShell, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "InAFill" : "OnItsOwn");
+                         });
 
-TEST_F(Win32OsShell, ShortcutsGiveTheirStoredTargets) {
+TEST_P(Win32OsShell, ShortcutsGiveTheirStoredTargets) {
   const std::wstring file = dir.File(L"Targets\\Letter.kdr");
   const std::wstring folder = dir.Folder(L"Targets\\Office");
   dir.Folder(L"Links");
@@ -413,7 +420,7 @@ TEST_F(Win32OsShell, ShortcutsGiveTheirStoredTargets) {
   EXPECT_TRUE(sink.reports.empty());
 }
 
-TEST_F(Win32OsShell, AFileThatOnlyLooksLikeAShortcutGivesNothingAndOneReport) {
+TEST_P(Win32OsShell, AFileThatOnlyLooksLikeAShortcutGivesNothingAndOneReport) {
   const std::wstring fake = dir.File(L"x.lnk", "this is no shortcut");
   EXPECT_EQ(browser::ResolveLink(sink, shells, fake), L"");
   ASSERT_EQ(sink.Locations(), std::vector<std::wstring>{kResolveLinkLocation});
@@ -421,7 +428,7 @@ TEST_F(Win32OsShell, AFileThatOnlyLooksLikeAShortcutGivesNothingAndOneReport) {
 }
 
 // Each would take the process down inside the platform's shortcut parser.
-TEST_F(Win32OsShell, AShortcutThatTheStrictReaderRefusesIsAFailureOfTheResolution) {
+TEST_P(Win32OsShell, AShortcutThatTheStrictReaderRefusesIsAFailureOfTheResolution) {
   for (const auto& hostile : HostileShortcuts()) {
     SCOPED_TRACE(hostile.name);
     RecordingSink one;
@@ -432,7 +439,7 @@ TEST_F(Win32OsShell, AShortcutThatTheStrictReaderRefusesIsAFailureOfTheResolutio
   }
 }
 
-TEST_F(Win32OsShell, AMissingFolderOrItemGivesNothingWithoutAReport) {
+TEST_P(Win32OsShell, AMissingFolderOrItemGivesNothingWithoutAReport) {
   MakeShortcut(dir / L"Real.lnk", dir.File(L"a.kdr"));
   const std::wstring cases[] = {
       dir / L"Missing\\Real.lnk",  // no such folder
@@ -445,6 +452,29 @@ TEST_F(Win32OsShell, AMissingFolderOrItemGivesNothingWithoutAReport) {
     EXPECT_EQ(browser::ResolveLink(sink, shells, link), L"");
   }
   EXPECT_TRUE(sink.reports.empty());
+}
+
+// Side by side in one folder, as a fill meets them: a shortcut gone, and a
+// file that only looks like one, after others were read from the folder.
+TEST_P(Win32OsShell, ShortcutsSideBySideGiveWhatEachWouldAlone) {
+  const std::wstring target = dir.File(L"a.kdr");
+  for (const wchar_t* name : {L"One.lnk", L"Two.lnk", L"Gone.lnk"}) MakeShortcut(dir / name, target);
+  dir.File(L"Fake.lnk", "this is no shortcut");
+  EXPECT_EQ(browser::ResolveLink(sink, shells, dir / L"One.lnk"), target);
+  ASSERT_TRUE(::DeleteFileW((dir / L"Gone.lnk").c_str()));
+  EXPECT_EQ(browser::ResolveLink(sink, shells, dir / L"Gone.lnk"), L"");
+  EXPECT_EQ(browser::ResolveLink(sink, shells, dir / L"Two.lnk"), target);
+  EXPECT_TRUE(sink.reports.empty());
+  EXPECT_EQ(browser::ResolveLink(sink, shells, dir / L"Fake.lnk"), L"");
+  ASSERT_EQ(sink.Locations(), std::vector<std::wstring>{kResolveLinkLocation});
+  // The same report as the file gives on its own.
+  RecordingSink alone;
+  Win32ShellFactory fresh;
+  EXPECT_EQ(browser::ResolveLink(alone, fresh, dir / L"Fake.lnk"), L"");
+  ASSERT_EQ(alone.reports.size(), 1u);
+  EXPECT_EQ(sink.reports[0].failure.number, alone.reports[0].failure.number);
+  EXPECT_EQ(sink.reports[0].failure.description, alone.reports[0].failure.description);
+  EXPECT_EQ(browser::ResolveLink(sink, shells, dir / L"One.lnk"), target) << "and the next still resolves";
 }
 
 // The folder test through the Scripting Runtime.

@@ -41,12 +41,29 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The shell's link objects, a fresh one for each shortcut file, from a
+// class object asked for once a listing (asking COM each time costs more
+// than reading the file).
+class LinkObjects {
+ public:
+  ComPtr<IShellLinkW> Make() {
+    if (!m_Factory) {
+      ThrowIfFailed(::CoGetClassObject(CLSID_ShellLink, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                       reinterpret_cast<void**>(m_Factory.GetAddressOf())));
+    }
+    ComPtr<IShellLinkW> link;
+    ThrowIfFailed(m_Factory->CreateInstance(nullptr, IID_IShellLinkW, reinterpret_cast<void**>(link.GetAddressOf())));
+    return link;
+  }
+
+ private:
+  ComPtr<IClassFactory> m_Factory;
+};
+
 // The path a shortcut file holds, or "" when it is none or holds none.
-std::wstring LinkTarget(const std::wstring& file) {
+std::wstring LinkTarget(LinkObjects& links, const std::wstring& file) {
   kdr::win32::CheckShellLinkFile(file);  // before the platform's parser sees it
-  ComPtr<IShellLinkW> link;
-  ThrowIfFailed(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(link.GetAddressOf())));
+  ComPtr<IShellLinkW> link = links.Make();
   ComPtr<IPersistFile> persist;
   ThrowIfFailed(link.As(&persist));
   ThrowIfFailed(persist->Load(file.c_str(), STGM_READ));
@@ -93,6 +110,7 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
   }
   listing.settled = Settled(listing.stamp.written);
 
+  LinkObjects links;
   // Entries with their ids, a large buffer at a time.
   std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
   FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
@@ -112,7 +130,7 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
         bool isFolderShortcut = false;
         if (!isFolder && IsShortcutName(name)) {
           // A shortcut that cannot be read is an ordinary file.
-          IgnoringFailure([&] { isFolderShortcut = IsFolder(LinkTarget(Join(folder, std::wstring(name)))); });
+          IgnoringFailure([&] { isFolderShortcut = IsFolder(LinkTarget(links, Join(folder, std::wstring(name)))); });
         }
         FolderEntry& entry = listing.Add(name, isFolder, isFolderShortcut);
         // A folder that is no link, junction or mount point lies on its
