@@ -115,6 +115,7 @@ void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const s
   // walker's next report is handled as usual. ResolveLink and
   // PopulateTreeViewWithLink report their own.
   if (m_WalkerReleased) return;
+  if (m_OnItem) IgnoringFailure(m_OnItem);
   IgnoringFailure([&] {
     if (!folderName.empty()) {
       if (EndsWithUpper(folderName, L"LNK")) {

@@ -60,6 +60,10 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   // highlight move to the new nodes of their keys, without events. Failures
   // of fill reach the caller.
   void Refill(const std::function<void()>& fill);
+
+  // Runs for every item the walker reports from now on (none: nothing).
+  void SetOnItem(std::function<void()> onItem) { m_OnItem = std::move(onItem); }
+
   void PopulateTreeView(const std::wstring& folderPath, const std::wstring& label);
   void PopulateTreeViewWithLink(const std::wstring& parentPath, const std::wstring& folderName,
                                 const std::wstring& target);
@@ -86,6 +90,7 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   int m_Walks = 0;  // walks under way, nested ones included
   bool m_WalkerReleased = false;
   Node* m_CurrentNode = nullptr;
+  std::function<void()> m_OnItem;
 };
 
 }  // namespace kdr::browser

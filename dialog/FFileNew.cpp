@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "base/ScopeGuard.h"
 #include "base/Text.h"
 #include "dialog/ValidatePath.h"
 #include "settings/LastTemplate.h"
@@ -147,25 +148,32 @@ void FFileNew::zuCommand1_Activate() {
     auto registry = Registry();
     auto& tree = *m_Browser;
     tree.DirWalk1().SetRecursive(true);
+    {
+      BusyCursor busy(m_Ctx.desktop);  // while the tree fills, should it take a moment
+      tree.SetOnItem([&busy] { busy.StillBusy(); });
+      const ScopeGuard filled([&tree] { tree.SetOnItem(nullptr); });
 
-    // The folders as they are now: a tree of an earlier activation is filled
-    // afresh, so that its roots are no duplicates and what came or went
-    // since shows.
-    tree.Refill([&] {
-      std::wstring primary;
-      if (auto path = ValidatePath(m_Ctx.sink, p.files, App().PrimaryTemplatePath()); !path.empty()) {
-        tree.PopulateTreeView(path, registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), kPrimaryRootText));
-        primary = std::move(path);
-      }
-      const auto second = ValidatePath(m_Ctx.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
-      if (!second.empty() && LowerCase(second) != LowerCase(primary)) {
-        tree.PopulateTreeView(second, registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), kRegistryRootText));
-      }
-    });
-    if (!Live()) return;  // closed from inside a walk: nothing is left to show
+      // The folders as they are now: a tree of an earlier activation is filled
+      // afresh, so that its roots are no duplicates and what came or went
+      // since shows.
+      tree.Refill([&] {
+        std::wstring primary;
+        if (auto path = ValidatePath(m_Ctx.sink, p.files, App().PrimaryTemplatePath()); !path.empty()) {
+          tree.PopulateTreeView(path, registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), kPrimaryRootText));
+          primary = std::move(path);
+        }
+        const auto second =
+            ValidatePath(m_Ctx.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
+        if (!second.empty() && LowerCase(second) != LowerCase(primary)) {
+          tree.PopulateTreeView(second,
+                                registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), kRegistryRootText));
+        }
+      });
+      if (!Live()) return;  // closed from inside a walk: nothing is left to show
 
-    tree.SelectNode(GetLastTemplateUsed());
-    tree.ReSetGUI(tree.CurrentNode());
+      tree.SelectNode(GetLastTemplateUsed());
+      tree.ReSetGUI(tree.CurrentNode());
+    }
     m_Window->ShowModal();
   });
 }

@@ -252,6 +252,39 @@ TEST(DialogLifecycle, EveryActivationShowsTheFoldersAsTheyAreThenWithoutAReport)
   EXPECT_TRUE(rig.reports().empty());
 }
 
+// A fill that lasts a moment shows the wait cursor, and the cursor before it
+// is back before the dialog shows; a quick one leaves the cursor alone.
+TEST(DialogLifecycle, AFillLongerThanAMomentShowsTheWaitCursorUntilItEnds) {
+  struct Case {
+    const char* name;
+    int templates;
+    int msPerReading;  // the clock moves on at each reading
+    std::vector<std::string> cursor;
+  };
+  const Case cases[] = {
+      {"many quick items", 300, 0, {"window.ShowModal"}},
+      {"a few quick items", 5, 10, {"window.ShowModal"}},
+      {"a few slow items", 5, 100, {"desktop.ShowWaitCursor", "desktop.RestoreCursor(119)", "window.ShowModal"}},
+      {"many items", 300, 10, {"desktop.ShowWaitCursor", "desktop.RestoreCursor(119)", "window.ShowModal"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogRig rig;
+    for (int t = 0; t < c.templates; ++t) rig.AddTemplate(kRigFolder, L"t" + std::to_wstring(t) + L".kdr");
+    rig.desktop.tick = std::chrono::milliseconds(c.msPerReading);
+    rig.Start();
+    rig.log.entries.clear();
+    rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+    std::vector<std::string> seen;
+    for (const auto& e : rig.log.entries) {
+      if (e.rfind("desktop.", 0) == 0 && e.find("Cursor") != std::string::npos) seen.push_back(e);
+      if (e == "window.ShowModal") seen.push_back(e);
+    }
+    EXPECT_EQ(seen, c.cursor);
+    EXPECT_EQ(rig.desktop.cursor, 0x77u);
+  }
+}
+
 TEST(DialogLifecycle, TheExtensionReadAtInitializeCountsInEveryLaterFillOfARebuiltDialogToo) {
   DialogRig rig;
   rig.registry.SetString(settings::RegRoot::LocalMachine, L"Software\\Vorlane\\Applications\\Test.Application\\Setup",

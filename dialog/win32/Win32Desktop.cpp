@@ -1,5 +1,5 @@
-// The desktop port on Windows: SetWindowPos, and HtmlHelpW (or HtmlHelpA) of
-// hhctrl.ocx.
+// The desktop port on Windows: SetWindowPos, HtmlHelpW (or HtmlHelpA) of
+// hhctrl.ocx, and SetCursor.
 #include "dialog/win32/Win32Desktop.h"
 
 #include <utility>
@@ -99,5 +99,11 @@ void Win32Desktop::HtmlHelp(std::uintptr_t owner, const std::wstring& file, std:
     narrow(window, narrowFile.c_str(), command, data);
   }
 }
+
+std::uintptr_t Win32Desktop::ShowWaitCursor() {
+  return reinterpret_cast<std::uintptr_t>(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT)));
+}
+
+void Win32Desktop::RestoreCursor(std::uintptr_t previous) { ::SetCursor(reinterpret_cast<HCURSOR>(previous)); }
 
 }  // namespace kdr::dialog::win32

@@ -1,4 +1,4 @@
-// The desktop port on Windows: window order and HTML Help.
+// The desktop port on Windows: window order, HTML Help and the wait cursor.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,9 @@ class Win32Desktop final : public Desktop {
   // window it may have opened, and the library's own state, live on after
   // the call.
   void HtmlHelp(std::uintptr_t owner, const std::wstring& file, std::uint32_t command, std::uint32_t data) override;
+  // SetCursor with the system's wait cursor, and back.
+  std::uintptr_t ShowWaitCursor() override;
+  void RestoreCursor(std::uintptr_t previous) override;
 
  private:
   std::wstring m_HelpLibrary;

@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/ShellPort.h"
@@ -179,6 +181,19 @@ class FakeDesktop : public dialog::Desktop {
     m_Log.Add("desktop.HtmlHelp");
     helpCalls.push_back({owner, file, command, data});
   }
+  std::uintptr_t cursor = 0x77;  // the cursor shown; the wait cursor is 0x99
+  std::uintptr_t ShowWaitCursor() override {
+    m_Log.Add("desktop.ShowWaitCursor");
+    return std::exchange(cursor, 0x99);
+  }
+  void RestoreCursor(std::uintptr_t previous) override {
+    m_Log.Add("desktop.RestoreCursor(" + std::to_string(previous) + ")");
+    cursor = previous;
+  }
+  // The clock: each reading moves it on by tick.
+  std::chrono::steady_clock::time_point now{};
+  std::chrono::milliseconds tick{0};
+  std::chrono::steady_clock::time_point Now() override { return now += tick; }
 
  private:
   EventLog& m_Log;

@@ -726,6 +726,17 @@ TEST(Win32OsDesktop, SetWindowPosPassesItsValues) {
   desktop.SetWindowPos(0, 0, 0, 0, 0, 0, 0);  // no window: the failure is ignored
 }
 
+TEST(Win32OsDesktop, TheWaitCursorShowsAndTheOneBeforeComesBack) {
+  const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+  ::SetCursor(arrow);
+  dialog::win32::Win32Desktop desktop;
+  const std::uintptr_t before = desktop.ShowWaitCursor();
+  EXPECT_EQ(before, reinterpret_cast<std::uintptr_t>(arrow));
+  EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_WAIT));
+  desktop.RestoreCursor(before);
+  EXPECT_EQ(::GetCursor(), arrow);
+}
+
 TEST(Win32OsDesktop, HelpOnAMissingFileReturnsAndKeepsTheLibrary) {
   TempDir dir;
   dialog::win32::Win32Desktop desktop;
