@@ -121,6 +121,17 @@ std::optional<FolderListing> NativeFolderLister::ListAt(int base, const std::str
   for (;;) {
     const ssize_t got = ::getdents64(folder.get(), m_Read.data(), m_Read.size());
     if (got <= 0) break;  // the end; an error part way through leaves the entries read so far
+    // Room for what this read holds, at most: a name has no more characters
+    // than bytes.
+    std::size_t entries = 0, characters = 0;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const auto* found = reinterpret_cast<const dirent64*>(m_Read.data() + at);
+      at += found->d_reclen;
+      ++entries;
+      characters += std::char_traits<char>::length(found->d_name);
+    }
+    listing.entries.reserve(listing.entries.size() + entries);
+    listing.names.reserve(listing.names.size() + characters);
     for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
       const auto* found = reinterpret_cast<const dirent64*>(m_Read.data() + at);
       at += found->d_reclen;

@@ -87,6 +87,21 @@ kdr::win32::UniqueFile OpenFolder(const std::wstring& folder) {
                                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+// The entries by FindFirstFileExW, which every file system serves: no ids,
+// so each subfolder's identity is asked for when it is entered.
+// False when the folder cannot be read.
+template <class Add>
+bool ListWithoutIds(const std::wstring& folder, Add& add) {
+  WIN32_FIND_DATAW data{};
+  const kdr::win32::UniqueFind find(::FindFirstFileExW(Join(folder, L"*").c_str(), FindExInfoBasic, &data,
+                                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (!find) return ::GetLastError() == ERROR_FILE_NOT_FOUND;  // an empty folder can be read
+  do {
+    add(std::wstring_view(data.cFileName), data.dwFileAttributes, nullptr);
+  } while (::FindNextFileW(find.get(), &data));
+  return true;
+}
+
 // The folder at path; known, what its parent's listing told of it (then
 // already admitted). The file system is asked for its identity only when
 // nothing is known: that is what costs (the volume's serial number).
@@ -111,35 +126,42 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
   listing.settled = Settled(listing.stamp.written);
 
   LinkObjects links;
+  auto add = [&](std::wstring_view name, DWORD attributes, const FolderFacts* facts) {
+    if (name == L"." || name == L"..") return;
+    const bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    bool isFolderShortcut = false;
+    if (!isFolder && IsShortcutName(name)) {
+      // A shortcut that cannot be read is an ordinary file.
+      IgnoringFailure([&] { isFolderShortcut = IsFolder(LinkTarget(links, Join(folder, std::wstring(name)))); });
+    }
+    FolderEntry& entry = listing.Add(name, isFolder, isFolderShortcut);
+    if (isFolder && facts) listing.SetFacts(entry, *facts);
+  };
+
   // Entries with their ids, a large buffer at a time.
   std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
   FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
   for (;;) {
     if (!::GetFileInformationByHandleEx(handle.get(), request, buffer.data(),
                                         static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)))) {
-      // No more entries; any other failure leaves those read so far.
-      break;
+      // A file system that cannot give the ids at all is listed without them.
+      if (request == FileIdBothDirectoryRestartInfo && ::GetLastError() != ERROR_NO_MORE_FILES) {
+        if (!ListWithoutIds(folder, add)) return std::nullopt;
+        return listing;
+      }
+      break;  // no more entries; any other failure leaves those read so far
     }
     request = FileIdBothDirectoryInfo;
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
     for (;;) {
       const auto& data = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
-      const std::wstring_view name(data.FileName, data.FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") {
-        const bool isFolder = (data.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        bool isFolderShortcut = false;
-        if (!isFolder && IsShortcutName(name)) {
-          // A shortcut that cannot be read is an ordinary file.
-          IgnoringFailure([&] { isFolderShortcut = IsFolder(LinkTarget(links, Join(folder, std::wstring(name)))); });
-        }
-        FolderEntry& entry = listing.Add(name, isFolder, isFolderShortcut);
-        // A folder that is no link, junction or mount point lies on its
-        // parent's volume; the others are asked where they lead.
-        if (isFolder && (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && UsableId(data.FileId)) {
-          listing.SetFacts(entry, {{listing.identity.volume, static_cast<std::uint64_t>(data.FileId.QuadPart)},
-                                   {Ticks(data.LastWriteTime), Ticks(data.CreationTime)}});
-        }
-      }
+      // A folder that is no link, junction or mount point lies on its
+      // parent's volume; the others are asked where they lead.
+      const bool plain = (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && UsableId(data.FileId);
+      const FolderFacts facts{{listing.identity.volume, static_cast<std::uint64_t>(data.FileId.QuadPart)},
+                              {Ticks(data.LastWriteTime), Ticks(data.CreationTime)}};
+      add(std::wstring_view(data.FileName, data.FileNameLength / sizeof(wchar_t)), data.FileAttributes,
+          plain ? &facts : nullptr);
       if (data.NextEntryOffset == 0) break;
       bytes += data.NextEntryOffset;
     }

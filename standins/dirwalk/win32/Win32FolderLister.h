@@ -1,7 +1,8 @@
 // The walker's folder listing on Windows: one handle per folder, its entries
 // read with their file ids; a folder's identity from its parent's listing
 // (the parent's volume and the entry's file id), asked of the file system
-// only for the walked folder itself and for links, junctions and mount points;
+// only for the walked folder itself, for links, junctions and mount points,
+// and where a file system gives no ids (then FindFirstFileExW lists it);
 // shortcut files read through the shell's link object.
 #pragma once
 
