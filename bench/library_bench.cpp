@@ -47,6 +47,7 @@ fs::path Marker(const fs::path& folder) { return fs::path(folder.string() + ".co
 int Generate(const fs::path& folder, std::int64_t templates) {
   if (fs::exists(Marker(folder))) return 0;
   fs::remove_all(folder);
+  fs::create_directories(folder);  // an empty library too: the fill's fixed cost
   const LibraryShape shape{templates};
   for (std::int64_t f = 0; f < shape.Folders(); ++f) {
     const fs::path dir = folder / ToUtf8(FolderPath(f, L'/'));
@@ -59,10 +60,10 @@ int Generate(const fs::path& folder, std::int64_t templates) {
   return 0;
 }
 
-// The templates a library was made with, from its marker; 0 when unknown.
+// The templates a library was made with, from its marker; -1 when unknown.
 std::int64_t TemplatesOf(const fs::path& folder) {
   std::ifstream marker(Marker(folder));
-  std::int64_t templates = 0;
+  std::int64_t templates = -1;
   marker >> templates;
   return templates;
 }
@@ -137,7 +138,7 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
   std::vector<Figures> all;
   for (const auto& folder : folders) {
     Figures f{fs::absolute(folder), {TemplatesOf(folder)}};
-    if (f.shape.templates == 0) {
+    if (f.shape.templates < 0) {
       std::fprintf(stderr, "%s: no library made by 'generate' there\n", folder.c_str());
       return 2;
     }
@@ -154,22 +155,39 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
       f.reports = fill.reports;
     }
   }
-  std::printf("%-44s %9s %7s %9s %9s %8s %9s %8s\n", "library (native)", "templates", "folders", "find_s", "fill_s",
-              "fill/f", "fill_us/t", "memory");
+  // What the fill costs whatever the number of templates: that of a library
+  // of one, when one was measured.
+  double fixed = 0;
+  for (const auto& f : all) {
+    if (f.shape.templates == 1) fixed = f.fill;
+  }
+  std::printf("%-40s %9s %7s %8s %8s %7s %9s %9s %7s\n", "library (native)", "templates", "folders", "find_s", "fill_s",
+              "fill/f", "fill_us/t", "net_us/t", "memory");
+  double lowest = 1e300, highest = 0;
   for (const auto& f : all) {
     const std::size_t rootKey = 3 + f.folder.filename().string().size();  // "D:\" and the folder's name
     const double bytes = static_cast<double>(KeyAndTextCharacters(f.shape, rootKey)) * sizeof(wchar_t);
     const bool whole = f.nodes == static_cast<std::size_t>(f.shape.FoldersEntered() + f.shape.templates);
-    std::printf("%-44s %9lld %7lld %9.3f %9.3f %8.2f %9.3f %8.2f%s%s\n", f.folder.c_str(),
+    if (f.shape.templates == 1) {
+      std::printf("%-40s %9d %7lld %8.3f %8.3f %7s %9s %9s %7s  (the fixed cost)\n", f.folder.filename().c_str(), 1,
+                  static_cast<long long>(f.shape.FoldersEntered()), f.find, f.fill, "-", "-", "-", "-");
+      continue;
+    }
+    const auto templates = static_cast<double>(f.shape.templates);
+    const double net = (f.fill - fixed) * 1e6 / (templates - 1);
+    lowest = std::min(lowest, net);
+    highest = std::max(highest, net);
+    std::printf("%-40s %9lld %7lld %8.3f %8.3f %7.2f %9.3f %9.3f %7.2f%s%s\n", f.folder.filename().c_str(),
                 static_cast<long long>(f.shape.templates), static_cast<long long>(f.shape.FoldersEntered()), f.find,
-                f.fill, f.fill / f.find, f.fill * 1e6 / static_cast<double>(f.shape.templates),
-                static_cast<double>(f.heapGrowth) / bytes, whole ? "" : "  (nodes missing)",
-                f.reports == 0 ? "" : "  (failures reported)");
+                f.fill, f.fill / f.find, f.fill * 1e6 / templates, net, static_cast<double>(f.heapGrowth) / bytes,
+                whole ? "" : "  (nodes missing)", f.reports == 0 ? "" : "  (failures reported)");
   }
+  if (highest > 0) std::printf("cost per template (net), highest over lowest: %.2f\n", highest / lowest);
   std::printf(
-      "find: GNU find over the folder; fill: the browser's PopulateTreeView over the walker stand-in; memory: "
-      "heap growth with the filled tree over the bytes of the nodes' keys and texts; best of each over the "
-      "repeats.\n");
+      "find: GNU find over the folder; fill: the browser's PopulateTreeView over the walker stand-in (net: beyond the "
+      "library of one template, a template); memory: heap growth with the filled tree over the bytes of the nodes' "
+      "keys and texts; best "
+      "of each over the repeats.\n");
   return 0;
 }
 

@@ -290,6 +290,7 @@ struct Figures {
   double listing = 1e300, walks = 1e300, activate = 1e300;
   std::int64_t items = 0, heapGrowth = 0;
   bool shown = true;
+  bool ofShortcuts = false;  // not counted in how flat the cost per template is
 };
 
 std::wstring Absolute(const std::wstring& path) {
@@ -301,7 +302,7 @@ std::wstring Absolute(const std::wstring& path) {
 
 // Each measure repeat times over each library, interleaved, the best of each
 // kept (the machine is shared: the least disturbed run is the truest).
-std::vector<Figures> Measure(const std::vector<std::wstring>& libraries, int repeat) {
+std::vector<Figures> Measure(const std::vector<std::wstring>& libraries, const std::wstring& shortcuts, int repeat) {
   test::win32::ComApartment apartment;
   test::e2e::RegisteredServers servers(test::e2e::BuildFolder() + L"\\kdrFileNew412.dll");
   test::e2e::ErrorLog log;
@@ -310,6 +311,7 @@ std::vector<Figures> Measure(const std::vector<std::wstring>& libraries, int rep
   for (const auto& library : libraries) {
     Figures f;
     f.library = Absolute(library);
+    f.ofShortcuts = !shortcuts.empty() && f.library == shortcuts;
     ListBare(f.library, f.tally);  // warms the file system's caches
     all.push_back(f);
   }
@@ -333,21 +335,46 @@ std::vector<Figures> Measure(const std::vector<std::wstring>& libraries, int rep
   return all;
 }
 
+// The last folder of a path, as the tables name a library.
+std::string NameOf(const std::wstring& library) { return kdr::ToUtf8(library.substr(library.find_last_of(L'\\') + 1)); }
+
 void Print(const std::vector<Figures>& all) {
-  std::printf("%-44s %9s %7s %9s %9s %9s %8s %8s %8s %8s\n", "library (under Wine)", "templates", "folders",
-              "listing_s", "walks_s", "open_s", "walks/l", "open/l", "open_us/t", "memory");
+  // What Activate costs whatever the number of templates (the dialog, the
+  // tree opened down to the first template): that of a library of one, when
+  // one was measured.
+  double fixed = 0;
   for (const auto& f : all) {
-    const double bytes = static_cast<double>(f.tally.keyTextChars) * sizeof(wchar_t);
-    std::printf("%-44s %9lld %7lld %9.3f %9.3f %9.3f %8.2f %8.2f %8.2f %8.2f%s\n", kdr::ToUtf8(f.library).c_str(),
-                static_cast<long long>(f.tally.templates), static_cast<long long>(f.tally.folders), f.listing, f.walks,
-                f.activate, f.walks / f.listing, f.activate / f.listing,
-                f.activate * 1e6 / static_cast<double>(std::max<std::int64_t>(f.tally.templates, 1)),
-                static_cast<double>(f.heapGrowth) / bytes, f.shown ? "" : "  (the dialog never showed)");
+    if (f.tally.templates == 1) fixed = f.activate;
   }
+  std::printf("%-26s %9s %7s %9s %8s %8s %7s %7s %9s %9s %7s\n", "library (under Wine)", "templates", "folders",
+              "listing_s", "walks_s", "open_s", "walks/l", "open/l", "open_us/t", "net_us/t", "memory");
+  double lowest = 1e300, highest = 0;
+  for (const auto& f : all) {
+    const char* note = f.shown ? "" : "  (the dialog never showed)";
+    if (f.tally.templates == 1) {
+      std::printf("%-26s %9d %7lld %9.3f %8.3f %8.3f %7s %7s %9s %9s %7s  (the fixed cost)%s\n",
+                  NameOf(f.library).c_str(), 1, static_cast<long long>(f.tally.folders), f.listing, f.walks, f.activate,
+                  "-", "-", "-", "-", "-", note);
+      continue;
+    }
+    const auto templates = static_cast<double>(f.tally.templates);
+    const double net = (f.activate - fixed) * 1e6 / (templates - 1);
+    if (!f.ofShortcuts) {
+      lowest = std::min(lowest, net);
+      highest = std::max(highest, net);
+    }
+    const double bytes = static_cast<double>(f.tally.keyTextChars) * sizeof(wchar_t);
+    std::printf("%-26s %9lld %7lld %9.3f %8.3f %8.3f %7.2f %7.2f %9.2f %9.2f %7.2f%s\n", NameOf(f.library).c_str(),
+                static_cast<long long>(f.tally.templates), static_cast<long long>(f.tally.folders), f.listing, f.walks,
+                f.activate, f.walks / f.listing, f.activate / f.listing, f.activate * 1e6 / templates, net,
+                static_cast<double>(f.heapGrowth) / bytes, note);
+  }
+  if (highest > 0) std::printf("cost per template (net), highest over lowest: %.2f\n", highest / lowest);
   std::printf(
       "listing: FindFirstFileExW/FindNextFileW; walks: the walker stand-in's pair of walks; open: Activate to "
-      "the dialog shown and painted; memory: heap growth at that point over the bytes of the nodes' keys "
-      "and texts; best of each over the repeats.\n");
+      "the dialog shown and painted (net: beyond the library of one template, a template); memory: heap growth at that "
+      "point over the "
+      "bytes of the nodes' keys and texts; best of each over the repeats.\n");
 }
 
 int Run(int argc, wchar_t** argv) {
@@ -381,7 +408,7 @@ int Run(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: kdr_library_bench.exe [--repeat N] [--shortcuts <plain> <links>] <library>...\n");
     return 2;
   }
-  const auto all = Measure(libraries, repeat);
+  const auto all = Measure(libraries, links, repeat);
   Print(all);
   if (!plain.empty()) {
     const auto& p = all[all.size() - 2];
