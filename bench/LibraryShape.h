@@ -13,6 +13,11 @@ namespace kdr::bench {
 inline constexpr std::int64_t kTemplatesPerFolder = 20;
 inline constexpr std::int64_t kFoldersPerGroup = 100;
 
+// The smallest library whose first screen in the dialog is full (the root,
+// its group and folder open, the folder's templates below): what Activate
+// costs whatever the size of a library is measured on it.
+inline constexpr std::int64_t kFirstScreen = kTemplatesPerFolder;
+
 struct LibraryShape {
   std::int64_t templates = 0;
 

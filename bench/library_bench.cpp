@@ -155,11 +155,11 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
       f.reports = fill.reports;
     }
   }
-  // What the fill costs whatever the number of templates: that of a library
-  // of one, when one was measured.
+  // What the fill costs whatever the number of templates: that of the
+  // library the Windows side takes for its fixed cost, when one was measured.
   double fixed = 0;
   for (const auto& f : all) {
-    if (f.shape.templates == 1) fixed = f.fill;
+    if (f.shape.templates == kFirstScreen) fixed = f.fill;
   }
   std::printf("%-40s %9s %7s %8s %8s %7s %9s %9s %7s\n", "library (native)", "templates", "folders", "find_s", "fill_s",
               "fill/f", "fill_us/t", "net_us/t", "memory");
@@ -168,13 +168,14 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
     const std::size_t rootKey = 3 + f.folder.filename().string().size();  // "D:\" and the folder's name
     const double bytes = static_cast<double>(KeyAndTextCharacters(f.shape, rootKey)) * sizeof(wchar_t);
     const bool whole = f.nodes == static_cast<std::size_t>(f.shape.FoldersEntered() + f.shape.templates);
-    if (f.shape.templates == 1) {
-      std::printf("%-40s %9d %7lld %8.3f %8.3f %7s %9s %9s %7s  (the fixed cost)\n", f.folder.filename().c_str(), 1,
-                  static_cast<long long>(f.shape.FoldersEntered()), f.find, f.fill, "-", "-", "-", "-");
+    if (f.shape.templates == kFirstScreen) {
+      std::printf("%-40s %9d %7lld %8.3f %8.3f %7s %9s %9s %7s  (the fixed cost)\n", f.folder.filename().c_str(),
+                  static_cast<int>(kFirstScreen), static_cast<long long>(f.shape.FoldersEntered()), f.find, f.fill, "-",
+                  "-", "-", "-");
       continue;
     }
     const auto templates = static_cast<double>(f.shape.templates);
-    const double net = (f.fill - fixed) * 1e6 / (templates - 1);
+    const double net = (f.fill - fixed) * 1e6 / (templates - static_cast<double>(kFirstScreen));
     lowest = std::min(lowest, net);
     highest = std::max(highest, net);
     std::printf("%-40s %9lld %7lld %8.3f %8.3f %7.2f %9.3f %9.3f %7.2f%s%s\n", f.folder.filename().c_str(),
@@ -184,8 +185,8 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
   }
   if (highest > 0) std::printf("cost per template (net), highest over lowest: %.2f\n", highest / lowest);
   std::printf(
-      "find: GNU find over the folder; fill: the browser's PopulateTreeView over the walker stand-in (net: beyond the "
-      "library of one template, a template); memory: heap growth with the filled tree over the bytes of the nodes' "
+      "find: GNU find over the folder; fill: the browser's PopulateTreeView over the walker stand-in (net: what a "
+      "template adds beyond the fixed cost); memory: heap growth with the filled tree over the bytes of the nodes' "
       "keys and texts; best "
       "of each over the repeats.\n");
   return 0;

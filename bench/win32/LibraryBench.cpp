@@ -340,25 +340,26 @@ std::string NameOf(const std::wstring& library) { return kdr::ToUtf8(library.sub
 
 void Print(const std::vector<Figures>& all) {
   // What Activate costs whatever the number of templates (the dialog, the
-  // tree opened down to the first template): that of a library of one, when
-  // one was measured.
+  // tree opened down to the first template, its first screen drawn): that
+  // of the smallest library whose first screen is full, when one was
+  // measured.
   double fixed = 0;
   for (const auto& f : all) {
-    if (f.tally.templates == 1) fixed = f.activate;
+    if (f.tally.templates == kFirstScreen) fixed = f.activate;
   }
   std::printf("%-26s %9s %7s %9s %8s %8s %7s %7s %9s %9s %7s\n", "library (under Wine)", "templates", "folders",
               "listing_s", "walks_s", "open_s", "walks/l", "open/l", "open_us/t", "net_us/t", "memory");
   double lowest = 1e300, highest = 0;
   for (const auto& f : all) {
     const char* note = f.shown ? "" : "  (the dialog never showed)";
-    if (f.tally.templates == 1) {
+    if (f.tally.templates == kFirstScreen) {
       std::printf("%-26s %9d %7lld %9.3f %8.3f %8.3f %7s %7s %9s %9s %7s  (the fixed cost)%s\n",
-                  NameOf(f.library).c_str(), 1, static_cast<long long>(f.tally.folders), f.listing, f.walks, f.activate,
-                  "-", "-", "-", "-", "-", note);
+                  NameOf(f.library).c_str(), static_cast<int>(kFirstScreen), static_cast<long long>(f.tally.folders),
+                  f.listing, f.walks, f.activate, "-", "-", "-", "-", "-", note);
       continue;
     }
     const auto templates = static_cast<double>(f.tally.templates);
-    const double net = (f.activate - fixed) * 1e6 / (templates - 1);
+    const double net = (f.activate - fixed) * 1e6 / (templates - static_cast<double>(kFirstScreen));
     if (!f.ofShortcuts) {
       lowest = std::min(lowest, net);
       highest = std::max(highest, net);
@@ -372,7 +373,7 @@ void Print(const std::vector<Figures>& all) {
   if (highest > 0) std::printf("cost per template (net), highest over lowest: %.2f\n", highest / lowest);
   std::printf(
       "listing: FindFirstFileExW/FindNextFileW; walks: the walker stand-in's pair of walks; open: Activate to "
-      "the dialog shown and painted (net: beyond the library of one template, a template); memory: heap growth at that "
+      "the dialog shown and painted (net: what a template adds beyond the fixed cost); memory: heap growth at that "
       "point over the "
       "bytes of the nodes' keys and texts; best of each over the repeats.\n");
 }
