@@ -18,6 +18,10 @@ inline constexpr std::int64_t kFoldersPerGroup = 100;
 // costs whatever the size of a library is measured on it.
 inline constexpr std::int64_t kFirstScreen = kTemplatesPerFolder;
 
+// Libraries up to this size are measured kSmallRounds times as often.
+inline constexpr std::int64_t kSmall = 10'000;
+inline constexpr int kSmallRounds = 5;
+
 struct LibraryShape {
   std::int64_t templates = 0;
 

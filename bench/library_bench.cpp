@@ -145,8 +145,11 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
     Find(f.folder);  // warms the file system's caches
     all.push_back(f);
   }
-  for (int round = 0; round < repeat; ++round) {
+  // The small libraries, over in a moment, are measured five times as often:
+  // the machine's disturbances weigh most on them.
+  for (int round = 0; round < repeat * kSmallRounds; ++round) {
     for (auto& f : all) {
+      if (round >= repeat && f.shape.templates > kSmall) continue;
       f.find = std::min(f.find, Find(f.folder));
       const Fill fill = FillTree(f.folder);
       f.fill = std::min(f.fill, fill.seconds);

@@ -315,8 +315,11 @@ std::vector<Figures> Measure(const std::vector<std::wstring>& libraries, const s
     ListBare(f.library, f.tally);  // warms the file system's caches
     all.push_back(f);
   }
-  for (int round = 0; round < repeat; ++round) {
+  // The small libraries, over in a moment, are measured five times as often:
+  // the machine's disturbances weigh most on them.
+  for (int round = 0; round < repeat * kSmallRounds; ++round) {
     for (auto& f : all) {
+      if (round >= repeat && (f.tally.templates > kSmall || f.ofShortcuts)) continue;
       const test::e2e::MachineSettings settings(kKeyName, f.library, L"", L"drw");
       Tally tally;
       double t = Now();
