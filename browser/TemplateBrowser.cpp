@@ -16,14 +16,34 @@ constexpr std::int32_t kWalkFolders = 2;
 constexpr std::int32_t kWalkFiles = 0;
 constexpr std::int16_t kWalkLimit = 100;
 
-bool EndsWithUpper(const std::wstring& name, const std::wstring& upper) {
-  return UpperCase(RightChars(name, 3)) == upper;
+// Whether the last three characters of name (all of it when shorter),
+// upper-cased, are upper; without making strings, as every item asks.
+bool EndsWithUpper(std::wstring_view name, std::wstring_view upper) {
+  const std::wstring_view tail = name.substr(name.size() > 3 ? name.size() - 3 : 0);
+  if (tail.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const wchar_t c = tail[i];
+    const wchar_t up = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - (L'a' - L'A')) : c < 0x80 ? c : UpperChar(c);
+    if (up != upper[i]) return false;
+  }
+  return true;
+}
+
+// folder & "\" & name, made in one go.
+std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
+  std::wstring path;
+  path.reserve(folder.size() + 1 + name.size());
+  path.append(folder).append(1, L'\\').append(name);
+  return path;
 }
 
 }  // namespace
 
 TemplateBrowser::TemplateBrowser(BrowserContext context)
-    : m_Ctx(std::move(context)), m_Nodes(m_Ctx.view, this), m_Walker(m_Ctx.host.CreateDirWalker(*this)) {
+    : m_Ctx(std::move(context)),
+      m_UpperExtension(UpperCase(m_Ctx.appExtension)),
+      m_Nodes(m_Ctx.view, this),
+      m_Walker(m_Ctx.host.CreateDirWalker(*this)) {
   if (!m_Walker) Raise(err::kCannotCreateObject);
 }
 
@@ -49,11 +69,11 @@ void TemplateBrowser::Refill(const std::function<void()>& fill) {
   };
   std::vector<OpenFolder> open;
   for (Node& node : m_Nodes) {
-    if (node.Expanded() && !node.Key().empty()) open.push_back({node.Key(), node.Image()});
+    if (node.Expanded() && !node.Key().empty()) open.push_back({std::wstring(node.Key()), node.Image()});
   }
-  const std::wstring current = m_CurrentNode ? m_CurrentNode->Key() : std::wstring();
+  const std::wstring current(m_CurrentNode ? m_CurrentNode->Key() : std::wstring_view());
   const Node* const highlight = m_Nodes.DropHighlight();
-  const std::wstring highlighted = highlight ? highlight->Key() : std::wstring();
+  const std::wstring highlighted(highlight ? highlight->Key() : std::wstring_view());
   m_CurrentNode = nullptr;
   m_Nodes.Clear();
 
@@ -119,24 +139,31 @@ void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const s
   IgnoringFailure([&] {
     if (!folderName.empty()) {
       if (EndsWithUpper(folderName, L"LNK")) {
-        const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, parentPath + L"\\" + folderName);
+        const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, Joined(parentPath, folderName));
         if (!target.empty()) PopulateTreeViewWithLink(parentPath, folderName, target);
       } else {
-        m_Nodes.Add(parentPath, Relationship::Child, parentPath + L"\\" + folderName, folderName, kImageClosedFolder);
+        m_Nodes.Add(parentPath, Relationship::Child, KeyIn(parentPath, folderName), folderName, kImageClosedFolder);
       }
       return;
     }
     if (fileName.empty()) return;
 
     if (EndsWithUpper(fileName, L"LNK")) {
-      const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, parentPath + L"\\" + fileName);
+      const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, Joined(parentPath, fileName));
       std::wstring text;  // stays empty when the name is too short to cut
       IgnoringFailure([&] { text = DropLastChars(fileName, 4); });
       m_Nodes.Add(parentPath, Relationship::Child, target, text, kImageTemplate);
-    } else if (EndsWithUpper(fileName, L"KDR") || EndsWithUpper(fileName, UpperCase(m_Ctx.appExtension))) {
-      m_Nodes.Add(parentPath, Relationship::Child, parentPath + L"\\" + fileName, fileName, kImageTemplate);
+    } else if (EndsWithUpper(fileName, L"KDR") || EndsWithUpper(fileName, m_UpperExtension)) {
+      m_Nodes.Add(parentPath, Relationship::Child, KeyIn(parentPath, fileName), fileName, kImageTemplate);
     }
   });
+}
+
+// The node copies its key before anything else runs, so one buffer serves
+// every add (a library's worth of them, one after another).
+std::wstring_view TemplateBrowser::KeyIn(const std::wstring& folder, const std::wstring& name) {
+  m_Key.assign(folder).append(1, L'\\').append(name);
+  return m_Key;
 }
 
 // ---- Selection and buttons -----------------------------------------------------

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "browser/ShellPort.h"
@@ -13,6 +14,7 @@
 #include "contract/ControlIds.h"
 #include "base/Failure.h"
 #include "base/KeepAlive.h"
+#include "base/Text.h"
 #include "host/HostPorts.h"
 
 namespace kdr::browser {
@@ -52,7 +54,10 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   Node* CurrentNode() const { return m_CurrentNode; }
   // The host's document extension, whose files are templates too, for the
   // fills from now on.
-  void SetAppExtension(std::wstring extension) { m_Ctx.appExtension = std::move(extension); }
+  void SetAppExtension(std::wstring extension) {
+    m_UpperExtension = UpperCase(extension);
+    m_Ctx.appExtension = std::move(extension);
+  }
 
   // Fills the tree afresh from the walks that fill starts (the calls of
   // PopulateTreeView): the nodes of the last fill go first. Folders that were
@@ -83,13 +88,17 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
 
  private:
   void Walk(const std::wstring& folderPath);
+  // folder & "\" & name, for an add.
+  std::wstring_view KeyIn(const std::wstring& folder, const std::wstring& name);
 
   BrowserContext m_Ctx;
+  std::wstring m_UpperExtension;  // the host's extension as the names are compared with it
   Nodes m_Nodes;
   std::unique_ptr<host::DirWalker> m_Walker;
   int m_Walks = 0;  // walks under way, nested ones included
   bool m_WalkerReleased = false;
   Node* m_CurrentNode = nullptr;
+  std::wstring m_Key;  // KeyIn's buffer
   std::function<void()> m_OnItem;
 };
 

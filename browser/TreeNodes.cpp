@@ -2,6 +2,10 @@
 #include "browser/TreeNodes.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "base/Failure.h"
@@ -19,22 +23,32 @@ namespace {
 
 // ---- Node -------------------------------------------------------------------
 
-Node::Node(Nodes& owner, Node* parent, std::size_t index, std::wstring key, std::wstring text, std::int16_t image)
+// A text that the key ends with is kept as the key's end, NUL and all.
+std::size_t Node::TextAt(std::wstring_view key, std::wstring_view text) {
+  return key.ends_with(text) ? key.size() - text.size() : key.size() + 1;
+}
+
+std::size_t Node::CharsFor(std::wstring_view key, std::wstring_view text) {
+  return key.size() + 1 + (key.ends_with(text) ? 0 : text.size() + 1);
+}
+
+Node::Node(Nodes& owner, Node* parent, std::uint32_t index, std::size_t hash, std::wstring_view key,
+           std::wstring_view text, std::int16_t image) noexcept
     : m_Owner(owner),
       m_Parent(parent),
+      m_KeyHash(hash),
       m_Index(index),
-      m_Key(std::move(key)),
-      m_Text(std::move(text)),
-      m_Image(image) {}
-
-void Node::Renew(Node* parent, std::size_t index, const std::wstring& key, const std::wstring& text,
-                 std::int16_t image) {
-  m_Key.assign(key);  // the texts first: they may fail for want of memory, and leave the node unused
-  m_Text.assign(text);
-  m_Parent = parent;
-  m_Index = index;
-  m_Image = image;
-  m_Expanded = false;
+      m_KeySize(static_cast<std::uint32_t>(key.size())),
+      m_TextAt(static_cast<std::uint32_t>(TextAt(key, text))),
+      m_TextSize(static_cast<std::uint32_t>(text.size())),
+      m_Image(image) {
+  wchar_t* chars = Chars();
+  key.copy(chars, key.size());
+  chars[key.size()] = L'\0';
+  if (m_TextAt == key.size() + 1) {
+    text.copy(chars + m_TextAt, text.size());
+    chars[m_TextAt + text.size()] = L'\0';
+  }
 }
 
 void Node::SetImage(std::int16_t image) {
@@ -67,17 +81,20 @@ void Node::EnsureVisible() {
   if (m_Owner.m_View) m_Owner.m_View->EnsureVisible(*this);
 }
 
-Node& Nodes::Add(const std::wstring& key, const std::wstring& text, std::int16_t image) {
+Node& Nodes::Add(std::wstring_view key, std::wstring_view text, std::int16_t image) {
   return Insert(nullptr, key, text, image);
 }
 
-Node& Nodes::Add(const std::wstring& relative, Relationship relationship, const std::wstring& key,
-                 const std::wstring& text, std::int16_t image) {
+Node& Nodes::Add(std::wstring_view relative, Relationship relationship, std::wstring_view key, std::wstring_view text,
+                 std::int16_t image) {
   if (relationship != Relationship::Child) {
     Raise(err::kInvalidProcedureCall);
   }
-  Node* parent = Find(relative);
+  // The same relative as the add before (a folder's items come together):
+  // the same node, as keys are unique.
+  Node* parent = m_LastParent && m_LastParent->Key() == relative ? m_LastParent : Find(relative);
   if (!parent) ElementNotFound();
+  m_LastParent = parent;
   return Insert(parent, key, text, image);
 }
 
@@ -119,16 +136,8 @@ Node* Nodes::KeyIndex::Find(std::wstring_view key, std::size_t hash) const {
   }
 }
 
-void Nodes::KeyIndex::Insert(Node& node) {
-  if ((m_Used + 1) * 2 > m_Slots.size()) Grow();  // at most half full: probes stay short
-  const std::size_t mask = m_Slots.size() - 1;
-  std::size_t at = node.m_KeyHash & mask;
-  while (m_Slots[at]) at = (at + 1) & mask;
-  m_Slots[at] = &node;
-  ++m_Used;
-}
-
-void Nodes::KeyIndex::Grow() {
+void Nodes::KeyIndex::MakeRoomForOne() {
+  if ((m_Used + 1) * 2 <= m_Slots.size()) return;  // at most half full: probes stay short
   std::vector<Node*> grown(m_Slots.empty() ? 64 : m_Slots.size() * 2, nullptr);
   const std::size_t mask = grown.size() - 1;
   for (Node* node : m_Slots) {
@@ -140,8 +149,44 @@ void Nodes::KeyIndex::Grow() {
   m_Slots.swap(grown);
 }
 
+void Nodes::KeyIndex::Insert(Node& node) {
+  const std::size_t mask = m_Slots.size() - 1;
+  std::size_t at = node.m_KeyHash & mask;
+  while (m_Slots[at]) at = (at + 1) & mask;
+  m_Slots[at] = &node;
+  ++m_Used;
+}
+
 void Nodes::KeyIndex::Clear() {
   std::fill(m_Slots.begin(), m_Slots.end(), nullptr);
+  m_Used = 0;
+}
+
+static_assert(std::is_trivially_destructible_v<Node>, "a clear frees no node one by one");
+
+// ---- The arena ---------------------------------------------------------------
+
+void* Nodes::Arena::Take(std::size_t bytes) {
+  bytes = (bytes + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+  // A block too small for this one stays for the smaller ones of later fills.
+  while (m_Block < m_Blocks.size() && m_Blocks[m_Block].bytes - m_Used < bytes) {
+    ++m_Block;
+    m_Used = 0;
+  }
+  if (m_Block == m_Blocks.size()) {
+    const std::size_t size = std::max(kBlockBytes, bytes);
+    const std::size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    m_Blocks.reserve(m_Blocks.size() + 1);  // before the block, which would leak otherwise
+    m_Blocks.push_back({std::make_unique_for_overwrite<std::max_align_t[]>(units), units * sizeof(std::max_align_t)});
+    m_Used = 0;
+  }
+  void* at = reinterpret_cast<std::byte*>(m_Blocks[m_Block].memory.get()) + m_Used;
+  m_Used += bytes;
+  return at;
+}
+
+void Nodes::Arena::Reset() {
+  m_Block = 0;
   m_Used = 0;
 }
 
@@ -153,8 +198,8 @@ Node* Nodes::Find(std::wstring_view key) {
 }
 
 Node& Nodes::Item(std::size_t index) {
-  if (index < 1 || index > m_Count) Raise(err::kIndexOutOfBounds);
-  return m_Nodes[index - 1];
+  if (index < 1 || index > m_Nodes.size()) Raise(err::kIndexOutOfBounds);
+  return *m_Nodes[index - 1];
 }
 
 void Nodes::SetDropHighlight(Node* node) {
@@ -163,32 +208,31 @@ void Nodes::SetDropHighlight(Node* node) {
 }
 
 void Nodes::Clear() {
-  if (m_Count == 0) return;
+  if (m_Nodes.empty()) return;
   m_DropHighlight = nullptr;
+  m_LastParent = nullptr;
   m_ByKey.Clear();
-  m_Count = 0;
+  m_Nodes.clear();   // keeps its room
+  m_Memory.Reset();  // Nodes need no destructor: their memory is all there is
   if (m_View) m_View->Cleared();
 }
 
-Node& Nodes::Insert(Node* parent, const std::wstring& key, const std::wstring& text, std::int16_t image) {
-  // The node counts only once its key is in the index, so a failing add
-  // leaves no trace: a node made or renewed for it waits for the next add.
+Node& Nodes::Insert(Node* parent, std::wstring_view key, std::wstring_view text, std::int16_t image) {
+  // Sizes are kept in 32 bits; no tree control holds such a text or count.
+  constexpr std::size_t kLimit = std::numeric_limits<std::uint32_t>::max() / 4;
+  if (key.size() > kLimit || text.size() > kLimit || m_Nodes.size() >= kLimit) Raise(err::kOutOfMemory);
   const bool keyed = !key.empty();
   const std::size_t hash = keyed ? KeyIndex::Hash(key) : 0;
   if (keyed && m_ByKey.Find(key, hash)) KeyNotUnique();
-  const std::size_t index = m_Count + 1;
-  Node* node = nullptr;
-  if (m_Count < m_Nodes.size()) {
-    node = &m_Nodes[m_Count];
-    node->Renew(parent, index, key, text, image);
-  } else {
-    node = &m_Nodes.emplace_back(*this, parent, index, key, text, image);
-  }
-  if (keyed) {
-    node->m_KeyHash = hash;
-    m_ByKey.Insert(*node);
-  }
-  ++m_Count;
+  // Everything that can fail comes before the node counts, so a failing add
+  // leaves no trace (at most memory the next add takes again).
+  if (keyed) m_ByKey.MakeRoomForOne();
+  if (m_Nodes.size() == m_Nodes.capacity()) m_Nodes.reserve(std::max<std::size_t>(64, m_Nodes.capacity() * 2));
+  void* memory = m_Memory.Take(sizeof(Node) + Node::CharsFor(key, text) * sizeof(wchar_t));
+  const auto index = static_cast<std::uint32_t>(m_Nodes.size() + 1);
+  Node* node = new (memory) Node(*this, parent, index, hash, key, text, image);
+  if (keyed) m_ByKey.Insert(*node);
+  m_Nodes.push_back(node);
   if (m_View) m_View->NodeAdded(*node);
   return *node;
 }

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,10 +19,13 @@ inline constexpr std::int16_t kImageTemplate = 3;
 
 class Nodes;
 
+// A node and its two texts lie together in the model's memory, each text
+// ended by a NUL (for the platform's calls); a text that ends the key (a
+// folder's or a template's name) is the key's own end.
 class Node {
  public:
-  const std::wstring& Key() const { return m_Key; }
-  const std::wstring& Text() const { return m_Text; }
+  std::wstring_view Key() const { return {Chars(), m_KeySize}; }
+  std::wstring_view Text() const { return {Chars() + m_TextAt, m_TextSize}; }
   std::int16_t Image() const { return m_Image; }
   void SetImage(std::int16_t image);
   bool Expanded() const { return m_Expanded; }
@@ -36,19 +38,28 @@ class Node {
   // the call, then has the view scroll to the node.
   void EnsureVisible();
 
-  // Internal to the model (public for the deque's construction).
-  Node(Nodes& owner, Node* parent, std::size_t index, std::wstring key, std::wstring text, std::int16_t image);
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
 
  private:
   friend class Nodes;
-  // Made over as a new node, keeping the memory of its texts.
-  void Renew(Node* parent, std::size_t index, const std::wstring& key, const std::wstring& text, std::int16_t image);
+  // Where the text begins among the characters, and how many characters
+  // the node needs, NULs included.
+  static std::size_t TextAt(std::wstring_view key, std::wstring_view text);
+  static std::size_t CharsFor(std::wstring_view key, std::wstring_view text);
+  // Copies the texts into the characters that follow the node.
+  Node(Nodes& owner, Node* parent, std::uint32_t index, std::size_t hash, std::wstring_view key, std::wstring_view text,
+       std::int16_t image) noexcept;
+  const wchar_t* Chars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
+  wchar_t* Chars() { return reinterpret_cast<wchar_t*>(this + 1); }
+
   Nodes& m_Owner;
   Node* m_Parent;
-  std::size_t m_Index;
-  std::size_t m_KeyHash = 0;  // of the key without regard to case, once indexed
-  std::wstring m_Key;
-  std::wstring m_Text;
+  std::size_t m_KeyHash;  // of the key without regard to case
+  std::uint32_t m_Index;
+  std::uint32_t m_KeySize;
+  std::uint32_t m_TextAt;
+  std::uint32_t m_TextSize;
   std::int16_t m_Image;
   bool m_Expanded = false;
 };
@@ -87,15 +98,15 @@ class Nodes {
   Nodes& operator=(const Nodes&) = delete;
 
   // A new root, after the roots present. Throws Failure 35602 when the key is present.
-  Node& Add(const std::wstring& key, const std::wstring& text, std::int16_t image);
+  Node& Add(std::wstring_view key, std::wstring_view text, std::int16_t image);
   // The last child of the node whose key is relative. Throws 35601 when no
   // node has that key, 35602 when the key is present; only Child is supported.
-  Node& Add(const std::wstring& relative, Relationship relationship, const std::wstring& key, const std::wstring& text,
+  Node& Add(std::wstring_view relative, Relationship relationship, std::wstring_view key, std::wstring_view text,
             std::int16_t image);
 
   Node* Find(std::wstring_view key);  // null when none; case-insensitive
   Node& Item(std::size_t index);      // from 1; throws Failure 35600 out of range
-  std::size_t Count() const { return m_Count; }
+  std::size_t Count() const { return m_Nodes.size(); }
 
   Node* DropHighlight() const { return m_DropHighlight; }
   void SetDropHighlight(Node* node);
@@ -104,12 +115,27 @@ class Nodes {
   // kept for the next fill's nodes, which are mostly the same again.
   void Clear();
 
-  auto begin() { return m_Nodes.begin(); }  // Index order
-  auto end() { return m_Nodes.begin() + static_cast<std::ptrdiff_t>(m_Count); }
+  // Index order.
+  class Iterator {
+   public:
+    explicit Iterator(Node* const* at) : m_At(at) {}
+    Node& operator*() const { return **m_At; }
+    Node* operator->() const { return *m_At; }
+    Iterator& operator++() {
+      ++m_At;
+      return *this;
+    }
+    friend bool operator==(const Iterator&, const Iterator&) = default;
+
+   private:
+    Node* const* m_At;
+  };
+  Iterator begin() const { return Iterator(m_Nodes.data()); }
+  Iterator end() const { return Iterator(m_Nodes.data() + m_Nodes.size()); }
 
  private:
   friend class Node;
-  Node& Insert(Node* parent, const std::wstring& key, const std::wstring& text, std::int16_t image);
+  Node& Insert(Node* parent, std::wstring_view key, std::wstring_view text, std::int16_t image);
 
   // The keyed nodes by key, without regard to case. Open addressing: once
   // the table has grown, neither a fill nor a clear allocates or frees.
@@ -117,20 +143,40 @@ class Nodes {
    public:
     static std::size_t Hash(std::wstring_view key);
     Node* Find(std::wstring_view key, std::size_t hash) const;
-    void Insert(Node& node);  // a key not in the index yet; throws for want of memory
+    void MakeRoomForOne();    // throws for want of memory, and nothing changed
+    void Insert(Node& node);  // a key not in the index yet, with room made for it
     void Clear();
 
    private:
-    void Grow();
     std::vector<Node*> m_Slots;  // null where free; a power of two of them
     std::size_t m_Used = 0;
   };
 
+  // The nodes with their texts, packed one after another in large blocks
+  // (one allocation for many nodes, and little besides their bytes). A
+  // clear keeps the blocks for the next fill.
+  class Arena {
+   public:
+    void* Take(std::size_t bytes);  // aligned for a Node; throws for want of memory
+    void Reset();
+
+   private:
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+    struct Block {
+      std::unique_ptr<std::max_align_t[]> memory;
+      std::size_t bytes;
+    };
+    std::vector<Block> m_Blocks;
+    std::size_t m_Block = 0;  // the block being filled
+    std::size_t m_Used = 0;   // bytes of it taken
+  };
+
   TreeViewObserver* m_View;
   TreeEvents* m_Events;
-  std::deque<Node> m_Nodes;  // the first m_Count are the tree's; the rest wait to be renewed
-  std::size_t m_Count = 0;
+  Arena m_Memory;
+  std::vector<Node*> m_Nodes;  // by index
   KeyIndex m_ByKey;
+  Node* m_LastParent = nullptr;  // the walker adds a folder's items one after another
   Node* m_DropHighlight = nullptr;
 };
 

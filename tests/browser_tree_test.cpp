@@ -2,6 +2,10 @@
 // order, and opening a node's ancestors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "browser/TreeNodes.h"
 #include "base/Text.h"
 #include "fakes/FakeTreeView.h"
@@ -140,6 +144,90 @@ TEST(BrowserNodes, AClearedTreeIsEmptyAndFillsAgainAsANewOne) {
   }
   EXPECT_EQ(rig.AddFails(L"S", L"s\\n299"), err::kKeyNotUnique);
   EXPECT_EQ(rig.nodes.Count(), 302u);
+}
+
+// Keys fold case as Windows paths do, beyond ASCII too, and stay found (and
+// unique) however large the tree grows; an add under one parent after
+// another finds the right parent each time.
+TEST(BrowserNodes, KeysFoldCaseAndStayFoundAsTheTreeGrows) {
+  NodesRig rig;
+  rig.nodes.Add(L"D:\\\u00dcberblick", L"\u00dc", 1);
+  rig.nodes.Add(L"D:\\\u0414\u043e\u043a", L"\u0414", 1);
+  EXPECT_EQ(rig.nodes.Find(L"d:\\\u00fcberblick"), &rig.nodes.Item(1));
+  EXPECT_EQ(rig.nodes.Find(L"D:\\\u0414\u041e\u041a"), &rig.nodes.Item(2));
+  EXPECT_EQ(rig.nodes.Find(L"D:\\Uberblick"), nullptr);
+  EXPECT_EQ(rig.AddFails(L"D:\\\u00dcberblick", L"d:\\\u0434\u043e\u043a"), err::kKeyNotUnique);
+
+  constexpr int kFolders = 300, kPerFolder = 30;
+  for (int f = 0; f < kFolders; ++f) {
+    const std::wstring folder = L"D:\\\u00dcberblick\\F" + std::to_wstring(f);
+    rig.nodes.Add(L"d:\\\u00dcBERBLICK", Relationship::Child, folder, L"F", 1);
+  }
+  for (int t = 0; t < kPerFolder; ++t) {
+    for (int f = 0; f < kFolders; ++f) {  // parents taken in turn
+      const std::wstring folder = L"D:\\\u00dcberblick\\F" + std::to_wstring(f);
+      rig.nodes.Add(folder, Relationship::Child, folder + L"\\t" + std::to_wstring(t) + L".kdr", L"t", 3);
+    }
+  }
+  for (int f = 0; f < kFolders; f += 7) {
+    const std::wstring folder = L"D:\\\u00fcBERBLICK\\f" + std::to_wstring(f);
+    for (int t = 0; t < kPerFolder; t += 5) {
+      const Node* found = rig.nodes.Find(folder + L"\\T" + std::to_wstring(t) + L".KDR");
+      ASSERT_NE(found, nullptr) << f << " " << t;
+      EXPECT_EQ(found->Parent(), rig.nodes.Find(folder));
+      EXPECT_EQ(rig.AddFails(folder, folder + L"\\t" + std::to_wstring(t) + L".kdr"), err::kKeyNotUnique);
+    }
+  }
+  EXPECT_EQ(rig.nodes.Count(), 2u + kFolders + kFolders * kPerFolder);
+}
+
+// A node's texts come back whole and each is ended by a NUL for the
+// platform's calls, whether the text is the key's own end or not, and
+// whatever their sizes; so too after a clear, when the next fill's nodes
+// take the memory of the last one's.
+TEST(BrowserNodes, KeyAndTextComeBackWholeAndEndedByANulFillAfterFill) {
+  const std::wstring huge = L"D:\\T\\" + std::wstring(70000, L'x') + L".kdr";  // more than a block of nodes
+  struct Case {
+    std::wstring key;
+    std::wstring text;
+  };
+  const std::vector<Case> cases = {
+      {L"D:\\T", L"Templates"},          // a root and its label
+      {L"D:\\T\\a.kdr", L"a.kdr"},       // a template: its name ends its key
+      {L"E:\\Other\\r.kdr", L"Report"},  // a shortcut: the target and its own text
+      {L"", L"unresolved"},              // no key
+      {L"D:\\T\\b.kdr", L""},            // no text
+      {L"D:\\T\\kdr", L"D:\\T\\kdr"},    // the text is the whole key
+      {huge, huge.substr(5)},
+      {L"D:\\T\\c.kdr", std::wstring(3000, L'c')},
+  };
+  NodesRig rig;
+  for (int fill = 0; fill < 3; ++fill) {
+    SCOPED_TRACE(fill);
+    rig.nodes.Clear();
+    // Each fill in another order of sizes, so that the memory kept serves
+    // nodes of other sizes than it held.
+    std::vector<Case> order(cases.begin() + 1, cases.end());
+    if (fill == 1) std::reverse(order.begin(), order.end());
+    order.insert(order.begin(), cases[0]);
+    rig.nodes.Add(order[0].key, order[0].text, 1);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      rig.nodes.Add(L"D:\\T", Relationship::Child, order[i].key, order[i].text, 3);
+    }
+    if (fill == 2) {
+      for (int i = 0; i < 2000; ++i)
+        rig.nodes.Add(L"D:\\T", Relationship::Child, L"D:\\T\\m" + std::to_wstring(i), L"m", 3);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const Node& node = rig.nodes.Item(i + 1);
+      EXPECT_EQ(node.Key(), order[i].key) << i;
+      EXPECT_EQ(node.Text(), order[i].text) << i;
+      EXPECT_EQ(node.Key().data()[node.Key().size()], L'\0');
+      EXPECT_EQ(node.Text().data()[node.Text().size()], L'\0');
+    }
+    EXPECT_EQ(rig.nodes.Find(UpperCase(huge)), &rig.nodes.Item(fill == 1 ? 3 : 7));
+  }
+  EXPECT_EQ(rig.nodes.Find(L"D:\\T\\M1999")->Text(), L"m");
 }
 
 TEST(BrowserNodes, ItemOutsideTheTreeFails) {

@@ -180,7 +180,7 @@ TEST(DialogLifecycle, ActivateRootsFromBothFolders) {
 
     std::vector<std::wstring> roots;
     for (auto& node : rig.form().Browser()->TreeNodes()) {
-      if (node.Parent() == nullptr) roots.push_back(node.Text());
+      if (node.Parent() == nullptr) roots.emplace_back(node.Text());
     }
     EXPECT_EQ(roots, c.rootTexts) << ToUtf8(c.primary) << " / " << ToUtf8(c.registryPath);
     const auto looked = [&](std::uint32_t id) {

@@ -51,9 +51,8 @@ void TreeMirror::ResumeRedraw() {
 // ---- Nodes and items -----------------------------------------------------------------
 
 TreeMirror::Entry& TreeMirror::EntryOf(const browser::Node& node) {
-  const auto it = m_Entries.find(&node);
-  if (it == m_Entries.end()) Raise(err::kElementNotFound);
-  return it->second;
+  if (node.Index() < 1 || node.Index() > m_Entries.size()) Raise(err::kElementNotFound);
+  return m_Entries[node.Index() - 1];
 }
 
 browser::Node* TreeMirror::NodeOf(HTREEITEM item) const {
@@ -82,7 +81,7 @@ HTREEITEM TreeMirror::Show(const browser::Node& node, Entry& entry, HTREEITEM pa
   insert.hParent = parent;
   insert.hInsertAfter = TVI_LAST;
   insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
-  insert.item.pszText = const_cast<wchar_t*>(node.Text().c_str());  // copied by the tree
+  insert.item.pszText = const_cast<wchar_t*>(node.Text().data());  // ended by a NUL; copied by the tree
   insert.item.iImage = ImageIndex(node.Image());
   insert.item.iSelectedImage = insert.item.iImage;
   insert.item.lParam = reinterpret_cast<LPARAM>(&node);
@@ -136,8 +135,12 @@ void TreeMirror::RedrawOffWhileHidden() {
 void TreeMirror::NodeAdded(const browser::Node& node) {
   if (!m_Tree) return;
   RedrawOffWhileHidden();
+  if (m_Entries.size() < node.Index()) m_Entries.resize(node.Index());  // before any entry is held
+  Entry& entry = m_Entries[node.Index() - 1];
+  entry.item = nullptr;  // a new node in the place of one gone: nothing of it stays
+  entry.childrenShown = false;
+  entry.waiting.clear();
   Entry* parent = node.Parent() ? &EntryOf(*node.Parent()) : nullptr;
-  Entry& entry = m_Entries[&node];
   if (!parent) {
     Show(node, entry, TVI_ROOT);
   } else if (parent->childrenShown) {
@@ -202,8 +205,8 @@ void TreeMirror::Cleared() {
   RedrawOffWhileHidden();
   // The model's nodes are gone: nothing may find them through an item from
   // here on, not even the notifications of the items' own deletion. The
-  // model renews its nodes in the same places, so their entries stay, empty.
-  for (auto& [node, entry] : m_Entries) {
+  // next fill's nodes take the same indexes, so the entries stay, empty.
+  for (Entry& entry : m_Entries) {
     entry.item = nullptr;
     entry.childrenShown = false;
     entry.waiting.clear();

@@ -64,9 +64,9 @@ class TreeMirror final : public browser::TreeViewObserver {
   kdr::win32::UniqueImageList m_Images;  // outlives the tree, which shows it
   HWND m_Dialog = nullptr;
   HWND m_Tree = nullptr;
-  // Every node of the model (and, emptied, those of a cleared model, whose
-  // places it fills again).
-  std::unordered_map<const browser::Node*, Entry> m_Entries;
+  // Every node of the model by its index from 1 (and, emptied, those of a
+  // cleared model, whose places the next fill's nodes take).
+  std::vector<Entry> m_Entries;
   std::unordered_map<HTREEITEM, browser::Node*> m_NodeOf;  // those in the tree
   HTREEITEM m_DropItem = nullptr;
   int m_Programmatic = 0;  // > 0 while the tree applies the model's changes
