@@ -40,11 +40,10 @@ std::size_t Node::CharsFor(std::wstring_view key, std::wstring_view text) {
   return key.size() + 1 + (key.ends_with(text) ? 0 : text.size() + 1);
 }
 
-Node::Node(Nodes& owner, Node* parent, std::uint32_t index, std::size_t hash, std::wstring_view key,
-           std::wstring_view text, std::int16_t image) noexcept
+Node::Node(Nodes& owner, Node* parent, std::uint32_t index, std::wstring_view key, std::wstring_view text,
+           std::int16_t image) noexcept
     : m_Owner(owner),
       m_Parent(parent),
-      m_KeyHash(hash),
       m_Index(index),
       m_KeySize(static_cast<std::uint32_t>(key.size())),
       m_TextAt(static_cast<std::uint32_t>(TextAt(key, text))),
@@ -134,39 +133,41 @@ bool SameKey(std::wstring_view a, std::wstring_view b) {
 
 }  // namespace
 
-Node* Nodes::KeyIndex::Find(std::wstring_view key, std::size_t hash) const {
-  if (m_Slots.empty()) return nullptr;
+// The slot where the key is, or the free one where it would go.
+std::size_t Nodes::KeyIndex::SlotOf(std::wstring_view key, std::size_t hash) const {
   const std::size_t mask = m_Slots.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    Node* node = m_Slots[at];
-    if (!node) return nullptr;
-    if (node->m_KeyHash == hash && SameKey(key, node->Key())) return node;
+    const Slot& slot = m_Slots[at];
+    // The hash first: a slot of another key costs no visit to its node.
+    if (!slot.node || (slot.hash == hash && SameKey(key, slot.node->Key()))) return at;
   }
+}
+
+Node* Nodes::KeyIndex::Find(std::wstring_view key, std::size_t hash) const {
+  if (m_Slots.empty()) return nullptr;
+  return m_Slots[SlotOf(key, hash)].node;
 }
 
 void Nodes::KeyIndex::MakeRoomForOne() {
   if ((m_Used + 1) * 2 <= m_Slots.size()) return;  // at most half full: probes stay short
-  std::vector<Node*> grown(m_Slots.empty() ? 64 : m_Slots.size() * 2, nullptr);
+  std::vector<Slot> grown(m_Slots.empty() ? 64 : m_Slots.size() * 2);
   const std::size_t mask = grown.size() - 1;
-  for (Node* node : m_Slots) {
-    if (!node) continue;
-    std::size_t at = node->m_KeyHash & mask;
-    while (grown[at]) at = (at + 1) & mask;
-    grown[at] = node;
+  for (const Slot& slot : m_Slots) {
+    if (!slot.node) continue;
+    std::size_t at = slot.hash & mask;
+    while (grown[at].node) at = (at + 1) & mask;
+    grown[at] = slot;
   }
   m_Slots.swap(grown);
 }
 
-void Nodes::KeyIndex::Insert(Node& node) {
-  const std::size_t mask = m_Slots.size() - 1;
-  std::size_t at = node.m_KeyHash & mask;
-  while (m_Slots[at]) at = (at + 1) & mask;
-  m_Slots[at] = &node;
+void Nodes::KeyIndex::Insert(std::size_t at, std::size_t hash, Node& node) {
+  m_Slots[at] = {hash, &node};
   ++m_Used;
 }
 
 void Nodes::KeyIndex::Clear() {
-  std::fill(m_Slots.begin(), m_Slots.end(), nullptr);
+  std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
   m_Used = 0;
 }
 
@@ -231,15 +232,19 @@ Node& Nodes::Insert(Node* parent, std::wstring_view key, std::wstring_view text,
   if (key.size() > kLimit || text.size() > kLimit || m_Nodes.size() >= kLimit) Raise(err::kOutOfMemory);
   const bool keyed = !key.empty();
   const std::size_t hash = keyed ? KeyIndex::Hash(key) : 0;
-  if (keyed && m_ByKey.Find(key, hash)) KeyNotUnique();
   // Everything that can fail comes before the node counts, so a failing add
-  // leaves no trace (at most memory the next add takes again).
-  if (keyed) m_ByKey.MakeRoomForOne();
+  // leaves no trace (at most room the next add takes).
+  std::size_t slot = 0;
+  if (keyed) {
+    m_ByKey.MakeRoomForOne();
+    slot = m_ByKey.SlotOf(key, hash);
+    if (m_ByKey.At(slot)) KeyNotUnique();
+  }
   if (m_Nodes.size() == m_Nodes.capacity()) m_Nodes.reserve(std::max<std::size_t>(64, m_Nodes.capacity() * 2));
   void* memory = m_Memory.Take(sizeof(Node) + Node::CharsFor(key, text) * sizeof(wchar_t));
   const auto index = static_cast<std::uint32_t>(m_Nodes.size() + 1);
-  Node* node = new (memory) Node(*this, parent, index, hash, key, text, image);
-  if (keyed) m_ByKey.Insert(*node);
+  Node* node = new (memory) Node(*this, parent, index, key, text, image);
+  if (keyed) m_ByKey.Insert(slot, hash, *node);
   m_Nodes.push_back(node);
   if (m_View) m_View->NodeAdded(*node);
   return *node;

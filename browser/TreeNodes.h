@@ -48,14 +48,13 @@ class Node {
   static std::size_t TextAt(std::wstring_view key, std::wstring_view text);
   static std::size_t CharsFor(std::wstring_view key, std::wstring_view text);
   // Copies the texts into the characters that follow the node.
-  Node(Nodes& owner, Node* parent, std::uint32_t index, std::size_t hash, std::wstring_view key, std::wstring_view text,
+  Node(Nodes& owner, Node* parent, std::uint32_t index, std::wstring_view key, std::wstring_view text,
        std::int16_t image) noexcept;
   const wchar_t* Chars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
   wchar_t* Chars() { return reinterpret_cast<wchar_t*>(this + 1); }
 
   Nodes& m_Owner;
   Node* m_Parent;
-  std::size_t m_KeyHash;  // of the key without regard to case
   std::uint32_t m_Index;
   std::uint32_t m_KeySize;
   std::uint32_t m_TextAt;
@@ -143,12 +142,22 @@ class Nodes {
    public:
     static std::size_t Hash(std::wstring_view key);
     Node* Find(std::wstring_view key, std::size_t hash) const;
-    void MakeRoomForOne();    // throws for want of memory, and nothing changed
-    void Insert(Node& node);  // a key not in the index yet, with room made for it
+    // The slot of a key, or the free one where it would go; only once some
+    // room was made.
+    std::size_t SlotOf(std::wstring_view key, std::size_t hash) const;
+    Node* At(std::size_t slot) const { return m_Slots[slot].node; }
+    void MakeRoomForOne();  // throws for want of memory, and nothing changed
+    // A key not in the index yet, into the free slot SlotOf gave for it
+    // since room was made.
+    void Insert(std::size_t slot, std::size_t hash, Node& node);
     void Clear();
 
    private:
-    std::vector<Node*> m_Slots;  // null where free; a power of two of them
+    struct Slot {
+      std::size_t hash = 0;
+      Node* node = nullptr;  // null where free
+    };
+    std::vector<Slot> m_Slots;  // a power of two of them
     std::size_t m_Used = 0;
   };
 
