@@ -170,12 +170,18 @@ class Nodes {
     void Reset();
 
    private:
-    static constexpr std::size_t kBlockBytes = 64 * 1024;
+    // A new block is an eighth of what the blocks hold so far, within these
+    // bounds: a small tree leaves little unused, a large one takes few
+    // blocks, each large enough for the platform to map it on its own
+    // rather than search its heap for room.
+    static constexpr std::size_t kFirstBlockBytes = 64 * 1024;
+    static constexpr std::size_t kLastBlockBytes = 2 * 1024 * 1024;
     struct Block {
       std::unique_ptr<std::max_align_t[]> memory;
       std::size_t bytes;
     };
     std::vector<Block> m_Blocks;
+    std::size_t m_Total = 0;  // bytes of all blocks
     std::size_t m_Block = 0;  // the block being filled
     std::size_t m_Used = 0;   // bytes of it taken
   };

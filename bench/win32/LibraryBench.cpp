@@ -197,7 +197,9 @@ class PaintWatch {
           return;
         }
       }
-      ::Sleep(0);
+      // A millisecond between looks: polling flat out would compete with the
+      // host's thread for Wine's server, which every file call goes through.
+      ::Sleep(1);
     }
   }
   std::atomic<bool> m_Stop{false};

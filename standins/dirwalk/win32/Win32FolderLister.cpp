@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/ScopeGuard.h"
 #include "base/Text.h"
 #include "base/win32/Com.h"
 #include "base/win32/Handle.h"
@@ -102,11 +103,13 @@ bool ListWithoutIds(const std::wstring& folder, Add& add) {
   return true;
 }
 
+constexpr std::size_t kListingBufferBytes = 64 * 1024;
+
 // The folder at path; known, what its parent's listing told of it (then
 // already admitted). The file system is asked for its identity only when
 // nothing is known: that is what costs (the volume's serial number).
 std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFacts* known,
-                                    FolderLister::Admission& admission) {
+                                    FolderLister::Admission& admission, std::vector<std::uint64_t>& buffer) {
   if (folder.empty()) return std::nullopt;
   const kdr::win32::UniqueFile handle = OpenFolder(folder);
   if (!handle) return std::nullopt;
@@ -139,7 +142,7 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
   };
 
   // Entries with their ids, a large buffer at a time.
-  std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
+  buffer.resize(kListingBufferBytes / sizeof(std::uint64_t));
   FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
   for (;;) {
     if (!::GetFileInformationByHandleEx(handle.get(), request, buffer.data(),
@@ -171,9 +174,15 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
 
 }  // namespace
 
+// The buffer is taken out while a listing uses it: a listing made meanwhile
+// (none is, but nothing depends on that) makes its own.
 std::optional<FolderListing> Win32FolderLister::List(const std::wstring& folder, Admission& admission) noexcept {
   std::optional<FolderListing> listing;
-  IgnoringFailure([&] { listing = ListAt(folder, nullptr, admission); });
+  IgnoringFailure([&] {
+    std::vector<std::uint64_t> buffer = std::move(m_Buffer);
+    const ScopeGuard keep([&] { m_Buffer = std::move(buffer); });
+    listing = ListAt(folder, nullptr, admission, buffer);
+  });
   return listing;
 }
 
@@ -184,7 +193,9 @@ std::optional<FolderListing> Win32FolderLister::ListSubfolder(const FolderListin
   IgnoringFailure([&] {
     const FolderFacts* known = parent.FactsOf(entry);
     if (known && !admission.Admit(known->identity)) return;  // met again: not even opened
-    listing = ListAt(folder, known, admission);
+    std::vector<std::uint64_t> buffer = std::move(m_Buffer);
+    const ScopeGuard keep([&] { m_Buffer = std::move(buffer); });
+    listing = ListAt(folder, known, admission, buffer);
   });
   return listing;
 }

@@ -6,6 +6,9 @@
 // shortcut files read through the shell's link object.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "standins/dirwalk/FolderLister.h"
 
 namespace kdr::standins::win32 {
@@ -21,6 +24,13 @@ class Win32FolderLister final : public FolderLister {
                                              const std::wstring& folder, Admission& admission) noexcept override;
   // The same last-write and creation times, by the folder's attributes.
   bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override;
+
+ private:
+  // The buffer a folder's entries are read into, kept from folder to folder:
+  // a large block taken and given back for every folder, with the listing's
+  // own small blocks carved from it meanwhile, leaves the heap a fragment a
+  // folder, which every later large request searches.
+  std::vector<std::uint64_t> m_Buffer;
 };
 
 }  // namespace kdr::standins::win32
