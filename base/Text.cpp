@@ -115,10 +115,8 @@ std::wstring FromUtf16Le(const std::byte* data, std::size_t units) {
   return out;
 }
 
-wchar_t LowerChar(wchar_t c) {
+wchar_t LowerCharBeyondAscii(wchar_t c) {
   const auto u = static_cast<unsigned>(c);
-  if (u >= 'A' && u <= 'Z') return static_cast<wchar_t>(u + 32);
-  if (u < 0x80) return c;
   if ((u >= 0xC0 && u <= 0xDE && u != 0xD7)) return static_cast<wchar_t>(u + 32);
   if (u >= 0x100 && u <= 0x17F && u != 0x130 && u != 0x131 && u != 0x138 && u != 0x149 && u != 0x17F) {
     // Latin Extended-A pairs: even upper, odd lower, except 0x139-0x148 and 0x179-0x17E (odd upper).
@@ -133,10 +131,8 @@ wchar_t LowerChar(wchar_t c) {
   return c;
 }
 
-wchar_t UpperChar(wchar_t c) {
+wchar_t UpperCharBeyondAscii(wchar_t c) {
   const auto u = static_cast<unsigned>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<wchar_t>(u - 32);
-  if (u < 0x80) return c;
   if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<wchar_t>(u - 32);
   if (u == 0xFF) return static_cast<wchar_t>(0x178);
   if (u > 0x100 && u <= 0x17E && u != 0x131 && u != 0x138 && u != 0x149) {

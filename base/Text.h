@@ -20,8 +20,19 @@ std::wstring FromUtf16Le(const std::byte* data, std::size_t units);
 
 // Simple case mapping of one character (ASCII, Latin-1, Latin Extended-A,
 // Greek, Cyrillic, full-width Latin); other characters are left alone.
-wchar_t LowerChar(wchar_t c);
-wchar_t UpperChar(wchar_t c);
+// ASCII, which most paths and names are, is mapped without a call.
+wchar_t LowerCharBeyondAscii(wchar_t c);
+wchar_t UpperCharBeyondAscii(wchar_t c);
+inline wchar_t LowerChar(wchar_t c) {
+  const auto u = static_cast<unsigned>(c);
+  if (u < 0x80) return u - 'A' < 26u ? static_cast<wchar_t>(u + 32) : c;
+  return LowerCharBeyondAscii(c);
+}
+inline wchar_t UpperChar(wchar_t c) {
+  const auto u = static_cast<unsigned>(c);
+  if (u < 0x80) return u - 'a' < 26u ? static_cast<wchar_t>(u - 32) : c;
+  return UpperCharBeyondAscii(c);
+}
 std::wstring LowerCase(std::wstring_view text);
 std::wstring UpperCase(std::wstring_view text);
 

@@ -22,29 +22,17 @@ bool EndsWithUpper(std::wstring_view name, std::wstring_view upper) {
   const std::wstring_view tail = name.substr(name.size() > 3 ? name.size() - 3 : 0);
   if (tail.size() != upper.size()) return false;
   for (std::size_t i = 0; i < tail.size(); ++i) {
-    const wchar_t c = tail[i];
-    const wchar_t up = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - (L'a' - L'A')) : c < 0x80 ? c : UpperChar(c);
-    if (up != upper[i]) return false;
+    if (UpperChar(tail[i]) != upper[i]) return false;
   }
   return true;
-}
-
-// folder & "\" & name, made in one go.
-std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
-  std::wstring path;
-  path.reserve(folder.size() + 1 + name.size());
-  path.append(folder).append(1, L'\\').append(name);
-  return path;
 }
 
 }  // namespace
 
 TemplateBrowser::TemplateBrowser(BrowserContext context)
-    : m_Ctx(std::move(context)),
-      m_UpperExtension(UpperCase(m_Ctx.appExtension)),
-      m_Nodes(m_Ctx.view, this),
-      m_Walker(m_Ctx.host.CreateDirWalker(*this)) {
+    : m_Ctx(std::move(context)), m_Nodes(m_Ctx.view, this), m_Walker(m_Ctx.host.CreateDirWalker(*this)) {
   if (!m_Walker) Raise(err::kCannotCreateObject);
+  m_Ctx.appExtension = UpperCase(m_Ctx.appExtension);
 }
 
 TemplateBrowser::~TemplateBrowser() = default;
@@ -139,7 +127,7 @@ void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const s
   IgnoringFailure([&] {
     if (!folderName.empty()) {
       if (EndsWithUpper(folderName, L"LNK")) {
-        const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, Joined(parentPath, folderName));
+        const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, KeyIn(parentPath, folderName));
         if (!target.empty()) PopulateTreeViewWithLink(parentPath, folderName, target);
       } else {
         m_Nodes.Add(parentPath, Relationship::Child, KeyIn(parentPath, folderName), folderName, kImageClosedFolder);
@@ -149,19 +137,20 @@ void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const s
     if (fileName.empty()) return;
 
     if (EndsWithUpper(fileName, L"LNK")) {
-      const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, Joined(parentPath, fileName));
+      const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, KeyIn(parentPath, fileName));
       std::wstring text;  // stays empty when the name is too short to cut
       IgnoringFailure([&] { text = DropLastChars(fileName, 4); });
       m_Nodes.Add(parentPath, Relationship::Child, target, text, kImageTemplate);
-    } else if (EndsWithUpper(fileName, L"KDR") || EndsWithUpper(fileName, m_UpperExtension)) {
+    } else if (EndsWithUpper(fileName, L"KDR") || EndsWithUpper(fileName, m_Ctx.appExtension)) {
       m_Nodes.Add(parentPath, Relationship::Child, KeyIn(parentPath, fileName), fileName, kImageTemplate);
     }
   });
 }
 
-// The node copies its key before anything else runs, so one buffer serves
-// every add (a library's worth of them, one after another).
-std::wstring_view TemplateBrowser::KeyIn(const std::wstring& folder, const std::wstring& name) {
+// A node copies its key, and a resolution reads the path, before anything
+// else runs, so one buffer serves every item (a library's worth of them, one
+// after another).
+const std::wstring& TemplateBrowser::KeyIn(const std::wstring& folder, const std::wstring& name) {
   m_Key.assign(folder).append(1, L'\\').append(name);
   return m_Key;
 }

@@ -33,7 +33,7 @@ struct BrowserContext {
   ShellFactory& shells;
   ButtonFlags& buttons;
   TreeViewObserver* view;       // may be null (no window)
-  std::wstring appExtension;    // the host's document extension as known so far
+  std::wstring appExtension;    // the host's document extension as known so far (kept upper-cased)
   std::function<void()> runOk;  // cmdOK_Click, for a double click
   KeepAlive* keeper;            // held by the walker's reports (may be null)
 };
@@ -54,10 +54,7 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   Node* CurrentNode() const { return m_CurrentNode; }
   // The host's document extension, whose files are templates too, for the
   // fills from now on.
-  void SetAppExtension(std::wstring extension) {
-    m_UpperExtension = UpperCase(extension);
-    m_Ctx.appExtension = std::move(extension);
-  }
+  void SetAppExtension(std::wstring_view extension) { m_Ctx.appExtension = UpperCase(extension); }
 
   // Fills the tree afresh from the walks that fill starts (the calls of
   // PopulateTreeView): the nodes of the last fill go first. Folders that were
@@ -88,11 +85,10 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
 
  private:
   void Walk(const std::wstring& folderPath);
-  // folder & "\" & name, for an add.
-  std::wstring_view KeyIn(const std::wstring& folder, const std::wstring& name);
+  // folder & "\" & name, for an add or a resolution.
+  const std::wstring& KeyIn(const std::wstring& folder, const std::wstring& name);
 
   BrowserContext m_Ctx;
-  std::wstring m_UpperExtension;  // the host's extension as the names are compared with it
   Nodes m_Nodes;
   std::unique_ptr<host::DirWalker> m_Walker;
   int m_Walks = 0;  // walks under way, nested ones included

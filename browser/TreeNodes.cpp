@@ -19,14 +19,6 @@ namespace {
 [[noreturn]] void KeyNotUnique() { Raise(err::kKeyNotUnique); }
 [[noreturn]] void ElementNotFound() { Raise(err::kElementNotFound); }
 
-// A character as keys are compared: without regard to case; ASCII, which
-// most paths are, without a call.
-inline wchar_t Folded(wchar_t c) {
-  const auto u = static_cast<unsigned>(c);
-  if (u < 0x80) return u - L'A' < 26u ? static_cast<wchar_t>(u + 32) : c;
-  return LowerChar(c);
-}
-
 }  // namespace
 
 // ---- Node -------------------------------------------------------------------
@@ -115,7 +107,7 @@ std::size_t Nodes::KeyIndex::Hash(std::wstring_view key) {
   constexpr auto kPrime = static_cast<std::size_t>(kWide ? 1099511628211ull : 16777619ull);
   std::size_t hash = kBasis;
   for (const wchar_t c : key) {
-    hash ^= static_cast<std::size_t>(Folded(c));
+    hash ^= static_cast<std::size_t>(LowerChar(c));
     hash *= kPrime;
   }
   return hash ^ (hash >> (sizeof(std::size_t) * 4));
@@ -126,7 +118,7 @@ namespace {
 bool SameKey(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && Folded(a[i]) != Folded(b[i])) return false;
+    if (a[i] != b[i] && LowerChar(a[i]) != LowerChar(b[i])) return false;
   }
   return true;
 }

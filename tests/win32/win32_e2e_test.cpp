@@ -700,16 +700,26 @@ TEST_F(EndToEndSetAsDefault, CopiesToTheTopOfTheBranchAndLeavesTheDialogOpen) {
 // Help (the test's stand-in hhctrl.ocx records the call; run with
 // WINEDLLOVERRIDES naming hhctrl.ocx=n so that Wine loads it)
 
-class EndToEndHelp : public EndToEnd {};
+class EndToEndHelp : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    wchar_t overrides[512] = {};
+    ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 512);
+    if (std::wstring(overrides).find(L"hhctrl.ocx=n") == std::wstring::npos) {
+      GTEST_SKIP() << "needs WINEDLLOVERRIDES with hhctrl.ocx=n (CTest sets it), so that Wine loads the stand-in";
+    }
+    record = world->temp / L"htmlhelp.log";
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", record.c_str()));
+  }
+  void TearDown() override {
+    ::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", nullptr);
+    EndToEnd::TearDown();
+  }
+  std::wstring record;  // what the stand-in help function was asked, a line a call
+};
 
 TEST_F(EndToEndHelp, CallsTheHelpFunctionWithTheDialogTheFileAndTheTopicEachTime) {
-  wchar_t overrides[512] = {};
-  ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 512);
-  if (std::wstring(overrides).find(L"hhctrl.ocx=n") == std::wstring::npos) {
-    GTEST_SKIP() << "needs WINEDLLOVERRIDES with hhctrl.ocx=n (CTest sets it), so that Wine loads the stand-in";
-  }
-  const std::wstring record = world->temp / L"htmlhelp.log";
-  ASSERT_TRUE(::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", record.c_str()));
   StartCommand();
   EXPECT_EQ(HelpFileName(*fileNew.Get()), kHelpFile);
 
@@ -729,7 +739,6 @@ TEST_F(EndToEndHelp, CallsTheHelpFunctionWithTheDialogTheFileAndTheTopicEachTime
       Button("Help", kCmdHelp),
       Button("Cancel", kCmdCancel),
   });
-  ::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", nullptr);
   const std::string line =
       "W\t" + std::to_string(reinterpret_cast<std::uintptr_t>(dialog)) + "\t" + ToUtf8(kHelpFile) + "\t15\t74696\r\n";
   EXPECT_EQ(afterFirst, line);
@@ -742,13 +751,6 @@ TEST_F(EndToEndHelp, CallsTheHelpFunctionWithTheDialogTheFileAndTheTopicEachTime
 }
 
 TEST_F(EndToEndHelp, AFileLongerThanTheHelpFunctionTakesIsReportedAndNotPassedOn) {
-  wchar_t overrides[512] = {};
-  ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 512);
-  if (std::wstring(overrides).find(L"hhctrl.ocx=n") == std::wstring::npos) {
-    GTEST_SKIP() << "needs WINEDLLOVERRIDES with hhctrl.ocx=n (CTest sets it), so that Wine loads the stand-in";
-  }
-  const std::wstring record = world->temp / L"htmlhelp.log";
-  ASSERT_TRUE(::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", record.c_str()));
   // 300 characters: the platform's help function copies it into MAX_PATH.
   const std::wstring helpFile = L"C:\\Program Files\\Vorlane\\" + std::wstring(300 - 29, L'h') + L".chm";
   ASSERT_EQ(helpFile.size(), 300u);
@@ -762,7 +764,6 @@ TEST_F(EndToEndHelp, AFileLongerThanTheHelpFunctionTakesIsReportedAndNotPassedOn
   Activate({Button("Help", kCmdHelp),
             {"the dialog stays", [&](DialogView& v) { shownAfterHelp = v.Visible(); }},
             Button("Cancel", kCmdCancel)});
-  ::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", nullptr);
   EXPECT_TRUE(shownAfterHelp);
   EXPECT_EQ(ReadBytes(record), "") << "the help function was called";
   const auto reports = Reports();

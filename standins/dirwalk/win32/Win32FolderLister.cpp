@@ -176,13 +176,16 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
 
 // The buffer is taken out while a listing uses it: a listing made meanwhile
 // (none is, but nothing depends on that) makes its own.
+std::optional<FolderListing> Win32FolderLister::ListInBuffer(const std::wstring& folder, const FolderFacts* known,
+                                                             Admission& admission) {
+  std::vector<std::uint64_t> buffer = std::move(m_Buffer);
+  const ScopeGuard keep([&] { m_Buffer = std::move(buffer); });
+  return ListAt(folder, known, admission, buffer);
+}
+
 std::optional<FolderListing> Win32FolderLister::List(const std::wstring& folder, Admission& admission) noexcept {
   std::optional<FolderListing> listing;
-  IgnoringFailure([&] {
-    std::vector<std::uint64_t> buffer = std::move(m_Buffer);
-    const ScopeGuard keep([&] { m_Buffer = std::move(buffer); });
-    listing = ListAt(folder, nullptr, admission, buffer);
-  });
+  IgnoringFailure([&] { listing = ListInBuffer(folder, nullptr, admission); });
   return listing;
 }
 
@@ -193,9 +196,7 @@ std::optional<FolderListing> Win32FolderLister::ListSubfolder(const FolderListin
   IgnoringFailure([&] {
     const FolderFacts* known = parent.FactsOf(entry);
     if (known && !admission.Admit(known->identity)) return;  // met again: not even opened
-    std::vector<std::uint64_t> buffer = std::move(m_Buffer);
-    const ScopeGuard keep([&] { m_Buffer = std::move(buffer); });
-    listing = ListAt(folder, known, admission, buffer);
+    listing = ListInBuffer(folder, known, admission);
   });
   return listing;
 }

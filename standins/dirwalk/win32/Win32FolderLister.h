@@ -26,6 +26,7 @@ class Win32FolderLister final : public FolderLister {
   bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override;
 
  private:
+  std::optional<FolderListing> ListInBuffer(const std::wstring& folder, const FolderFacts* known, Admission& admission);
   // The buffer a folder's entries are read into, kept from folder to folder:
   // a large block taken and given back for every folder, with the listing's
   // own small blocks carved from it meanwhile, leaves the heap a fragment a
