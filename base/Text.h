@@ -35,6 +35,16 @@ inline wchar_t UpperChar(wchar_t c) {
 }
 std::wstring LowerCase(std::wstring_view text);
 std::wstring UpperCase(std::wstring_view text);
+// Whether the text ends with the tail, without regard to case; makes no
+// string (it runs for every name a folder holds).
+inline bool EndsWithNoCase(std::wstring_view text, std::wstring_view tail) {
+  if (text.size() < tail.size()) return false;
+  text.remove_prefix(text.size() - tail.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (text[i] != tail[i] && LowerChar(text[i]) != LowerChar(tail[i])) return false;
+  }
+  return true;
+}
 
 // The last n characters (the whole text when it is shorter).
 std::wstring RightChars(std::wstring_view text, std::size_t n);

@@ -31,6 +31,7 @@
 #include "fakes/FakeTreeView.h"
 #include "fakes/RecordingSink.h"
 #include "fakes/StandInWalker.h"
+#include "standins/dirwalk/DirWalk.h"
 #include "standins/dirwalk/native/NativeFolderLister.h"
 
 extern char** environ;
@@ -126,10 +127,31 @@ Fill FillTree(const fs::path& folder) {
   return fill;
 }
 
+// The walker stand-in's pair of walks alone, as the component makes them
+// (folders, then files), its reports counted and dropped.
+double WalksAlone(const fs::path& folder) {
+  native::NativePathMap paths;
+  paths.MapDrive(L'D', folder.parent_path());
+  standins::NativeFolderLister lister(paths);
+  struct Counter final : standins::ItemSink {
+    std::size_t items = 0;
+    void ItemFound(const std::wstring&, const std::wstring&, const std::wstring&) override { ++items; }
+  } counter;
+  ::malloc_trim(0);
+  const double start = Now();
+  standins::DirWalk walk(lister, counter);
+  walk.SetRecursive(true);
+  walk.SetWalkLimit(100);
+  std::wstring root = L"D:\\" + FromUtf8(folder.filename().string());
+  walk.Walk(standins::DirWalk::kModeFolders, L"*.", root);
+  walk.Walk(standins::DirWalk::kModeFiles, L"*.*", root);
+  return Now() - start;
+}
+
 struct Figures {
   fs::path folder;
   LibraryShape shape;
-  double find = 1e300, fill = 1e300;
+  double find = 1e300, walks = 1e300, fill = 1e300;
   std::int64_t heapGrowth = 0;
   std::size_t nodes = 0, reports = 0;
 };
@@ -151,6 +173,7 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
     for (auto& f : all) {
       if (round >= repeat && f.shape.templates > kSmall) continue;
       f.find = std::min(f.find, Find(f.folder));
+      f.walks = std::min(f.walks, WalksAlone(f.folder));
       const Fill fill = FillTree(f.folder);
       f.fill = std::min(f.fill, fill.seconds);
       if (round == 0 || fill.heapGrowth < f.heapGrowth) f.heapGrowth = fill.heapGrowth;
@@ -164,31 +187,33 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
   for (const auto& f : all) {
     if (f.shape.templates == kFirstScreen) fixed = f.fill;
   }
-  std::printf("%-40s %9s %7s %8s %8s %7s %9s %9s %7s\n", "library (native)", "templates", "folders", "find_s", "fill_s",
-              "fill/f", "fill_us/t", "net_us/t", "memory");
+  std::printf("%-40s %9s %7s %8s %8s %8s %7s %7s %9s %9s %7s\n", "library (native)", "templates", "folders", "find_s",
+              "walks_s", "fill_s", "walks/f", "fill/f", "fill_us/t", "net_us/t", "memory");
   double lowest = 1e300, highest = 0;
   for (const auto& f : all) {
     const std::size_t rootKey = 3 + f.folder.filename().string().size();  // "D:\" and the folder's name
     const double bytes = static_cast<double>(KeyAndTextCharacters(f.shape, rootKey)) * sizeof(wchar_t);
     const bool whole = f.nodes == static_cast<std::size_t>(f.shape.FoldersEntered() + f.shape.templates);
     if (f.shape.templates == kFirstScreen) {
-      std::printf("%-40s %9d %7lld %8.3f %8.3f %7s %9s %9s %7s  (the fixed cost)\n", f.folder.filename().c_str(),
-                  static_cast<int>(kFirstScreen), static_cast<long long>(f.shape.FoldersEntered()), f.find, f.fill, "-",
-                  "-", "-", "-");
+      std::printf("%-40s %9d %7lld %8.3f %8.3f %8.3f %7s %7s %9s %9s %7s  (the fixed cost)\n",
+                  f.folder.filename().c_str(), static_cast<int>(kFirstScreen),
+                  static_cast<long long>(f.shape.FoldersEntered()), f.find, f.walks, f.fill, "-", "-", "-", "-", "-");
       continue;
     }
     const auto templates = static_cast<double>(f.shape.templates);
     const double net = (f.fill - fixed) * 1e6 / (templates - static_cast<double>(kFirstScreen));
     lowest = std::min(lowest, net);
     highest = std::max(highest, net);
-    std::printf("%-40s %9lld %7lld %8.3f %8.3f %7.2f %9.3f %9.3f %7.2f%s%s\n", f.folder.filename().c_str(),
+    std::printf("%-40s %9lld %7lld %8.3f %8.3f %8.3f %7.2f %7.2f %9.3f %9.3f %7.2f%s%s\n", f.folder.filename().c_str(),
                 static_cast<long long>(f.shape.templates), static_cast<long long>(f.shape.FoldersEntered()), f.find,
-                f.fill, f.fill / f.find, f.fill * 1e6 / templates, net, static_cast<double>(f.heapGrowth) / bytes,
-                whole ? "" : "  (nodes missing)", f.reports == 0 ? "" : "  (failures reported)");
+                f.walks, f.fill, f.walks / f.find, f.fill / f.find, f.fill * 1e6 / templates, net,
+                static_cast<double>(f.heapGrowth) / bytes, whole ? "" : "  (nodes missing)",
+                f.reports == 0 ? "" : "  (failures reported)");
   }
   if (highest > 0) std::printf("cost per template (net), highest over lowest: %.2f\n", highest / lowest);
   std::printf(
-      "find: GNU find over the folder; fill: the browser's PopulateTreeView over the walker stand-in (net: what a "
+      "find: GNU find over the folder; walks: the walker stand-in's pair of walks alone; fill: the browser's "
+      "PopulateTreeView over the walker stand-in (net: what a "
       "template adds beyond the fixed cost); memory: heap growth with the filled tree over the bytes of the nodes' "
       "keys and texts; best "
       "of each over the repeats.\n");

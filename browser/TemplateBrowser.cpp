@@ -168,7 +168,7 @@ Node* TemplateBrowser::SelectNode(const std::wstring& templateKey) {
       if (candidate && candidate->Key() == templateKey) found = candidate;
     } else {
       for (Node& node : m_Nodes) {
-        if (LowerCase(RightChars(node.Text(), 4)) == L".kdr") {
+        if (EndsWithNoCase(node.Text(), L".kdr")) {
           found = &node;
           break;
         }

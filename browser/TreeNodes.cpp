@@ -126,18 +126,22 @@ bool SameKey(std::wstring_view a, std::wstring_view b) {
 }  // namespace
 
 // The slot where the key is, or the free one where it would go.
-std::size_t Nodes::KeyIndex::SlotOf(std::wstring_view key, std::size_t hash) const {
+std::size_t Nodes::KeyIndex::SlotOf(std::wstring_view key, std::size_t hash, const std::vector<Node*>& nodes) const {
   const std::size_t mask = m_Slots.size() - 1;
+  const auto low = static_cast<std::uint32_t>(hash);
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = m_Slots[at];
     // The hash first: a slot of another key costs no visit to its node.
-    if (!slot.node || (slot.hash == hash && SameKey(key, slot.node->Key()))) return at;
+    if (slot.index == 0 || (slot.hash == low && SameKey(key, nodes[slot.index - 1]->Key()))) return at;
   }
 }
 
-Node* Nodes::KeyIndex::Find(std::wstring_view key, std::size_t hash) const {
-  if (m_Slots.empty()) return nullptr;
-  return m_Slots[SlotOf(key, hash)].node;
+void Nodes::KeyIndex::Prefetch(std::size_t hash) const {
+#if defined(__GNUC__)
+  __builtin_prefetch(&m_Slots[hash & (m_Slots.size() - 1)]);
+#else
+  (void)hash;
+#endif
 }
 
 void Nodes::KeyIndex::MakeRoomForOne() {
@@ -145,16 +149,16 @@ void Nodes::KeyIndex::MakeRoomForOne() {
   std::vector<Slot> grown(m_Slots.empty() ? 64 : m_Slots.size() * 2);
   const std::size_t mask = grown.size() - 1;
   for (const Slot& slot : m_Slots) {
-    if (!slot.node) continue;
+    if (slot.index == 0) continue;
     std::size_t at = slot.hash & mask;
-    while (grown[at].node) at = (at + 1) & mask;
+    while (grown[at].index != 0) at = (at + 1) & mask;
     grown[at] = slot;
   }
   m_Slots.swap(grown);
 }
 
-void Nodes::KeyIndex::Insert(std::size_t at, std::size_t hash, Node& node) {
-  m_Slots[at] = {hash, &node};
+void Nodes::KeyIndex::Insert(std::size_t at, std::size_t hash, const Node& node) {
+  m_Slots[at] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(node.Index())};
   ++m_Used;
 }
 
@@ -188,16 +192,18 @@ void* Nodes::Arena::Take(std::size_t bytes) {
   return at;
 }
 
-void Nodes::Arena::Reset() {
-  m_Block = 0;
-  m_Used = 0;
+void Nodes::Arena::Reset() { Rewind({}); }
+
+void Nodes::Arena::Rewind(Mark mark) {
+  m_Block = mark.block;
+  m_Used = mark.used;
 }
 
 // ---- Nodes ------------------------------------------------------------------
 
 Node* Nodes::Find(std::wstring_view key) {
-  if (key.empty()) return nullptr;
-  return m_ByKey.Find(key, KeyIndex::Hash(key));
+  if (key.empty() || m_ByKey.Empty()) return nullptr;
+  return m_ByKey.At(m_ByKey.SlotOf(key, KeyIndex::Hash(key), m_Nodes), m_Nodes);
 }
 
 Node& Nodes::Item(std::size_t index) {
@@ -228,17 +234,25 @@ Node& Nodes::Insert(Node* parent, std::wstring_view key, std::wstring_view text,
   const std::size_t hash = keyed ? KeyIndex::Hash(key) : 0;
   // Everything that can fail comes before the node counts, so a failing add
   // leaves no trace (at most room the next add takes).
-  std::size_t slot = 0;
   if (keyed) {
     m_ByKey.MakeRoomForOne();
-    slot = m_ByKey.SlotOf(key, hash);
-    if (m_ByKey.At(slot)) KeyNotUnique();
+    m_ByKey.Prefetch(hash);
   }
   if (m_Nodes.size() == m_Nodes.capacity()) m_Nodes.reserve(std::max<std::size_t>(64, m_Nodes.capacity() * 2));
+  // The node is made before its key is looked up, while the index's memory
+  // comes in; a duplicate gives its memory back.
+  const Arena::Mark mark = m_Memory.Here();
   void* memory = m_Memory.Take(sizeof(Node) + Node::CharsFor(key, text) * sizeof(wchar_t));
   const auto index = static_cast<std::uint32_t>(m_Nodes.size() + 1);
   Node* node = new (memory) Node(*this, parent, index, key, text, image);
-  if (keyed) m_ByKey.Insert(slot, hash, *node);
+  if (keyed) {
+    const std::size_t slot = m_ByKey.SlotOf(key, hash, m_Nodes);
+    if (m_ByKey.At(slot, m_Nodes)) {
+      m_Memory.Rewind(mark);
+      KeyNotUnique();
+    }
+    m_ByKey.Insert(slot, hash, *node);
+  }
   m_Nodes.push_back(node);
   if (m_View) m_View->NodeAdded(*node);
   return *node;

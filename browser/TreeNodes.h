@@ -137,25 +137,33 @@ class Nodes {
   Node& Insert(Node* parent, std::wstring_view key, std::wstring_view text, std::int16_t image);
 
   // The keyed nodes by key, without regard to case. Open addressing: once
-  // the table has grown, neither a fill nor a clear allocates or frees.
+  // the table has grown, neither a fill nor a clear allocates or frees. A
+  // slot holds a node's index and the low half of its key's hash, eight
+  // bytes: the table of a large tree is half the memory to fault in and
+  // to miss in the cache.
   class KeyIndex {
    public:
     static std::size_t Hash(std::wstring_view key);
-    Node* Find(std::wstring_view key, std::size_t hash) const;
+    bool Empty() const { return m_Slots.empty(); }
     // The slot of a key, or the free one where it would go; only once some
-    // room was made.
-    std::size_t SlotOf(std::wstring_view key, std::size_t hash) const;
-    Node* At(std::size_t slot) const { return m_Slots[slot].node; }
+    // room was made. nodes: the nodes by index, the indexed ones among them.
+    std::size_t SlotOf(std::wstring_view key, std::size_t hash, const std::vector<Node*>& nodes) const;
+    Node* At(std::size_t slot, const std::vector<Node*>& nodes) const {
+      return m_Slots[slot].index == 0 ? nullptr : nodes[m_Slots[slot].index - 1];
+    }
+    // Asks for the memory where a key's probe starts, so that it comes in
+    // while the node is made.
+    void Prefetch(std::size_t hash) const;
     void MakeRoomForOne();  // throws for want of memory, and nothing changed
     // A key not in the index yet, into the free slot SlotOf gave for it
     // since room was made.
-    void Insert(std::size_t slot, std::size_t hash, Node& node);
+    void Insert(std::size_t slot, std::size_t hash, const Node& node);
     void Clear();
 
    private:
     struct Slot {
-      std::size_t hash = 0;
-      Node* node = nullptr;  // null where free
+      std::uint32_t hash = 0;   // the low half, which picks the slot in any table of up to 2^32
+      std::uint32_t index = 0;  // the node's, from 1; 0 where free
     };
     std::vector<Slot> m_Slots;  // a power of two of them
     std::size_t m_Used = 0;
@@ -166,7 +174,15 @@ class Nodes {
   // clear keeps the blocks for the next fill.
   class Arena {
    public:
+    // Where the next take begins; a rewind to it gives back what was taken
+    // since (its blocks stay).
+    struct Mark {
+      std::size_t block = 0;
+      std::size_t used = 0;
+    };
+    Mark Here() const { return {m_Block, m_Used}; }
     void* Take(std::size_t bytes);  // aligned for a Node; throws for want of memory
+    void Rewind(Mark mark);
     void Reset();
 
    private:

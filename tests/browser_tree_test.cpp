@@ -24,9 +24,9 @@ struct NodesRig {
   Nodes nodes{&view, &events};
 
   // The failure number of an add, 0 when it succeeds.
-  std::int32_t AddFails(const std::wstring& relative, const std::wstring& key) {
+  std::int32_t AddFails(const std::wstring& relative, const std::wstring& key, const std::wstring& text = L"t") {
     try {
-      nodes.Add(relative, Relationship::Child, key, L"t", 1);
+      nodes.Add(relative, Relationship::Child, key, text, 1);
       return 0;
     } catch (const Failure& f) {
       return f.details().number;
@@ -213,6 +213,9 @@ TEST(BrowserNodes, KeyAndTextComeBackWholeAndEndedByANulFillAfterFill) {
     rig.nodes.Add(order[0].key, order[0].text, 1);
     for (std::size_t i = 1; i < order.size(); ++i) {
       rig.nodes.Add(L"D:\\T", Relationship::Child, order[i].key, order[i].text, 3);
+      // A refused duplicate, too large for what is left of a block, gives
+      // back what it took: the nodes after it must not land on those before.
+      EXPECT_EQ(rig.AddFails(L"D:\\T", L"d:\\t", huge), err::kKeyNotUnique);
     }
     if (fill == 2) {
       for (int i = 0; i < 2000; ++i)

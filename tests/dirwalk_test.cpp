@@ -489,6 +489,26 @@ TEST(DirWalkNative, ThePairReadsAFolderOnceUnlessItChangedBetween) {
       << "the walked folder once; the one changed between the walks again";
 }
 
+// The second walk looks at the folders below the walked one from the
+// walked one as the first walk found it: another folder in its place by the
+// second walk (here a link to the library pointed elsewhere, the first
+// folder left as it was) must show, and all below it be read afresh.
+TEST(DirWalkNative, AWalkedFolderReplacedBetweenThePairIsReadAfreshWithAllBelow) {
+  NativeWalkRig rig;
+  for (const std::string library : {"A", "B"}) {
+    rig.temp.File(library + "/Sub/" + library + ".kdr");
+    rig.Age(library + "/Sub");
+    rig.Age(library);
+  }
+  fs::create_directory_symlink("A", rig.temp.path() / "R");
+  Walk(rig.walker, DirWalk::kModeFolders, L"D:\\R");
+  fs::remove(rig.temp.path() / "R");
+  fs::create_directory_symlink("B", rig.temp.path() / "R");
+  Walk(rig.walker, DirWalk::kModeFiles, L"D:\\R");
+  EXPECT_EQ(rig.sink.items, (std::vector<std::string>{"D:\\R|Sub|", "D:\\R\\Sub||B.kdr"}));
+  EXPECT_EQ(rig.lister.read, (std::vector<std::wstring>{L"D:\\R", L"D:\\R\\Sub", L"D:\\R", L"D:\\R\\Sub"}));
+}
+
 TEST(DirWalkNative, ShortcutsToFoldersAreFolderNamesAndOthersFileNames) {
   NativeWalkRig rig;
   rig.temp.Folder("R");

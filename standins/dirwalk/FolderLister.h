@@ -60,6 +60,9 @@ struct FolderListing {
   // What the lister keeps open of the folder while it is walked (for its
   // subfolders); the walker lets go of it once done with the folder.
   std::shared_ptr<const void> hold;
+  // What the lister keeps of the walked folder for as long as any listing
+  // of the walk is kept (to look at this one again from there); may be none.
+  std::shared_ptr<const void> walked;
   std::vector<FolderEntry> entries;  // any order; never "." or ".."
   std::wstring names;
   std::vector<FolderFacts> facts;  // what the listing knows of some of its folders

@@ -49,12 +49,19 @@ void AsText(std::string_view raw, std::wstring& out) {
 
 constexpr std::size_t kReadSize = 32 * 1024;  // of entries at a time
 
+// The walked folder, open, and its path: a folder below it is looked at
+// again by the path from there, a few names rather than the whole path.
+struct WalkedFolder {
+  std::shared_ptr<const native::UniqueDescriptor> folder;
+  std::string place;
+};
+
 }  // namespace
 
 NativeFolderLister::NativeFolderLister(const native::NativePathMap& paths) : m_Paths(paths), m_Read(kReadSize) {}
 
 bool NativeFolderLister::IsFolderShortcut(const std::string& file, std::wstring_view name) {
-  if (LowerCase(RightChars(name, 4)) != L".lnk") return false;
+  if (!EndsWithNoCase(name, L".lnk")) return false;
   bool result = false;
   IgnoringFailure([&] {
     const auto link = native::ReadStandInShortcut(file);
@@ -70,7 +77,7 @@ std::optional<FolderListing> NativeFolderLister::List(const std::wstring& folder
   std::optional<FolderListing> out;
   IgnoringFailure([&] {
     const auto path = m_Paths.ToNative(folder);
-    if (path) out = ListAt(AT_FDCWD, path->string(), path->string(), nullptr, admission);
+    if (path) out = ListAt(AT_FDCWD, path->string(), path->string(), nullptr, admission, nullptr);
   });
   return out;
 }
@@ -89,19 +96,21 @@ std::optional<FolderListing> NativeFolderLister::ListSubfolder(const FolderListi
     // From the parent's descriptor while it is walked: no second look-up of
     // the whole path.
     const auto* open = static_cast<const native::UniqueDescriptor*>(parent.hold.get());
-    out = open ? ListAt(open->get(), name, path, known, admission) : ListAt(AT_FDCWD, path, path, known, admission);
+    out = open ? ListAt(open->get(), name, path, known, admission, parent.walked)
+               : ListAt(AT_FDCWD, path, path, known, admission, parent.walked);
     if (out) return;
     // A name that is no UTF-8 does not read back the same: such a folder is
     // found by its Windows path, as the drive mapping finds it.
     const auto mapped = m_Paths.ToNative(folder);
     if (mapped && mapped->string() != path)
-      out = ListAt(AT_FDCWD, mapped->string(), mapped->string(), known, admission);
+      out = ListAt(AT_FDCWD, mapped->string(), mapped->string(), known, admission, parent.walked);
   });
   return out;
 }
 
 std::optional<FolderListing> NativeFolderLister::ListAt(int base, const std::string& relative, const std::string& path,
-                                                        const FolderFacts* admitted, Admission& admission) {
+                                                        const FolderFacts* admitted, Admission& admission,
+                                                        const std::shared_ptr<const void>& walked) {
   auto held =
       std::make_shared<native::UniqueDescriptor>(::openat(base, relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const native::UniqueDescriptor& folder = *held;
@@ -117,6 +126,7 @@ std::optional<FolderListing> NativeFolderLister::ListAt(int base, const std::str
   if (!(admitted && admitted->identity == listing.identity) && !admission.Admit(listing.identity)) return std::nullopt;
   listing.place = path;
   listing.hold = held;
+  listing.walked = walked ? walked : std::make_shared<const WalkedFolder>(WalkedFolder{held, path});
 
   for (;;) {
     const ssize_t got = ::getdents64(folder.get(), m_Read.data(), m_Read.size());
@@ -156,9 +166,20 @@ std::optional<FolderListing> NativeFolderLister::ListAt(int base, const std::str
 }
 
 bool NativeFolderLister::Unchanged(const std::wstring&, const FolderListing& listing) noexcept {
+  if (listing.place.empty()) return false;
+  const auto* walked = static_cast<const WalkedFolder*>(listing.walked.get());
+  int base = AT_FDCWD;
+  const char* path = listing.place.c_str();
+  // The walked folder itself is looked at by its whole path, so that one
+  // put in its place shows, and with it whatever lies below.
+  if (walked && listing.place.size() > walked->place.size() + 1 && listing.place.starts_with(walked->place) &&
+      listing.place[walked->place.size()] == '/') {
+    base = walked->folder->get();
+    path += walked->place.size() + 1;
+  }
   struct stat info {};
-  return !listing.place.empty() && ::stat(listing.place.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         IdentityOf(info) == listing.identity && StampOf(info) == listing.stamp;
+  return ::fstatat(base, path, &info, 0) == 0 && S_ISDIR(info.st_mode) && IdentityOf(info) == listing.identity &&
+         StampOf(info) == listing.stamp;
 }
 
 }  // namespace kdr::standins

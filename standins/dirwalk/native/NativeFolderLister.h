@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,9 @@ class NativeFolderLister final : public FolderLister {
   // The subfolder's native path is its parent's and its own name.
   std::optional<FolderListing> ListSubfolder(const FolderListing& parent, const FolderEntry& entry,
                                              const std::wstring& folder, Admission& admission) noexcept override;
-  // The same device and inode, modification and status-change times.
+  // The same device and inode, modification and status-change times; a
+  // folder below the walked one is looked up from the walked one's
+  // descriptor, which the walk's listings keep open.
   bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override;
 
  private:
@@ -32,7 +35,8 @@ class NativeFolderLister final : public FolderLister {
   // path), whose whole path is path; admitted, what the parent's listing
   // knew of it, already admitted.
   std::optional<FolderListing> ListAt(int base, const std::string& relative, const std::string& path,
-                                      const FolderFacts* admitted, Admission& admission);
+                                      const FolderFacts* admitted, Admission& admission,
+                                      const std::shared_ptr<const void>& walked);
   bool IsFolderShortcut(const std::string& file, std::wstring_view name);
 
   const native::NativePathMap& m_Paths;

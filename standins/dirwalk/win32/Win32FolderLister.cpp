@@ -74,7 +74,7 @@ std::wstring LinkTarget(LinkObjects& links, const std::wstring& file) {
   return target;
 }
 
-bool IsShortcutName(std::wstring_view name) { return UpperCase(RightChars(name, 4)) == L".LNK"; }
+bool IsShortcutName(std::wstring_view name) { return EndsWithNoCase(name, L".lnk"); }
 
 // A file id the file system gives where it has none (0), or where its own
 // ids do not fit in 64 bits (all ones).
