@@ -91,26 +91,25 @@ Node& Nodes::Add(std::wstring_view relative, Relationship relationship, std::wst
   }
   // The same relative as the add before (a folder's items come together):
   // the same node, as keys are unique.
-  Node* parent = m_LastParent && m_LastParent->Key() == relative ? m_LastParent : Find(relative);
-  if (!parent) ElementNotFound();
-  m_LastParent = parent;
-  return Insert(parent, key, text, image);
+  if (!m_LastParent || m_LastParent->Key() != relative) {
+    Node* parent = Find(relative);
+    if (!parent) ElementNotFound();
+    m_LastParent = parent;
+    m_LastParentHash = KeyIndex::HashOn(KeyIndex::kHashStart, parent->Key());
+  }
+  return Insert(m_LastParent, key, text, image);
 }
 
 // ---- The key index ---------------------------------------------------------
 
-std::size_t Nodes::KeyIndex::Hash(std::wstring_view key) {
-  // FNV-1a of the lower-case characters at the width of size_t, its high
-  // bits folded into the low ones that pick the slot.
-  constexpr bool kWide = sizeof(std::size_t) == 8;
-  constexpr auto kBasis = static_cast<std::size_t>(kWide ? 14695981039346656037ull : 2166136261ull);
-  constexpr auto kPrime = static_cast<std::size_t>(kWide ? 1099511628211ull : 16777619ull);
-  std::size_t hash = kBasis;
-  for (const wchar_t c : key) {
-    hash ^= static_cast<std::size_t>(LowerChar(c));
-    hash *= kPrime;
+// FNV-1a of the lower-case characters at the width of size_t.
+std::size_t Nodes::KeyIndex::HashOn(std::size_t state, std::wstring_view chars) {
+  constexpr auto kPrime = static_cast<std::size_t>(sizeof(std::size_t) == 8 ? 1099511628211ull : 16777619ull);
+  for (const wchar_t c : chars) {
+    state ^= static_cast<std::size_t>(LowerChar(c));
+    state *= kPrime;
   }
-  return hash ^ (hash >> (sizeof(std::size_t) * 4));
+  return state;
 }
 
 namespace {
@@ -220,6 +219,7 @@ void Nodes::Clear() {
   if (m_Nodes.empty()) return;
   m_DropHighlight = nullptr;
   m_LastParent = nullptr;
+  m_LastParentHash = 0;
   m_ByKey.Clear();
   m_Nodes.clear();   // keeps its room
   m_Memory.Reset();  // Nodes need no destructor: their memory is all there is
@@ -231,7 +231,16 @@ Node& Nodes::Insert(Node* parent, std::wstring_view key, std::wstring_view text,
   constexpr std::size_t kLimit = std::numeric_limits<std::uint32_t>::max() / 4;
   if (key.size() > kLimit || text.size() > kLimit || m_Nodes.size() >= kLimit) Raise(err::kOutOfMemory);
   const bool keyed = !key.empty();
-  const std::size_t hash = keyed ? KeyIndex::Hash(key) : 0;
+  // A key that is its parent's and a name, as a folder's items are, is
+  // hashed on from the parent's: only the name's characters are read.
+  std::size_t hash = 0;
+  if (keyed) {
+    const std::wstring_view above = parent == m_LastParent && parent ? parent->Key() : std::wstring_view();
+    const bool below =
+        !above.empty() && key.size() > above.size() && key[above.size()] == L'\\' && key.starts_with(above);
+    hash = KeyIndex::Finish(below ? KeyIndex::HashOn(m_LastParentHash, key.substr(above.size()))
+                                  : KeyIndex::HashOn(KeyIndex::kHashStart, key));
+  }
   // Everything that can fail comes before the node counts, so a failing add
   // leaves no trace (at most room the next add takes).
   if (keyed) {

@@ -143,7 +143,14 @@ class Nodes {
   // to miss in the cache.
   class KeyIndex {
    public:
-    static std::size_t Hash(std::wstring_view key);
+    // A key's hash is HashOn(kHashStart, key), finished; a key that begins
+    // with another is hashed on from that one's unfinished hash.
+    static constexpr auto kHashStart =
+        static_cast<std::size_t>(sizeof(std::size_t) == 8 ? 14695981039346656037ull : 2166136261ull);
+    static std::size_t HashOn(std::size_t state, std::wstring_view chars);
+    // The high bits folded into the low ones that pick the slot.
+    static std::size_t Finish(std::size_t state) { return state ^ (state >> (sizeof(std::size_t) * 4)); }
+    static std::size_t Hash(std::wstring_view key) { return Finish(HashOn(kHashStart, key)); }
     bool Empty() const { return m_Slots.empty(); }
     // The slot of a key, or the free one where it would go; only once some
     // room was made. nodes: the nodes by index, the indexed ones among them.
@@ -207,7 +214,8 @@ class Nodes {
   Arena m_Memory;
   std::vector<Node*> m_Nodes;  // by index
   KeyIndex m_ByKey;
-  Node* m_LastParent = nullptr;  // the walker adds a folder's items one after another
+  Node* m_LastParent = nullptr;      // the walker adds a folder's items one after another
+  std::size_t m_LastParentHash = 0;  // its key's unfinished hash
   Node* m_DropHighlight = nullptr;
 };
 
