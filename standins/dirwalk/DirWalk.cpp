@@ -11,11 +11,32 @@
 
 namespace kdr::standins {
 
-// The settled listings one walk made, by the path it reached each folder by,
-// for the walk after it over the same folder.
+// The listings one walk made, for the walk after it over the same folder:
+// each folder entered, by the path that reached it, in the order entered,
+// which is the order the next walk enters them in while nothing changed.
+// The next walk takes them in turn, and looks one up by its path only once
+// it went elsewhere (no hashing of every path, no index to grow).
 struct DirWalk::Listings {
+  struct Folder {
+    std::wstring path;
+    std::unique_ptr<FolderListing> listing;  // none when not settled
+  };
   std::wstring folder;
-  std::unordered_map<std::wstring, std::unique_ptr<FolderListing>> byPath;
+  std::vector<Folder> inOrder;
+  std::size_t next = 0;                                       // where the next walk is among them
+  std::unordered_map<std::wstring_view, std::size_t> byPath;  // made at the first folder out of turn
+
+  // The settled listing of the folder at the path, or none.
+  const FolderListing* Find(const std::wstring& path) {
+    if (next < inOrder.size() && inOrder[next].path == path) return inOrder[next++].listing.get();
+    if (byPath.empty()) {
+      for (std::size_t i = 0; i < inOrder.size(); ++i) byPath.emplace(inOrder[i].path, i);
+    }
+    const auto it = byPath.find(path);
+    if (it == byPath.end()) return nullptr;
+    next = it->second + 1;
+    return inOrder[it->second].listing.get();
+  }
 };
 
 namespace {
@@ -29,6 +50,7 @@ struct Frame {
   int depth = 0;                           // levels below the walked folder
   const FolderListing* listing = nullptr;  // owned, or the pair's listing
   std::unique_ptr<FolderListing> owned;
+  std::size_t recorded = 0;  // its place among the walk's listings handed on
   // No folder at or above it was found changed since the first walk of the
   // pair: what that walk listed below may be taken.
   bool trusted = true;
@@ -163,7 +185,7 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
   auto dropDeeper = [this](std::size_t depth) { m_Pending.resize(std::min(m_Pending.size(), depth)); };
   dropDeeper(level);
   std::unique_ptr<Listings> record;
-  if (!pair) record = std::make_unique<Listings>(Listings{root, {}});
+  if (!pair) record = std::make_unique<Listings>(Listings{root, {}, 0, {}});
   ++m_Depth;
   const ScopeGuard leave([&] {
     --m_Depth;
@@ -178,11 +200,10 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
     frame.depth = depth;
     frame.trusted = parent == nullptr || parent->trusted;
     if (pair && frame.trusted) {
-      const auto it = pair->byPath.find(frame.path);
-      if (it != pair->byPath.end()) {
-        if (m_Lister.Unchanged(frame.path, *it->second)) {
-          if (!entered.Admit(it->second->identity)) return;  // met again: not entered
-          frame.listing = it->second.get();
+      if (const FolderListing* listed = pair->Find(frame.path)) {
+        if (m_Lister.Unchanged(frame.path, *listed)) {
+          if (!entered.Admit(listed->identity)) return;  // met again: not entered
+          frame.listing = listed;
           stack.push_back(std::move(frame));
           return;
         }
@@ -197,6 +218,10 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
     SortByName(*listing);
     frame.owned = std::make_unique<FolderListing>(std::move(*listing));
     frame.listing = frame.owned.get();
+    if (record) {
+      frame.recorded = record->inOrder.size();
+      record->inOrder.emplace_back();
+    }
     stack.push_back(std::move(frame));
   };
   std::wstring name;  // the name reported, kept for the walk (the listings keep theirs together)
@@ -212,7 +237,11 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
     if (top.next == top.listing->entries.size()) {
       if (top.owned) {
         top.owned->hold.reset();  // done with the folder: the lister may let go of it
-        if (record && top.owned->settled) record->byPath.emplace(std::move(top.path), std::move(top.owned));
+        if (record) {
+          Listings::Folder& kept = record->inOrder[top.recorded];
+          kept.path = std::move(top.path);
+          if (top.owned->settled) kept.listing = std::move(top.owned);
+        }
       }
       stack.pop_back();
       continue;
