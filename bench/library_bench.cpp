@@ -1,6 +1,7 @@
-// The core's fill over generated template libraries on disk, natively,
-// against GNU find listing the same folder in the same run. Prints each
-// figure and the ratios; run by hand or by scripts/bench, never by ctest.
+// The core's fill over generated template libraries on disk, natively, and
+// the walker stand-in's walks alone, against GNU find listing the same folder
+// in the same run. Prints each figure and the ratios; run by hand or by
+// scripts/bench, never by ctest.
 //
 //   kdr_library_bench generate <folder> <templates>   (once; a marker says it is complete)
 //   kdr_library_bench [--repeat N] <folder>...
