@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -96,6 +97,7 @@ Node& Nodes::Add(std::wstring_view relative, Relationship relationship, std::wst
     if (!parent) ElementNotFound();
     m_LastParent = parent;
     m_LastParentHash = KeyIndex::HashOn(KeyIndex::kHashStart, parent->Key());
+    m_LastParentGroup = KeyIndex::kNoGroup;
   }
   return Insert(m_LastParent, key, text, image);
 }
@@ -124,46 +126,122 @@ bool SameKey(std::wstring_view a, std::wstring_view b) {
 
 }  // namespace
 
-// The slot where the key is, or the free one where it would go.
-std::size_t Nodes::KeyIndex::SlotOf(std::wstring_view key, std::size_t hash, const std::vector<Node*>& nodes) const {
-  const std::size_t mask = m_Slots.size() - 1;
-  const auto low = static_cast<std::uint32_t>(hash);
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const Slot& slot = m_Slots[at];
-    // The hash first: a slot of another key costs no visit to its node.
-    if (slot.index == 0 || (slot.hash == low && SameKey(key, nodes[slot.index - 1]->Key()))) return at;
+std::size_t Nodes::KeyIndex::FolderSize(std::wstring_view key) {
+  const std::size_t last = key.rfind(L'\\');
+  return last == std::wstring_view::npos ? 0 : last;
+}
+
+// The group of the folder part, or none.
+std::uint32_t Nodes::KeyIndex::GroupOf(std::wstring_view key, std::size_t folderSize, std::size_t folderHash,
+                                       const std::vector<Node*>& nodes) const {
+  if (m_Top.empty()) return kNoGroup;
+  const std::size_t mask = m_Top.size() - 1;
+  const auto low = static_cast<std::uint32_t>(folderHash);
+  const std::wstring_view folder = key.substr(0, folderSize);
+  for (std::size_t at = folderHash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = m_Top[at];
+    if (slot.index == 0) return kNoGroup;
+    if (slot.hash != low) continue;  // another folder part: its group is not visited
+    const Group& group = m_Groups[slot.index - 1];
+    if (group.folderSize == folderSize && SameKey(folder, nodes[group.node - 1]->Key().substr(0, folderSize))) {
+      return slot.index - 1;
+    }
   }
 }
 
-void Nodes::KeyIndex::Prefetch(std::size_t hash) const {
-#if defined(__GNUC__)
-  __builtin_prefetch(&m_Slots[hash & (m_Slots.size() - 1)]);
-#else
-  (void)hash;
-#endif
+Nodes::KeyIndex::Look Nodes::KeyIndex::Find(std::wstring_view key, std::size_t folderSize, std::size_t folderState,
+                                            std::uint32_t group, const std::vector<Node*>& nodes) const {
+  Look look;
+  look.folderSize = folderSize;
+  look.folderHash = Finish(folderState);
+  look.keyHash = Finish(HashOn(folderState, key.substr(folderSize)));
+  look.group = group != kNoGroup ? group : GroupOf(key, folderSize, look.folderHash, nodes);
+  if (look.group == kNoGroup) return look;
+  const Group& in = m_Groups[look.group];
+  const std::size_t mask = in.capacity - 1;
+  const auto low = static_cast<std::uint32_t>(look.keyHash);
+  for (std::size_t at = look.keyHash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = in.slots[at];
+    if (slot.index == 0) {
+      look.slot = at;
+      return look;
+    }
+    // The hash first: a slot of another key costs no visit to its node.
+    if (slot.hash == low && SameKey(key, nodes[slot.index - 1]->Key())) {
+      look.slot = at;
+      look.found = nodes[slot.index - 1];
+      return look;
+    }
+  }
 }
 
-void Nodes::KeyIndex::MakeRoomForOne() {
-  if ((m_Used + 1) * 2 <= m_Slots.size()) return;  // at most half full: probes stay short
-  std::vector<Slot> grown(m_Slots.empty() ? 64 : m_Slots.size() * 2);
-  const std::size_t mask = grown.size() - 1;
-  for (const Slot& slot : m_Slots) {
+Nodes::KeyIndex::Slot* Nodes::KeyIndex::TakeSlots(Arena& memory, std::size_t count) {
+  auto* slots = static_cast<Slot*>(memory.Take(count * sizeof(Slot)));
+  std::uninitialized_fill_n(slots, count, Slot{});
+  return slots;
+}
+
+void Nodes::KeyIndex::MakeRoomFor(Look& look, Arena& memory) {
+  if (look.group == kNoGroup) {
+    // A new group: room at the top and among the groups first, then its
+    // table; it is entered when the key is.
+    if ((m_TopUsed + 1) * 2 > m_Top.size()) {
+      std::vector<Slot> grown(m_Top.empty() ? 64 : m_Top.size() * 2);
+      const std::size_t mask = grown.size() - 1;
+      for (const Slot& slot : m_Top) {
+        if (slot.index == 0) continue;
+        std::size_t at = slot.hash & mask;
+        while (grown[at].index != 0) at = (at + 1) & mask;
+        grown[at] = slot;
+      }
+      m_Top.swap(grown);
+    }
+    if (m_Groups.size() == m_Groups.capacity()) m_Groups.reserve(std::max<std::size_t>(64, m_Groups.size() * 2));
+    look.newSlots = TakeSlots(memory, kFirstGroupSlots);
+    look.slot = look.keyHash & (kFirstGroupSlots - 1);
+    return;
+  }
+  Group& group = m_Groups[look.group];
+  if ((group.used + 1) * 4 <= group.capacity * 3) return;  // at most three quarters full: probes stay in few lines
+  // A larger table for the group; the smaller one stays unused till the
+  // clear.
+  const std::size_t capacity = std::size_t{group.capacity} * 2;
+  Slot* slots = TakeSlots(memory, capacity);
+  const std::size_t mask = capacity - 1;
+  for (std::size_t i = 0; i < group.capacity; ++i) {
+    const Slot& slot = group.slots[i];
     if (slot.index == 0) continue;
     std::size_t at = slot.hash & mask;
-    while (grown[at].index != 0) at = (at + 1) & mask;
-    grown[at] = slot;
+    while (slots[at].index != 0) at = (at + 1) & mask;
+    slots[at] = slot;
   }
-  m_Slots.swap(grown);
+  group.slots = slots;
+  group.capacity = static_cast<std::uint32_t>(capacity);
+  std::size_t at = look.keyHash & mask;
+  while (slots[at].index != 0) at = (at + 1) & mask;
+  look.slot = at;
 }
 
-void Nodes::KeyIndex::Insert(std::size_t at, std::size_t hash, const Node& node) {
-  m_Slots[at] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(node.Index())};
-  ++m_Used;
+void Nodes::KeyIndex::Insert(Look& look, const Node& node) {
+  const auto index = static_cast<std::uint32_t>(node.Index());
+  if (look.group == kNoGroup) {
+    look.group = static_cast<std::uint32_t>(m_Groups.size());
+    m_Groups.push_back({look.newSlots, kFirstGroupSlots, 0, index, static_cast<std::uint32_t>(look.folderSize)});
+    const std::size_t mask = m_Top.size() - 1;
+    std::size_t at = look.folderHash & mask;
+    while (m_Top[at].index != 0) at = (at + 1) & mask;
+    m_Top[at] = {static_cast<std::uint32_t>(look.folderHash), look.group + 1};
+    ++m_TopUsed;
+  }
+  Group& group = m_Groups[look.group];
+  group.slots[look.slot] = {static_cast<std::uint32_t>(look.keyHash), index};
+  ++group.used;
 }
 
 void Nodes::KeyIndex::Clear() {
-  std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
-  m_Used = 0;
+  std::fill(m_Top.begin(), m_Top.end(), Slot{});
+  m_TopUsed = 0;
+  m_Groups.clear();  // keeps its room; the tables went with the nodes' memory
 }
 
 static_assert(std::is_trivially_destructible_v<Node>, "a clear frees no node one by one");
@@ -191,19 +269,20 @@ void* Nodes::Arena::Take(std::size_t bytes) {
   return at;
 }
 
-void Nodes::Arena::Reset() { Rewind({}); }
-
-void Nodes::Arena::Rewind(Mark mark) {
-  m_Block = mark.block;
-  m_Used = mark.used;
+void Nodes::Arena::Reset() {
+  m_Block = 0;
+  m_Used = 0;
 }
 
 // ---- Nodes ------------------------------------------------------------------
 
-Node* Nodes::Find(std::wstring_view key) {
-  if (key.empty() || m_ByKey.Empty()) return nullptr;
-  return m_ByKey.At(m_ByKey.SlotOf(key, KeyIndex::Hash(key), m_Nodes), m_Nodes);
+Nodes::KeyIndex::Look Nodes::LookUp(std::wstring_view key) const {
+  const std::size_t folderSize = KeyIndex::FolderSize(key);
+  return m_ByKey.Find(key, folderSize, KeyIndex::HashOn(KeyIndex::kHashStart, key.substr(0, folderSize)),
+                      KeyIndex::kNoGroup, m_Nodes);
 }
+
+Node* Nodes::Find(std::wstring_view key) { return key.empty() ? nullptr : LookUp(key).found; }
 
 Node& Nodes::Item(std::size_t index) {
   if (index < 1 || index > m_Nodes.size()) Raise(err::kIndexOutOfBounds);
@@ -220,6 +299,7 @@ void Nodes::Clear() {
   m_DropHighlight = nullptr;
   m_LastParent = nullptr;
   m_LastParentHash = 0;
+  m_LastParentGroup = KeyIndex::kNoGroup;
   m_ByKey.Clear();
   m_Nodes.clear();   // keeps its room
   m_Memory.Reset();  // Nodes need no destructor: their memory is all there is
@@ -231,36 +311,28 @@ Node& Nodes::Insert(Node* parent, std::wstring_view key, std::wstring_view text,
   constexpr std::size_t kLimit = std::numeric_limits<std::uint32_t>::max() / 4;
   if (key.size() > kLimit || text.size() > kLimit || m_Nodes.size() >= kLimit) Raise(err::kOutOfMemory);
   const bool keyed = !key.empty();
-  // A key that is its parent's and a name, as a folder's items are, is
-  // hashed on from the parent's: only the name's characters are read.
-  std::size_t hash = 0;
-  if (keyed) {
-    const std::wstring_view above = parent == m_LastParent && parent ? parent->Key() : std::wstring_view();
-    const bool below =
-        !above.empty() && key.size() > above.size() && key[above.size()] == L'\\' && key.starts_with(above);
-    hash = KeyIndex::Finish(below ? KeyIndex::HashOn(m_LastParentHash, key.substr(above.size()))
-                                  : KeyIndex::HashOn(KeyIndex::kHashStart, key));
-  }
   // Everything that can fail comes before the node counts, so a failing add
   // leaves no trace (at most room the next add takes).
+  KeyIndex::Look look;
+  bool ofLastParent = false;
   if (keyed) {
-    m_ByKey.MakeRoomForOne();
-    m_ByKey.Prefetch(hash);
+    // A key that is its parent's and a name, as a folder's items are, is
+    // hashed on from the parent's (only the name's characters are read),
+    // in the parent's group once that is known.
+    const std::wstring_view above = parent == m_LastParent && parent ? parent->Key() : std::wstring_view();
+    ofLastParent = !above.empty() && key.size() > above.size() && key[above.size()] == L'\\' &&
+                   key.starts_with(above) && key.find(L'\\', above.size() + 1) == std::wstring_view::npos;
+    look = ofLastParent ? m_ByKey.Find(key, above.size(), m_LastParentHash, m_LastParentGroup, m_Nodes) : LookUp(key);
+    if (look.found) KeyNotUnique();
+    m_ByKey.MakeRoomFor(look, m_Memory);
   }
   if (m_Nodes.size() == m_Nodes.capacity()) m_Nodes.reserve(std::max<std::size_t>(64, m_Nodes.capacity() * 2));
-  // The node is made before its key is looked up, while the index's memory
-  // comes in; a duplicate gives its memory back.
-  const Arena::Mark mark = m_Memory.Here();
   void* memory = m_Memory.Take(sizeof(Node) + Node::CharsFor(key, text) * sizeof(wchar_t));
   const auto index = static_cast<std::uint32_t>(m_Nodes.size() + 1);
   Node* node = new (memory) Node(*this, parent, index, key, text, image);
   if (keyed) {
-    const std::size_t slot = m_ByKey.SlotOf(key, hash, m_Nodes);
-    if (m_ByKey.At(slot, m_Nodes)) {
-      m_Memory.Rewind(mark);
-      KeyNotUnique();
-    }
-    m_ByKey.Insert(slot, hash, *node);
+    m_ByKey.Insert(look, *node);
+    if (ofLastParent) m_LastParentGroup = look.group;
   }
   m_Nodes.push_back(node);
   if (m_View) m_View->NodeAdded(*node);

@@ -136,60 +136,12 @@ class Nodes {
   friend class Node;
   Node& Insert(Node* parent, std::wstring_view key, std::wstring_view text, std::int16_t image);
 
-  // The keyed nodes by key, without regard to case. Open addressing: once
-  // the table has grown, neither a fill nor a clear allocates or frees. A
-  // slot holds a node's index and the low half of its key's hash, eight
-  // bytes: the table of a large tree is half the memory to fault in and
-  // to miss in the cache.
-  class KeyIndex {
-   public:
-    // A key's hash is HashOn(kHashStart, key), finished; a key that begins
-    // with another is hashed on from that one's unfinished hash.
-    static constexpr auto kHashStart =
-        static_cast<std::size_t>(sizeof(std::size_t) == 8 ? 14695981039346656037ull : 2166136261ull);
-    static std::size_t HashOn(std::size_t state, std::wstring_view chars);
-    // The high bits folded into the low ones that pick the slot.
-    static std::size_t Finish(std::size_t state) { return state ^ (state >> (sizeof(std::size_t) * 4)); }
-    static std::size_t Hash(std::wstring_view key) { return Finish(HashOn(kHashStart, key)); }
-    bool Empty() const { return m_Slots.empty(); }
-    // The slot of a key, or the free one where it would go; only once some
-    // room was made. nodes: the nodes by index, the indexed ones among them.
-    std::size_t SlotOf(std::wstring_view key, std::size_t hash, const std::vector<Node*>& nodes) const;
-    Node* At(std::size_t slot, const std::vector<Node*>& nodes) const {
-      return m_Slots[slot].index == 0 ? nullptr : nodes[m_Slots[slot].index - 1];
-    }
-    // Asks for the memory where a key's probe starts, so that it comes in
-    // while the node is made.
-    void Prefetch(std::size_t hash) const;
-    void MakeRoomForOne();  // throws for want of memory, and nothing changed
-    // A key not in the index yet, into the free slot SlotOf gave for it
-    // since room was made.
-    void Insert(std::size_t slot, std::size_t hash, const Node& node);
-    void Clear();
-
-   private:
-    struct Slot {
-      std::uint32_t hash = 0;   // the low half, which picks the slot in any table of up to 2^32
-      std::uint32_t index = 0;  // the node's, from 1; 0 where free
-    };
-    std::vector<Slot> m_Slots;  // a power of two of them
-    std::size_t m_Used = 0;
-  };
-
   // The nodes with their texts, packed one after another in large blocks
   // (one allocation for many nodes, and little besides their bytes). A
   // clear keeps the blocks for the next fill.
   class Arena {
    public:
-    // Where the next take begins; a rewind to it gives back what was taken
-    // since (its blocks stay).
-    struct Mark {
-      std::size_t block = 0;
-      std::size_t used = 0;
-    };
-    Mark Here() const { return {m_Block, m_Used}; }
     void* Take(std::size_t bytes);  // aligned for a Node; throws for want of memory
-    void Rewind(Mark mark);
     void Reset();
 
    private:
@@ -209,13 +161,86 @@ class Nodes {
     std::size_t m_Used = 0;   // bytes of it taken
   };
 
+  // The keyed nodes by key, without regard to case, on two levels: a key's
+  // folder part (all before its last "\") picks a group, and the group
+  // holds the keys of that folder part. A folder's items, added one after
+  // another, then look in one small table that stays in the cache however
+  // large the tree grows. Open addressing on both levels; the groups' tables
+  // lie among the nodes, so that a clear keeps them too and, once grown,
+  // neither a fill nor a clear allocates or frees anything else.
+  class KeyIndex {
+    struct Slot;
+
+   public:
+    // The hash of characters is HashOn(kHashStart, them), finished; the
+    // hash of a text that begins with another goes on from that one's
+    // unfinished hash.
+    static constexpr auto kHashStart =
+        static_cast<std::size_t>(sizeof(std::size_t) == 8 ? 14695981039346656037ull : 2166136261ull);
+    static std::size_t HashOn(std::size_t state, std::wstring_view chars);
+    // The high bits folded into the low ones that pick the slot.
+    static std::size_t Finish(std::size_t state) { return state ^ (state >> (sizeof(std::size_t) * 4)); }
+    // Where a key's folder part ends: at its last "\", 0 when it has none.
+    static std::size_t FolderSize(std::wstring_view key);
+
+    static constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
+    // A key looked up: where it is, or where it would go.
+    struct Look {
+      std::size_t folderSize = 0;
+      std::size_t folderHash = 0;      // finished, of the folder part
+      std::size_t keyHash = 0;         // finished, of the whole key
+      std::uint32_t group = kNoGroup;  // none yet for the folder part
+      std::size_t slot = 0;            // in the group
+      Node* found = nullptr;
+      Slot* newSlots = nullptr;  // the table of a group about to be made
+    };
+    // folderState: the unfinished hash of the folder part; group: the
+    // folder part's group when the caller knows it.
+    Look Find(std::wstring_view key, std::size_t folderSize, std::size_t folderState, std::uint32_t group,
+              const std::vector<Node*>& nodes) const;
+    // Room for the key looked up and not found, and a group for its folder
+    // part when it has none; throws for want of memory, and the index
+    // stays as it was but for room.
+    void MakeRoomFor(Look& look, Arena& memory);
+    // The key looked up, as the node's (now among the nodes).
+    void Insert(Look& look, const Node& node);
+    void Clear();
+
+   private:
+    // A key in a group (index: the node's) or a group at the top (index:
+    // the group's), from 1; 0 where free.
+    struct Slot {
+      std::uint32_t hash = 0;  // the low half, which picks the slot in any table of up to 2^32
+      std::uint32_t index = 0;
+    };
+    struct Group {
+      Slot* slots;
+      std::uint32_t capacity;  // a power of two
+      std::uint32_t used;
+      std::uint32_t node;        // one whose key has the folder part, from 1
+      std::uint32_t folderSize;  // characters
+    };
+    static constexpr std::uint32_t kFirstGroupSlots = 32;  // a folder of up to 24 items in two cache lines
+    static Slot* TakeSlots(Arena& memory, std::size_t count);
+    std::uint32_t GroupOf(std::wstring_view key, std::size_t folderSize, std::size_t folderHash,
+                          const std::vector<Node*>& nodes) const;
+
+    std::vector<Slot> m_Top;  // the groups by their folder part; a power of two of them
+    std::size_t m_TopUsed = 0;
+    std::vector<Group> m_Groups;
+  };
+
+  // A key looked up from scratch.
+  KeyIndex::Look LookUp(std::wstring_view key) const;
+
   TreeViewObserver* m_View;
   TreeEvents* m_Events;
   Arena m_Memory;
   std::vector<Node*> m_Nodes;  // by index
   KeyIndex m_ByKey;
-  Node* m_LastParent = nullptr;      // the walker adds a folder's items one after another
-  std::size_t m_LastParentHash = 0;  // its key's unfinished hash
+  Node* m_LastParent = nullptr;                          // the walker adds a folder's items one after another
+  std::size_t m_LastParentHash = 0;                      // its key's unfinished hash
+  std::uint32_t m_LastParentGroup = KeyIndex::kNoGroup;  // the group of its items' keys, once known
   Node* m_DropHighlight = nullptr;
 };
 

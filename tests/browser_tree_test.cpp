@@ -106,6 +106,51 @@ TEST(BrowserNodes, FailingAddsLeaveTheTreeAsItWas) {
   EXPECT_EQ(rig.nodes.Add(L"D:\\T", Relationship::Child, L"D:\\T\\b.kdr", L"b.kdr", 3).Index(), 3u);
 }
 
+// A key is unique in the whole tree however its node was added: as a
+// folder's item, as a shortcut's target under another folder, or as a root,
+// with a folder part or none.
+TEST(BrowserNodes, AKeyIsUniqueWhereverItsNodeWasAdded) {
+  struct Add {
+    const wchar_t* relative;  // none: a root
+    const wchar_t* key;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Add> before;
+    Add again;
+  };
+  const std::vector<Case> cases = {
+      {"an item, then a shortcut to it under another folder",
+       {{nullptr, L"D:\\T"}, {nullptr, L"E:\\Other"}, {L"E:\\Other", L"E:\\Other\\r.kdr"}},
+       {L"D:\\T", L"e:\\OTHER\\R.KDR"}},
+      {"a shortcut, then the item it leads to",
+       {{nullptr, L"D:\\T"}, {L"D:\\T", L"E:\\Other\\r.kdr"}, {nullptr, L"E:\\Other"}},
+       {L"E:\\Other", L"E:\\Other\\R.KDR"}},
+      {"no folder part", {{nullptr, L"S"}, {L"S", L"n"}}, {L"S", L"N"}},
+      {"an empty folder part", {{nullptr, L"S"}, {L"S", L"\\x"}}, {nullptr, L"\\X"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodesRig rig;
+    for (const Add& add : c.before) {
+      if (add.relative) {
+        rig.nodes.Add(add.relative, Relationship::Child, add.key, L"t", 3);
+      } else {
+        rig.nodes.Add(add.key, L"r", 1);
+      }
+    }
+    const Node* first = rig.nodes.Find(c.again.key);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(LowerCase(first->Key()), LowerCase(c.again.key));
+    if (c.again.relative) {
+      EXPECT_EQ(rig.AddFails(c.again.relative, c.again.key), err::kKeyNotUnique);
+    } else {
+      EXPECT_THROW(rig.nodes.Add(c.again.key, L"r", 1), Failure);
+    }
+    EXPECT_EQ(rig.nodes.Count(), c.before.size());
+  }
+}
+
 TEST(BrowserNodes, AClearedTreeIsEmptyAndFillsAgainAsANewOne) {
   NodesRig rig;
   rig.nodes.Add(L"R", L"R", 1);
@@ -213,8 +258,8 @@ TEST(BrowserNodes, KeyAndTextComeBackWholeAndEndedByANulFillAfterFill) {
     rig.nodes.Add(order[0].key, order[0].text, 1);
     for (std::size_t i = 1; i < order.size(); ++i) {
       rig.nodes.Add(L"D:\\T", Relationship::Child, order[i].key, order[i].text, 3);
-      // A refused duplicate, too large for what is left of a block, gives
-      // back what it took: the nodes after it must not land on those before.
+      // A refused duplicate, too large for what is left of a block, leaves
+      // no trace: the nodes after it must not land on those before.
       EXPECT_EQ(rig.AddFails(L"D:\\T", L"d:\\t", huge), err::kKeyNotUnique);
     }
     if (fill == 2) {
