@@ -146,10 +146,10 @@ class Nodes {
 
    private:
     // A new block is an eighth of what the blocks hold so far, within these
-    // bounds: a small tree leaves little unused, a large one takes few
-    // blocks, each large enough for the platform to map it on its own
-    // rather than search its heap for room.
-    static constexpr std::size_t kFirstBlockBytes = 64 * 1024;
+    // bounds: a small tree leaves little unused (its last block is small),
+    // a large one takes few blocks, most of them large enough for the
+    // platform to map each on its own rather than search its heap for room.
+    static constexpr std::size_t kFirstBlockBytes = 16 * 1024;
     static constexpr std::size_t kLastBlockBytes = 2 * 1024 * 1024;
     struct Block {
       std::unique_ptr<std::max_align_t[]> memory;
