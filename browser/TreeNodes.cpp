@@ -93,10 +93,10 @@ Node& Nodes::Add(std::wstring_view relative, Relationship relationship, std::wst
   // The same relative as the add before (a folder's items come together):
   // the same node, as keys are unique.
   if (!m_LastParent || m_LastParent->Key() != relative) {
-    Node* parent = Find(relative);
-    if (!parent) ElementNotFound();
-    m_LastParent = parent;
-    m_LastParentHash = KeyIndex::HashOn(KeyIndex::kHashStart, parent->Key());
+    const KeyIndex::Look parent = relative.empty() ? KeyIndex::Look() : LookUp(relative);
+    if (!parent.found) ElementNotFound();
+    m_LastParent = parent.found;
+    m_LastParentHash = parent.keyState;  // the key's, as case is folded
     m_LastParentGroup = KeyIndex::kNoGroup;
   }
   return Insert(m_LastParent, key, text, image);
@@ -154,7 +154,8 @@ Nodes::KeyIndex::Look Nodes::KeyIndex::Find(std::wstring_view key, std::size_t f
   Look look;
   look.folderSize = folderSize;
   look.folderHash = Finish(folderState);
-  look.keyHash = Finish(HashOn(folderState, key.substr(folderSize)));
+  look.keyState = HashOn(folderState, key.substr(folderSize));
+  look.keyHash = Finish(look.keyState);
   look.group = group != kNoGroup ? group : GroupOf(key, folderSize, look.folderHash, nodes);
   if (look.group == kNoGroup) return look;
   const Group& in = m_Groups[look.group];
@@ -175,6 +176,21 @@ Nodes::KeyIndex::Look Nodes::KeyIndex::Find(std::wstring_view key, std::size_t f
   }
 }
 
+// The free slot where a probe for the hash ends, in a table with room.
+std::size_t Nodes::KeyIndex::FreeSlot(const Slot* slots, std::size_t count, std::size_t hash) {
+  const std::size_t mask = count - 1;
+  std::size_t at = hash & mask;
+  while (slots[at].index != 0) at = (at + 1) & mask;
+  return at;
+}
+
+// Every used slot of one table into another, larger and empty.
+void Nodes::KeyIndex::Rehash(const Slot* from, std::size_t fromCount, Slot* to, std::size_t toCount) {
+  for (std::size_t i = 0; i < fromCount; ++i) {
+    if (from[i].index != 0) to[FreeSlot(to, toCount, from[i].hash)] = from[i];
+  }
+}
+
 Nodes::KeyIndex::Slot* Nodes::KeyIndex::TakeSlots(Arena& memory, std::size_t count) {
   auto* slots = static_cast<Slot*>(memory.Take(count * sizeof(Slot)));
   std::uninitialized_fill_n(slots, count, Slot{});
@@ -187,13 +203,7 @@ void Nodes::KeyIndex::MakeRoomFor(Look& look, Arena& memory) {
     // table; it is entered when the key is.
     if ((m_TopUsed + 1) * 2 > m_Top.size()) {
       std::vector<Slot> grown(m_Top.empty() ? 64 : m_Top.size() * 2);
-      const std::size_t mask = grown.size() - 1;
-      for (const Slot& slot : m_Top) {
-        if (slot.index == 0) continue;
-        std::size_t at = slot.hash & mask;
-        while (grown[at].index != 0) at = (at + 1) & mask;
-        grown[at] = slot;
-      }
+      Rehash(m_Top.data(), m_Top.size(), grown.data(), grown.size());
       m_Top.swap(grown);
     }
     if (m_Groups.size() == m_Groups.capacity()) m_Groups.reserve(std::max<std::size_t>(64, m_Groups.size() * 2));
@@ -207,19 +217,10 @@ void Nodes::KeyIndex::MakeRoomFor(Look& look, Arena& memory) {
   // clear.
   const std::size_t capacity = std::size_t{group.capacity} * 2;
   Slot* slots = TakeSlots(memory, capacity);
-  const std::size_t mask = capacity - 1;
-  for (std::size_t i = 0; i < group.capacity; ++i) {
-    const Slot& slot = group.slots[i];
-    if (slot.index == 0) continue;
-    std::size_t at = slot.hash & mask;
-    while (slots[at].index != 0) at = (at + 1) & mask;
-    slots[at] = slot;
-  }
+  Rehash(group.slots, group.capacity, slots, capacity);
   group.slots = slots;
   group.capacity = static_cast<std::uint32_t>(capacity);
-  std::size_t at = look.keyHash & mask;
-  while (slots[at].index != 0) at = (at + 1) & mask;
-  look.slot = at;
+  look.slot = FreeSlot(slots, capacity, look.keyHash);
 }
 
 void Nodes::KeyIndex::Insert(Look& look, const Node& node) {
@@ -227,10 +228,8 @@ void Nodes::KeyIndex::Insert(Look& look, const Node& node) {
   if (look.group == kNoGroup) {
     look.group = static_cast<std::uint32_t>(m_Groups.size());
     m_Groups.push_back({look.newSlots, kFirstGroupSlots, 0, index, static_cast<std::uint32_t>(look.folderSize)});
-    const std::size_t mask = m_Top.size() - 1;
-    std::size_t at = look.folderHash & mask;
-    while (m_Top[at].index != 0) at = (at + 1) & mask;
-    m_Top[at] = {static_cast<std::uint32_t>(look.folderHash), look.group + 1};
+    m_Top[FreeSlot(m_Top.data(), m_Top.size(), look.folderHash)] = {static_cast<std::uint32_t>(look.folderHash),
+                                                                    look.group + 1};
     ++m_TopUsed;
   }
   Group& group = m_Groups[look.group];

@@ -188,6 +188,7 @@ class Nodes {
     struct Look {
       std::size_t folderSize = 0;
       std::size_t folderHash = 0;      // finished, of the folder part
+      std::size_t keyState = 0;        // unfinished, of the whole key
       std::size_t keyHash = 0;         // finished, of the whole key
       std::uint32_t group = kNoGroup;  // none yet for the folder part
       std::size_t slot = 0;            // in the group
@@ -221,6 +222,8 @@ class Nodes {
       std::uint32_t folderSize;  // characters
     };
     static constexpr std::uint32_t kFirstGroupSlots = 32;  // a folder of up to 24 items in two cache lines
+    static std::size_t FreeSlot(const Slot* slots, std::size_t count, std::size_t hash);
+    static void Rehash(const Slot* from, std::size_t fromCount, Slot* to, std::size_t toCount);
     static Slot* TakeSlots(Arena& memory, std::size_t count);
     std::uint32_t GroupOf(std::wstring_view key, std::size_t folderSize, std::size_t folderHash,
                           const std::vector<Node*>& nodes) const;
