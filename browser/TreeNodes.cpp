@@ -24,31 +24,76 @@ namespace {
 
 // ---- Node -------------------------------------------------------------------
 
+namespace {
+
+bool SameKey(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && LowerChar(a[i]) != LowerChar(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // A text that the key ends with is kept as the key's end, NUL and all.
-std::size_t Node::TextAt(std::wstring_view key, std::wstring_view text) {
+std::size_t Node::TextAt(std::wstring_view key, std::wstring_view text, bool sharesKey) {
+  if (sharesKey) return 0;
   return key.ends_with(text) ? key.size() - text.size() : key.size() + 1;
 }
 
-std::size_t Node::CharsFor(std::wstring_view key, std::wstring_view text) {
+std::size_t Node::CharsFor(std::wstring_view key, std::wstring_view text, bool sharesKey) {
+  if (sharesKey) return text.size() + 1;
   return key.size() + 1 + (key.ends_with(text) ? 0 : text.size() + 1);
 }
 
 Node::Node(Nodes& owner, Node* parent, std::uint32_t index, std::wstring_view key, std::wstring_view text,
-           std::int16_t image) noexcept
+           std::int16_t image, bool sharesKey) noexcept
     : m_Owner(owner),
       m_Parent(parent),
       m_Index(index),
       m_KeySize(static_cast<std::uint32_t>(key.size())),
-      m_TextAt(static_cast<std::uint32_t>(TextAt(key, text))),
+      m_TextAt(static_cast<std::uint32_t>(TextAt(key, text, sharesKey))),
       m_TextSize(static_cast<std::uint32_t>(text.size())),
-      m_Image(image) {
+      m_Image(image),
+      m_SharesKey(sharesKey) {
   wchar_t* chars = Chars();
-  key.copy(chars, key.size());
-  chars[key.size()] = L'\0';
-  if (m_TextAt == key.size() + 1) {
-    text.copy(chars + m_TextAt, text.size());
-    chars[m_TextAt + text.size()] = L'\0';
+  if (!sharesKey) {
+    key.copy(chars, key.size());
+    chars[key.size()] = L'\0';
+    if (m_TextAt != key.size() + 1) return;  // the key's end
   }
+  text.copy(chars + m_TextAt, text.size());
+  chars[m_TextAt + text.size()] = L'\0';
+}
+
+std::wstring Node::Key() const {
+  std::wstring key(m_KeySize, L'\0');
+  std::size_t end = key.size();
+  const Node* node = this;
+  for (; node->m_SharesKey; node = node->m_Parent) {
+    const std::wstring_view text = node->Text();
+    end -= text.size();
+    text.copy(key.data() + end, text.size());
+    key[--end] = L'\\';
+  }
+  node->OwnKey().copy(key.data(), end);
+  return key;
+}
+
+bool Node::KeyBeginsWith(std::wstring_view chars) const {
+  if (chars.size() > m_KeySize) return false;
+  const Node* node = this;
+  for (; node->m_SharesKey; node = node->m_Parent) {
+    // The parent's key, a "\" and the text: what chars has of the last two.
+    const std::size_t above = node->m_KeySize - node->m_TextSize - 1;
+    if (chars.size() <= above) continue;
+    if (chars[above] != L'\\' || !SameKey(chars.substr(above + 1), node->Text().substr(0, chars.size() - above - 1))) {
+      return false;
+    }
+    chars = chars.substr(0, above);
+  }
+  return SameKey(chars, node->OwnKey().substr(0, chars.size()));
 }
 
 void Node::SetImage(std::int16_t image) {
@@ -92,10 +137,11 @@ Node& Nodes::Add(std::wstring_view relative, Relationship relationship, std::wst
   }
   // The same relative as the add before (a folder's items come together):
   // the same node, as keys are unique.
-  if (!m_LastParent || m_LastParent->Key() != relative) {
+  if (!m_LastParent || m_LastParentKey != relative) {
     const KeyIndex::Look parent = relative.empty() ? KeyIndex::Look() : LookUp(relative);
     if (!parent.found) ElementNotFound();
     m_LastParent = parent.found;
+    m_LastParentKey = m_LastParent->Key();
     m_LastParentHash = parent.keyState;  // the key's, as case is folded
     m_LastParentGroup = KeyIndex::kNoGroup;
   }
@@ -114,18 +160,6 @@ std::size_t Nodes::KeyIndex::HashOn(std::size_t state, std::wstring_view chars) 
   return state;
 }
 
-namespace {
-
-bool SameKey(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && LowerChar(a[i]) != LowerChar(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::size_t Nodes::KeyIndex::FolderSize(std::wstring_view key) {
   const std::size_t last = key.rfind(L'\\');
   return last == std::wstring_view::npos ? 0 : last;
@@ -143,7 +177,7 @@ std::uint32_t Nodes::KeyIndex::GroupOf(std::wstring_view key, std::size_t folder
     if (slot.index == 0) return kNoGroup;
     if (slot.hash != low) continue;  // another folder part: its group is not visited
     const Group& group = m_Groups[slot.index - 1];
-    if (group.folderSize == folderSize && SameKey(folder, nodes[group.node - 1]->Key().substr(0, folderSize))) {
+    if (group.folderSize == folderSize && nodes[group.node - 1]->KeyBeginsWith(folder)) {
       return slot.index - 1;
     }
   }
@@ -168,7 +202,7 @@ Nodes::KeyIndex::Look Nodes::KeyIndex::Find(std::wstring_view key, std::size_t f
       return look;
     }
     // The hash first: a slot of another key costs no visit to its node.
-    if (slot.hash == low && SameKey(key, nodes[slot.index - 1]->Key())) {
+    if (slot.hash == low && nodes[slot.index - 1]->KeyIs(key)) {
       look.slot = at;
       look.found = nodes[slot.index - 1];
       return look;
@@ -297,6 +331,7 @@ void Nodes::Clear() {
   if (m_Nodes.empty()) return;
   m_DropHighlight = nullptr;
   m_LastParent = nullptr;
+  m_LastParentKey.clear();
   m_LastParentHash = 0;
   m_LastParentGroup = KeyIndex::kNoGroup;
   m_ByKey.Clear();
@@ -314,21 +349,24 @@ Node& Nodes::Insert(Node* parent, std::wstring_view key, std::wstring_view text,
   // leaves no trace (at most room the next add takes).
   KeyIndex::Look look;
   bool ofLastParent = false;
+  bool sharesKey = false;
   if (keyed) {
     // A key that is its parent's and a name, as a folder's items are, is
     // hashed on from the parent's (only the name's characters are read),
-    // in the parent's group once that is known.
-    const std::wstring_view above = parent == m_LastParent && parent ? parent->Key() : std::wstring_view();
+    // in the parent's group once that is known; when the name is the text,
+    // the node keeps the text alone.
+    const std::wstring_view above = parent == m_LastParent && parent ? m_LastParentKey : std::wstring_view();
     ofLastParent = !above.empty() && key.size() > above.size() && key[above.size()] == L'\\' &&
                    key.starts_with(above) && key.find(L'\\', above.size() + 1) == std::wstring_view::npos;
+    sharesKey = ofLastParent && key.size() == above.size() + 1 + text.size() && key.ends_with(text);
     look = ofLastParent ? m_ByKey.Find(key, above.size(), m_LastParentHash, m_LastParentGroup, m_Nodes) : LookUp(key);
     if (look.found) KeyNotUnique();
     m_ByKey.MakeRoomFor(look, m_Memory);
   }
   if (m_Nodes.size() == m_Nodes.capacity()) m_Nodes.reserve(std::max<std::size_t>(64, m_Nodes.capacity() * 2));
-  void* memory = m_Memory.Take(sizeof(Node) + Node::CharsFor(key, text) * sizeof(wchar_t));
+  void* memory = m_Memory.Take(sizeof(Node) + Node::CharsFor(key, text, sharesKey) * sizeof(wchar_t));
   const auto index = static_cast<std::uint32_t>(m_Nodes.size() + 1);
-  Node* node = new (memory) Node(*this, parent, index, key, text, image);
+  Node* node = new (memory) Node(*this, parent, index, key, text, image, sharesKey);
   if (keyed) {
     m_ByKey.Insert(look, *node);
     if (ofLastParent) m_LastParentGroup = look.group;

@@ -19,12 +19,19 @@ inline constexpr std::int16_t kImageTemplate = 3;
 
 class Nodes;
 
-// A node and its two texts lie together in the model's memory, each text
-// ended by a NUL (for the platform's calls); a text that ends the key (a
-// folder's or a template's name) is the key's own end.
+// A node and its texts lie together in the model's memory, each text ended
+// by a NUL (for the platform's calls). A key that is its parent's, a "\" and
+// the node's text (a folder's or a template's, as the walker reports them) is
+// kept as the text alone and made whole when asked; a text that otherwise
+// ends the key is the key's own end.
 class Node {
  public:
-  std::wstring_view Key() const { return {Chars(), m_KeySize}; }
+  std::wstring Key() const;  // as given
+  std::size_t KeySize() const { return m_KeySize; }
+  // Whether the key is this one, or begins with these characters, without
+  // regard to case; without making the key.
+  bool KeyIs(std::wstring_view key) const { return key.size() == m_KeySize && KeyBeginsWith(key); }
+  bool KeyBeginsWith(std::wstring_view chars) const;
   std::wstring_view Text() const { return {Chars() + m_TextAt, m_TextSize}; }
   std::int16_t Image() const { return m_Image; }
   void SetImage(std::int16_t image);
@@ -44,14 +51,17 @@ class Node {
  private:
   friend class Nodes;
   // Where the text begins among the characters, and how many characters
-  // the node needs, NULs included.
-  static std::size_t TextAt(std::wstring_view key, std::wstring_view text);
-  static std::size_t CharsFor(std::wstring_view key, std::wstring_view text);
+  // the node needs, NULs included; sharesKey: the key is the parent's, a
+  // "\" and the text.
+  static std::size_t TextAt(std::wstring_view key, std::wstring_view text, bool sharesKey);
+  static std::size_t CharsFor(std::wstring_view key, std::wstring_view text, bool sharesKey);
   // Copies the texts into the characters that follow the node.
   Node(Nodes& owner, Node* parent, std::uint32_t index, std::wstring_view key, std::wstring_view text,
-       std::int16_t image) noexcept;
+       std::int16_t image, bool sharesKey) noexcept;
   const wchar_t* Chars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
   wchar_t* Chars() { return reinterpret_cast<wchar_t*>(this + 1); }
+  // The key kept among the characters (of the first node up that keeps its own).
+  std::wstring_view OwnKey() const { return {Chars(), m_KeySize}; }
 
   Nodes& m_Owner;
   Node* m_Parent;
@@ -61,6 +71,7 @@ class Node {
   std::uint32_t m_TextSize;
   std::int16_t m_Image;
   bool m_Expanded = false;
+  bool m_SharesKey;
 };
 
 // What the view of the tree is told; all calls come after the model changed.
@@ -242,6 +253,7 @@ class Nodes {
   std::vector<Node*> m_Nodes;  // by index
   KeyIndex m_ByKey;
   Node* m_LastParent = nullptr;                          // the walker adds a folder's items one after another
+  std::wstring m_LastParentKey;                          // its key, made once
   std::size_t m_LastParentHash = 0;                      // its key's unfinished hash
   std::uint32_t m_LastParentGroup = KeyIndex::kNoGroup;  // the group of its items' keys, once known
   Node* m_DropHighlight = nullptr;

@@ -278,6 +278,56 @@ TEST(BrowserNodes, KeyAndTextComeBackWholeAndEndedByANulFillAfterFill) {
   EXPECT_EQ(rig.nodes.Find(L"D:\\T\\M1999")->Text(), L"m");
 }
 
+// A key that is its parent's, a "\\" and the text is kept as the text
+// alone: it comes back as given and compares as given (without regard to
+// case) at every level, and one that only looks like it keeps its own.
+TEST(BrowserNodes, AKeyMadeOfItsParentsComesBackAndComparesAsGiven) {
+  struct Case {
+    const wchar_t* relative;
+    const wchar_t* key;
+    const wchar_t* text;
+  };
+  const std::vector<Case> cases = {
+      {L"D:\\T", L"D:\\T\\Sub", L"Sub"},
+      {L"D:\\T\\Sub", L"D:\\T\\Sub\\a.kdr", L"a.kdr"},
+      {L"d:\\t\\sub", L"d:\\t\\sub\\B.kdr", L"B.kdr"},        // the parent's key in another case
+      {L"D:\\T\\Sub", L"D:\\T\\SUB\\c.kdr", L"c.kdr"},        // the key's folder part in another case
+      {L"D:\\T\\Sub", L"D:\\T\\Sub\\D.kdr", L"d.kdr"},        // the text in another case
+      {L"D:\\T\\Sub", L"D:\\T\\Sub\\Deep\\e.kdr", L"e.kdr"},  // a level further down
+      {L"D:\\T\\Sub", L"D:\\T\\Subx.kdr", L"x.kdr"},          // no "\\" after the parent's key
+      {L"D:\\T\\Sub", L"D:\\T\\Sub\\", L""},                  // an empty name
+      {L"D:\\T\\Sub", L"E:\\Other", L"Other"},                // a shortcut's target
+      {L"E:\\Other", L"E:\\Other\\Inner", L"Inner"},
+      {L"E:\\Other\\Inner", L"E:\\Other\\Inner\\f.kdr", L"f.kdr"},
+  };
+  NodesRig rig;
+  rig.nodes.Add(L"D:\\T", L"Templates", 1);
+  for (const Case& c : cases) rig.nodes.Add(c.relative, Relationship::Child, c.key, c.text, 3);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(ToUtf8(c.key));
+    const Node& node = rig.nodes.Item(i + 2);
+    EXPECT_EQ(node.Key(), c.key);
+    EXPECT_EQ(node.Text(), c.text);
+    EXPECT_EQ(rig.nodes.Find(UpperCase(c.key)), &node);
+    EXPECT_TRUE(node.KeyIs(LowerCase(c.key)));
+    const std::wstring key = c.key;
+    for (std::size_t size = 0; size <= key.size(); ++size) {
+      EXPECT_TRUE(node.KeyBeginsWith(UpperCase(key.substr(0, size)))) << size;
+    }
+    // One character other at each place, in the parents' part too.
+    for (std::size_t at = 0; at < key.size(); ++at) {
+      std::wstring other = key;
+      other[at] = other[at] == L'#' ? L'%' : L'#';
+      EXPECT_FALSE(node.KeyIs(other)) << at;
+      EXPECT_FALSE(node.KeyBeginsWith(other.substr(0, at + 1))) << at;
+    }
+    EXPECT_FALSE(node.KeyIs(key + L"x"));
+    EXPECT_FALSE(node.KeyBeginsWith(key + L"x"));
+    EXPECT_EQ(rig.AddFails(L"D:\\T", LowerCase(c.key)), err::kKeyNotUnique);
+  }
+}
+
 TEST(BrowserNodes, ItemOutsideTheTreeFails) {
   NodesRig rig;
   rig.nodes.Add(L"D:\\T", L"T", 1);
