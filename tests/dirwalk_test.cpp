@@ -3,8 +3,11 @@
 // over an in-memory listing, then over real folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 #include "base/Failure.h"
@@ -145,6 +148,60 @@ TEST(DirWalk, FoldersComeDepthFirstBeforeTheirContentsAndFilesInNameOrder) {
   rig.sink.items.clear();
   Walk(rig.walker, DirWalk::kModeFiles, L"R");
   EXPECT_EQ(rig.sink.items, (std::vector<std::string>{"R\\A\\Inner||y.kdr", "R\\A||x.kdr", "R||b.kdr", "R||z.txt"}));
+}
+
+// Names come in order without regard to case (names that differ only in
+// case in the order of their characters), whatever their length, however
+// long a beginning they share and whatever characters they hold.
+TEST(DirWalk, FilesComeInNameOrderWhateverBeginningTheyShareAndCharactersTheyHold) {
+  std::vector<wchar_t> alphabet = {L'a', L'A', L'b', L'B', L'.', L'z', L'0', L'9', L'\u00c4', L'\u00e4', L'\uFFFD'};
+  if constexpr (sizeof(wchar_t) == 4) {
+    // Beyond 16 bits, and values that are no character but a lister may give.
+    for (const std::uint32_t c :
+         {0x1F600u, 0x10FFFFu, 0x1FFFFEu, 0x1FFFFFu, 0x200000u, 0xFFFFFFFEu, 0xFFFFFFFFu, 0x80000000u}) {
+      alphabet.push_back(static_cast<wchar_t>(c));
+    }
+  }
+  const std::map<wchar_t, wchar_t> otherCase = {{L'a', L'A'}, {L'A', L'a'},           {L'b', L'B'},
+                                                {L'B', L'b'}, {L'\u00c4', L'\u00e4'}, {L'\u00e4', L'\u00c4'}};
+  struct Files final : standins::ItemSink {
+    std::vector<std::wstring> names;
+    void ItemFound(const std::wstring&, const std::wstring&, const std::wstring& file) override {
+      names.push_back(file);
+    }
+  };
+  std::mt19937 random(412);
+  auto any = [&] { return alphabet[random() % alphabet.size()]; };
+  for (int folder = 0; folder < 300; ++folder) {
+    SCOPED_TRACE(folder);
+    // A beginning all names share, in either case, then a few characters of their own.
+    std::wstring beginning(random() % 16, L'\0');
+    for (wchar_t& c : beginning) c = any();
+    std::set<std::wstring> names;
+    const std::size_t count = 1 + random() % 40;
+    for (int attempt = 0; attempt < 1000 && names.size() < count; ++attempt) {
+      std::wstring name = beginning;
+      for (wchar_t& c : name) {
+        if (const auto other = otherCase.find(c); other != otherCase.end() && random() % 2) c = other->second;
+      }
+      for (std::size_t more = random() % 6; more > 0; --more) name += any();
+      if (!name.empty()) names.insert(name);
+    }
+    std::vector<std::wstring> expected(names.begin(), names.end());
+    std::shuffle(expected.begin(), expected.end(), random);
+    MemoryLister lister;
+    std::vector<Item> items;
+    for (const std::wstring& name : expected) items.push_back({name, false, false});
+    lister.Add(L"R", 1, items);
+    std::sort(expected.begin(), expected.end(), [](const std::wstring& a, const std::wstring& b) {
+      const std::wstring x = LowerCase(a), y = LowerCase(b);
+      return x != y ? x < y : a < b;
+    });
+    Files files;
+    DirWalk walker(lister, files);
+    Walk(walker, DirWalk::kModeFiles, L"R");
+    EXPECT_EQ(files.names, expected);
+  }
 }
 
 TEST(DirWalk, WithoutRecursionOnlyTheFolderItself) {

@@ -2,8 +2,10 @@
 #include "standins/dirwalk/DirWalk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "base/Failure.h"
 #include "base/ScopeGuard.h"
@@ -112,10 +114,52 @@ bool NameBefore(std::wstring_view a, std::wstring_view b) {
   return a < b;
 }
 
-void SortByName(FolderListing& listing) {
-  std::sort(listing.entries.begin(), listing.entries.end(), [&listing](const FolderEntry& a, const FolderEntry& b) {
-    return NameBefore(listing.NameOf(a), listing.NameOf(b));
+// How many characters all of a folder's names begin with, without regard to
+// case.
+std::size_t SameBeginning(const FolderListing& listing) {
+  if (listing.entries.empty()) return 0;
+  const std::wstring_view first = listing.NameOf(listing.entries.front());
+  std::size_t same = first.size();
+  for (const FolderEntry& entry : listing.entries) {
+    const std::wstring_view name = listing.NameOf(entry);
+    const std::size_t n = std::min(same, name.size());
+    same = 0;
+    while (same < n && (name[same] == first[same] || LowerChar(name[same]) == LowerChar(first[same]))) ++same;
+  }
+  return same;
+}
+
+// The entries in name order. A folder's names mostly share a long beginning,
+// which every comparison would pass over: each name's next three folded
+// characters after it are taken as one number first (a name of a lower
+// number comes first; names of one number are compared whole).
+void SortByName(FolderListing& listing, std::vector<std::pair<std::uint64_t, FolderEntry>>& keyed) {
+  constexpr int kBits = 21;  // a character's order (0: past the end), as Unicode has no more
+  constexpr std::int64_t kLimit = (std::int64_t{1} << kBits) - 1;
+  const std::size_t same = SameBeginning(listing);
+  bool numbered = true;  // false once a character's order does not fit: all names are then compared whole
+  keyed.clear();
+  for (const FolderEntry& entry : listing.entries) {
+    const std::wstring_view name = listing.NameOf(entry);
+    std::uint64_t number = 0;
+    for (std::size_t i = same; i < same + 3; ++i) {
+      std::int64_t order = 0;
+      if (i < name.size()) {
+        order = static_cast<std::int64_t>(LowerChar(name[i])) + 1;
+        if (order <= 0 || order > kLimit) numbered = false;
+      }
+      number = number << kBits | (static_cast<std::uint64_t>(order) & static_cast<std::uint64_t>(kLimit));
+    }
+    keyed.emplace_back(number, entry);
+  }
+  if (!numbered) {
+    for (auto& k : keyed) k.first = 0;
+  }
+  std::sort(keyed.begin(), keyed.end(), [&listing](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return NameBefore(listing.NameOf(a.second), listing.NameOf(b.second));
   });
+  for (std::size_t i = 0; i < keyed.size(); ++i) listing.entries[i] = keyed[i].second;
 }
 
 // Greedy wildcard match of a lower-cased pattern against a name, without
@@ -194,6 +238,7 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
 
   Entered entered;
   std::vector<Frame> stack;
+  std::vector<std::pair<std::uint64_t, FolderEntry>> keyed;  // room for a folder's entries in sorting
   auto enter = [&](std::wstring path, int depth, const Frame* parent, const FolderEntry* entry) {
     Frame frame;
     frame.path = std::move(path);
@@ -215,7 +260,7 @@ void DirWalk::Walk(std::int32_t mode, const std::wstring& pattern, std::wstring&
     auto listing = parent ? m_Lister.ListSubfolder(*parent->listing, *entry, frame.path, entered)
                           : m_Lister.List(frame.path, entered);
     if (!listing) return;  // unreadable, or met again: passed over
-    SortByName(*listing);
+    SortByName(*listing, keyed);
     frame.owned = std::make_unique<FolderListing>(std::move(*listing));
     frame.listing = frame.owned.get();
     if (record) {
