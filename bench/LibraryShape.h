@@ -2,9 +2,11 @@
 // same names natively and under Wine, so that one library on disk serves both.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace kdr::bench {
 
@@ -21,6 +23,15 @@ inline constexpr std::int64_t kFirstScreen = kTemplatesPerFolder;
 // Libraries up to this size are measured kSmallRounds times as often.
 inline constexpr std::int64_t kSmall = 10'000;
 inline constexpr int kSmallRounds = 5;
+
+// The middle of a round's own figures (of the two middle ones, their mean):
+// one slow or one lucky round does not move it.
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t half = values.size() / 2;
+  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
 
 struct LibraryShape {
   std::int64_t templates = 0;

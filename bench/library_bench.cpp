@@ -153,6 +153,9 @@ struct Figures {
   fs::path folder;
   LibraryShape shape;
   double find = 1e300, walks = 1e300, fill = 1e300;
+  // Each round's own ratios: measured seconds apart, they hold while the
+  // machine's speed drifts from one round to the next.
+  std::vector<double> walksPerFind, fillPerFind;
   std::int64_t heapGrowth = 0;
   std::size_t nodes = 0, reports = 0;
 };
@@ -160,7 +163,9 @@ struct Figures {
 int Measure(const std::vector<fs::path>& folders, int repeat) {
   std::vector<Figures> all;
   for (const auto& folder : folders) {
-    Figures f{fs::absolute(folder), {TemplatesOf(folder)}};
+    Figures f;
+    f.folder = fs::absolute(folder);
+    f.shape.templates = TemplatesOf(folder);
     if (f.shape.templates < 0) {
       std::fprintf(stderr, "%s: no library made by 'generate' there\n", folder.c_str());
       return 2;
@@ -173,10 +178,13 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
   for (int round = 0; round < repeat * kSmallRounds; ++round) {
     for (auto& f : all) {
       if (round >= repeat && f.shape.templates > kSmall) continue;
-      f.find = std::min(f.find, Find(f.folder));
-      f.walks = std::min(f.walks, WalksAlone(f.folder));
+      const double find = Find(f.folder), walks = WalksAlone(f.folder);
       const Fill fill = FillTree(f.folder);
+      f.find = std::min(f.find, find);
+      f.walks = std::min(f.walks, walks);
       f.fill = std::min(f.fill, fill.seconds);
+      f.walksPerFind.push_back(walks / find);
+      f.fillPerFind.push_back(fill.seconds / find);
       if (round == 0 || fill.heapGrowth < f.heapGrowth) f.heapGrowth = fill.heapGrowth;
       f.nodes = fill.nodes;
       f.reports = fill.reports;
@@ -188,26 +196,29 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
   for (const auto& f : all) {
     if (f.shape.templates == kFirstScreen) fixed = f.fill;
   }
-  std::printf("%-40s %9s %7s %8s %8s %8s %7s %7s %9s %9s %7s\n", "library (native)", "templates", "folders", "find_s",
-              "walks_s", "fill_s", "walks/f", "fill/f", "fill_us/t", "net_us/t", "memory");
+  std::printf("%-40s %9s %7s %8s %8s %8s %7s %7s %8s %8s %9s %9s %7s\n", "library (native)", "templates", "folders",
+              "find_s", "walks_s", "fill_s", "walks/f", "fill/f", "walks/f~", "fill/f~", "fill_us/t", "net_us/t",
+              "memory");
   double lowest = 1e300, highest = 0;
   for (const auto& f : all) {
     const std::size_t rootKey = 3 + f.folder.filename().string().size();  // "D:\" and the folder's name
     const double bytes = static_cast<double>(KeyAndTextCharacters(f.shape, rootKey)) * sizeof(wchar_t);
     const bool whole = f.nodes == static_cast<std::size_t>(f.shape.FoldersEntered() + f.shape.templates);
     if (f.shape.templates == kFirstScreen) {
-      std::printf("%-40s %9d %7lld %8.3f %8.3f %8.3f %7s %7s %9s %9s %7s  (the fixed cost)\n",
+      std::printf("%-40s %9d %7lld %8.3f %8.3f %8.3f %7s %7s %8s %8s %9s %9s %7s  (the fixed cost)\n",
                   f.folder.filename().c_str(), static_cast<int>(kFirstScreen),
-                  static_cast<long long>(f.shape.FoldersEntered()), f.find, f.walks, f.fill, "-", "-", "-", "-", "-");
+                  static_cast<long long>(f.shape.FoldersEntered()), f.find, f.walks, f.fill, "-", "-", "-", "-", "-",
+                  "-", "-");
       continue;
     }
     const auto templates = static_cast<double>(f.shape.templates);
     const double net = (f.fill - fixed) * 1e6 / (templates - static_cast<double>(kFirstScreen));
     lowest = std::min(lowest, net);
     highest = std::max(highest, net);
-    std::printf("%-40s %9lld %7lld %8.3f %8.3f %8.3f %7.2f %7.2f %9.3f %9.3f %7.2f%s%s\n", f.folder.filename().c_str(),
-                static_cast<long long>(f.shape.templates), static_cast<long long>(f.shape.FoldersEntered()), f.find,
-                f.walks, f.fill, f.walks / f.find, f.fill / f.find, f.fill * 1e6 / templates, net,
+    std::printf("%-40s %9lld %7lld %8.3f %8.3f %8.3f %7.2f %7.2f %8.2f %8.2f %9.3f %9.3f %7.2f%s%s\n",
+                f.folder.filename().c_str(), static_cast<long long>(f.shape.templates),
+                static_cast<long long>(f.shape.FoldersEntered()), f.find, f.walks, f.fill, f.walks / f.find,
+                f.fill / f.find, Median(f.walksPerFind), Median(f.fillPerFind), f.fill * 1e6 / templates, net,
                 static_cast<double>(f.heapGrowth) / bytes, whole ? "" : "  (nodes missing)",
                 f.reports == 0 ? "" : "  (failures reported)");
   }
@@ -217,7 +228,8 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
       "PopulateTreeView over the walker stand-in (net: what a "
       "template adds beyond the fixed cost); memory: heap growth with the filled tree over the bytes of the nodes' "
       "keys and texts; best "
-      "of each over the repeats.\n");
+      "of each over the repeats; walks/f~ and fill/f~: the middle of the rounds' own ratios, each round's measures "
+      "taken seconds apart.\n");
   return 0;
 }
 

@@ -290,6 +290,9 @@ struct Figures {
   std::wstring library;
   Tally tally;
   double listing = 1e300, walks = 1e300, activate = 1e300;
+  // Each round's own ratios: measured seconds apart, they hold while the
+  // machine's speed drifts from one round to the next.
+  std::vector<double> walksPerListing, openPerListing;
   std::int64_t items = 0, heapGrowth = 0;
   bool shown = true;
   bool ofShortcuts = false;  // not counted in how flat the cost per template is
@@ -326,13 +329,17 @@ std::vector<Figures> Measure(const std::vector<std::wstring>& libraries, const s
       Tally tally;
       double t = Now();
       ListBare(f.library, tally);
-      f.listing = std::min(f.listing, Now() - t);
+      const double listing = Now() - t;
       t = Now();
       f.items = WalkAlone(f.library);
-      f.walks = std::min(f.walks, Now() - t);
+      const double walks = Now() - t;
       const Opening opening = Activate(window.get(), f.library);
       f.shown = f.shown && opening.shown;
+      f.listing = std::min(f.listing, listing);
+      f.walks = std::min(f.walks, walks);
       f.activate = std::min(f.activate, opening.seconds);
+      f.walksPerListing.push_back(walks / listing);
+      f.openPerListing.push_back(opening.seconds / listing);
       if (round == 0 || opening.heapGrowth < f.heapGrowth) f.heapGrowth = opening.heapGrowth;
     }
   }
@@ -352,15 +359,16 @@ void Print(const std::vector<Figures>& all) {
   for (const auto& f : all) {
     if (f.tally.templates == kFirstScreen) fixed = f.activate;
   }
-  std::printf("%-26s %9s %7s %9s %8s %8s %7s %7s %9s %9s %7s\n", "library (under Wine)", "templates", "folders",
-              "listing_s", "walks_s", "open_s", "walks/l", "open/l", "open_us/t", "net_us/t", "memory");
+  std::printf("%-26s %9s %7s %9s %8s %8s %7s %7s %8s %8s %9s %9s %7s\n", "library (under Wine)", "templates", "folders",
+              "listing_s", "walks_s", "open_s", "walks/l", "open/l", "walks/l~", "open/l~", "open_us/t", "net_us/t",
+              "memory");
   double lowest = 1e300, highest = 0;
   for (const auto& f : all) {
     const char* note = f.shown ? "" : "  (the dialog never showed)";
     if (f.tally.templates == kFirstScreen) {
-      std::printf("%-26s %9d %7lld %9.3f %8.3f %8.3f %7s %7s %9s %9s %7s  (the fixed cost)%s\n",
+      std::printf("%-26s %9d %7lld %9.3f %8.3f %8.3f %7s %7s %8s %8s %9s %9s %7s  (the fixed cost)%s\n",
                   NameOf(f.library).c_str(), static_cast<int>(kFirstScreen), static_cast<long long>(f.tally.folders),
-                  f.listing, f.walks, f.activate, "-", "-", "-", "-", "-", note);
+                  f.listing, f.walks, f.activate, "-", "-", "-", "-", "-", "-", "-", note);
       continue;
     }
     const auto templates = static_cast<double>(f.tally.templates);
@@ -370,17 +378,19 @@ void Print(const std::vector<Figures>& all) {
       highest = std::max(highest, net);
     }
     const double bytes = static_cast<double>(f.tally.keyTextChars) * sizeof(wchar_t);
-    std::printf("%-26s %9lld %7lld %9.3f %8.3f %8.3f %7.2f %7.2f %9.2f %9.2f %7.2f%s\n", NameOf(f.library).c_str(),
-                static_cast<long long>(f.tally.templates), static_cast<long long>(f.tally.folders), f.listing, f.walks,
-                f.activate, f.walks / f.listing, f.activate / f.listing, f.activate * 1e6 / templates, net,
-                static_cast<double>(f.heapGrowth) / bytes, note);
+    std::printf("%-26s %9lld %7lld %9.3f %8.3f %8.3f %7.2f %7.2f %8.2f %8.2f %9.2f %9.2f %7.2f%s\n",
+                NameOf(f.library).c_str(), static_cast<long long>(f.tally.templates),
+                static_cast<long long>(f.tally.folders), f.listing, f.walks, f.activate, f.walks / f.listing,
+                f.activate / f.listing, Median(f.walksPerListing), Median(f.openPerListing),
+                f.activate * 1e6 / templates, net, static_cast<double>(f.heapGrowth) / bytes, note);
   }
   if (highest > 0) std::printf("cost per template (net), highest over lowest: %.2f\n", highest / lowest);
   std::printf(
       "listing: FindFirstFileExW/FindNextFileW; walks: the walker stand-in's pair of walks; open: Activate to "
       "the dialog shown and painted (net: what a template adds beyond the fixed cost); memory: heap growth at that "
       "point over the "
-      "bytes of the nodes' keys and texts; best of each over the repeats.\n");
+      "bytes of the nodes' keys and texts; best of each over the repeats; walks/l~ and open/l~: the middle of the "
+      "rounds' own ratios, each round's measures taken seconds apart.\n");
 }
 
 int Run(int argc, wchar_t** argv) {
