@@ -57,11 +57,11 @@ void TemplateBrowser::Refill(const std::function<void()>& fill) {
   };
   std::vector<OpenFolder> open;
   for (Node& node : m_Nodes) {
-    if (node.Expanded() && !node.Key().empty()) open.push_back({std::wstring(node.Key()), node.Image()});
+    if (node.Expanded() && node.KeySize() != 0) open.push_back({node.Key(), node.Image()});
   }
-  const std::wstring current(m_CurrentNode ? m_CurrentNode->Key() : std::wstring_view());
+  const std::wstring current = m_CurrentNode ? m_CurrentNode->Key() : std::wstring();
   const Node* const highlight = m_Nodes.DropHighlight();
-  const std::wstring highlighted(highlight ? highlight->Key() : std::wstring_view());
+  const std::wstring highlighted = highlight ? highlight->Key() : std::wstring();
   m_CurrentNode = nullptr;
   m_Nodes.Clear();
 

@@ -255,12 +255,12 @@ void FFileNew::cmdOK_Click() {
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
     HideTheForm();  // the dialog goes before the document comes
     const auto documents = App().Documents();
-    Require(documents.get()).Add(std::wstring(Current().Key()));
+    Require(documents.get()).Add(Current().Key());
     {
       const auto followUp = App().FollowUpObject();
       Require(followUp.get()).FollowUp();
     }
-    SetLastTempateUsed(std::wstring(Current().Key()));
+    SetLastTempateUsed(Current().Key());
     App().SetDialogDismissed(true);
     HideTheForm();
     // The host may have closed the dialog from inside a call above.
@@ -276,7 +276,7 @@ void FFileNew::cmdSetAsDefault_Click() {
     auto& current = Current();
     const browser::Node& root = GetRootNode(current);
     const std::wstring source(current.Key());
-    const std::wstring target = std::wstring(root.Key()) + std::wstring(kNormalTemplate);
+    const std::wstring target = root.Key() + std::wstring(kNormalTemplate);
     m_Ctx.files.CopyFile(source, target);
   });
 }
