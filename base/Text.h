@@ -35,15 +35,19 @@ inline wchar_t UpperChar(wchar_t c) {
 }
 std::wstring LowerCase(std::wstring_view text);
 std::wstring UpperCase(std::wstring_view text);
+// Whether two texts are the same without regard to case; makes no string
+// (keys and names are compared so by the thousand).
+inline bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && LowerChar(a[i]) != LowerChar(b[i])) return false;
+  }
+  return true;
+}
 // Whether the text ends with the tail, without regard to case; makes no
 // string (it runs for every name a folder holds).
 inline bool EndsWithNoCase(std::wstring_view text, std::wstring_view tail) {
-  if (text.size() < tail.size()) return false;
-  text.remove_prefix(text.size() - tail.size());
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    if (text[i] != tail[i] && LowerChar(text[i]) != LowerChar(tail[i])) return false;
-  }
-  return true;
+  return text.size() >= tail.size() && EqualsNoCase(text.substr(text.size() - tail.size()), tail);
 }
 
 // The last n characters (the whole text when it is shorter).

@@ -24,18 +24,6 @@ namespace {
 
 // ---- Node -------------------------------------------------------------------
 
-namespace {
-
-bool SameKey(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && LowerChar(a[i]) != LowerChar(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 // A text that the key ends with is kept as the key's end, NUL and all.
 std::size_t Node::TextAt(std::wstring_view key, std::wstring_view text, bool sharesKey) {
   if (sharesKey) return 0;
@@ -68,7 +56,13 @@ Node::Node(Nodes& owner, Node* parent, std::uint32_t index, std::wstring_view ke
 }
 
 std::wstring Node::Key() const {
-  std::wstring key(m_KeySize, L'\0');
+  std::wstring key;
+  KeyInto(key);
+  return key;
+}
+
+void Node::KeyInto(std::wstring& key) const {
+  key.resize(m_KeySize);
   std::size_t end = key.size();
   const Node* node = this;
   for (; node->m_SharesKey; node = node->m_Parent) {
@@ -78,7 +72,6 @@ std::wstring Node::Key() const {
     key[--end] = L'\\';
   }
   node->OwnKey().copy(key.data(), end);
-  return key;
 }
 
 bool Node::KeyBeginsWith(std::wstring_view chars) const {
@@ -88,12 +81,13 @@ bool Node::KeyBeginsWith(std::wstring_view chars) const {
     // The parent's key, a "\" and the text: what chars has of the last two.
     const std::size_t above = node->m_KeySize - node->m_TextSize - 1;
     if (chars.size() <= above) continue;
-    if (chars[above] != L'\\' || !SameKey(chars.substr(above + 1), node->Text().substr(0, chars.size() - above - 1))) {
+    if (chars[above] != L'\\' ||
+        !EqualsNoCase(chars.substr(above + 1), node->Text().substr(0, chars.size() - above - 1))) {
       return false;
     }
     chars = chars.substr(0, above);
   }
-  return SameKey(chars, node->OwnKey().substr(0, chars.size()));
+  return EqualsNoCase(chars, node->OwnKey().substr(0, chars.size()));
 }
 
 void Node::SetImage(std::int16_t image) {
@@ -141,8 +135,8 @@ Node& Nodes::Add(std::wstring_view relative, Relationship relationship, std::wst
     const KeyIndex::Look parent = relative.empty() ? KeyIndex::Look() : LookUp(relative);
     if (!parent.found) ElementNotFound();
     m_LastParent = parent.found;
-    m_LastParentKey = m_LastParent->Key();
-    m_LastParentHash = parent.keyState;  // the key's, as case is folded
+    m_LastParent->KeyInto(m_LastParentKey);  // in the room the last one left
+    m_LastParentHash = parent.keyState;      // the key's, as case is folded
     m_LastParentGroup = KeyIndex::kNoGroup;
   }
   return Insert(m_LastParent, key, text, image);

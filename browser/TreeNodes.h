@@ -26,7 +26,8 @@ class Nodes;
 // ends the key is the key's own end.
 class Node {
  public:
-  std::wstring Key() const;  // as given
+  std::wstring Key() const;               // as given
+  void KeyInto(std::wstring& key) const;  // the same, in the room key has
   std::size_t KeySize() const { return m_KeySize; }
   // Whether the key is this one, or begins with these characters, without
   // regard to case; without making the key.
