@@ -45,8 +45,11 @@ log() { { echo "== $(date '+%F %T') $*"; cat "$tmp/err"; } >>"$KDR_WINE_LOG"; }
 # A crash inside the program ends it with the exception's code (and a
 # backtrace on stderr). Wine itself (8.0, 32-bit) now and then dies of SIGSEGV
 # while ending a process whose second thread is still starting, such as
-# gtest's watcher of thread-local values: such a run says nothing about the
-# program, so it is run again (twice at most), and the retry is logged.
+# gtest's watcher of thread-local values; and once, in a prefix made a moment
+# before, a test program ended with an error having written nothing at all
+# (a test program writes its first line before anything else). Such a run
+# says nothing about the program, so it is run again (twice at most), and the
+# retry is logged.
 attempt=1
 while :; do
   wine "$@" >"$tmp/out" 2>"$tmp/err" </dev/null &
@@ -54,8 +57,10 @@ while :; do
   status=0
   wait "$pid" || status=$?
   pid=
-  if [ "$status" -eq 139 ] && [ "$attempt" -lt 3 ]; then
-    log "$* (attempt $attempt: Wine died of SIGSEGV; running it again)"
+  silent=0
+  [ "$status" -ne 0 ] && [ ! -s "$tmp/out" ] && [ ! -s "$tmp/err" ] && silent=1
+  if { [ "$status" -eq 139 ] || [ "$silent" -eq 1 ]; } && [ "$attempt" -lt 3 ]; then
+    log "$* (attempt $attempt: exit $status$([ "$silent" -eq 1 ] && echo ' with no output at all'); running it again)"
     attempt=$((attempt + 1))
     continue
   fi
