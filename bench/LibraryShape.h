@@ -33,6 +33,20 @@ inline double Median(std::vector<double> values) {
   return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
+// What a template adds beyond the fixed cost, in microseconds, from a
+// library's time in each round and the fixed cost's in the same round (a
+// library measured in fewer rounds than the fixed cost is measured in the
+// first ones): the middle of the rounds' own, which neither the number of
+// rounds nor the machine's drift between them moves as they move the best.
+inline double MiddleNet(const std::vector<double>& seconds, const std::vector<double>& fixedSeconds,
+                        std::int64_t templates) {
+  std::vector<double> nets;
+  for (std::size_t round = 0; round < seconds.size() && round < fixedSeconds.size(); ++round) {
+    nets.push_back((seconds[round] - fixedSeconds[round]) * 1e6 / static_cast<double>(templates - kFirstScreen));
+  }
+  return Median(nets);
+}
+
 struct LibraryShape {
   std::int64_t templates = 0;
 

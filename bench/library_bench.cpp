@@ -156,6 +156,7 @@ struct Figures {
   // Each round's own ratios: measured seconds apart, they hold while the
   // machine's speed drifts from one round to the next.
   std::vector<double> walksPerFind, fillPerFind;
+  std::vector<double> fills;  // each round's, for the rounds' own net cost
   std::int64_t heapGrowth = 0;
   std::size_t nodes = 0, reports = 0;
 };
@@ -185,6 +186,7 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
       f.fill = std::min(f.fill, fill.seconds);
       f.walksPerFind.push_back(walks / find);
       f.fillPerFind.push_back(fill.seconds / find);
+      f.fills.push_back(fill.seconds);
       if (round == 0 || fill.heapGrowth < f.heapGrowth) f.heapGrowth = fill.heapGrowth;
       f.nodes = fill.nodes;
       f.reports = fill.reports;
@@ -193,43 +195,53 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
   // What the fill costs whatever the number of templates: that of the
   // library the Windows side takes for its fixed cost, when one was measured.
   double fixed = 0;
+  const std::vector<double>* fixedFills = nullptr;
   for (const auto& f : all) {
-    if (f.shape.templates == kFirstScreen) fixed = f.fill;
+    if (f.shape.templates == kFirstScreen) {
+      fixed = f.fill;
+      fixedFills = &f.fills;
+    }
   }
-  std::printf("%-40s %9s %7s %8s %8s %8s %7s %7s %8s %8s %9s %9s %7s\n", "library (native)", "templates", "folders",
+  std::printf("%-40s %9s %7s %8s %8s %8s %7s %7s %8s %8s %9s %9s %9s %7s\n", "library (native)", "templates", "folders",
               "find_s", "walks_s", "fill_s", "walks/f", "fill/f", "walks/f~", "fill/f~", "fill_us/t", "net_us/t",
-              "memory");
-  double lowest = 1e300, highest = 0;
+              "net_us/t~", "memory");
+  double lowest = 1e300, highest = 0, lowestMiddle = 1e300, highestMiddle = 0;
   for (const auto& f : all) {
     const std::size_t rootKey = 3 + f.folder.filename().string().size();  // "D:\" and the folder's name
     const double bytes = static_cast<double>(KeyAndTextCharacters(f.shape, rootKey)) * sizeof(wchar_t);
     const bool whole = f.nodes == static_cast<std::size_t>(f.shape.FoldersEntered() + f.shape.templates);
     if (f.shape.templates == kFirstScreen) {
-      std::printf("%-40s %9d %7lld %8.3f %8.3f %8.3f %7s %7s %8s %8s %9s %9s %7s  (the fixed cost)\n",
+      std::printf("%-40s %9d %7lld %8.3f %8.3f %8.3f %7s %7s %8s %8s %9s %9s %9s %7s  (the fixed cost)\n",
                   f.folder.filename().c_str(), static_cast<int>(kFirstScreen),
                   static_cast<long long>(f.shape.FoldersEntered()), f.find, f.walks, f.fill, "-", "-", "-", "-", "-",
-                  "-", "-");
+                  "-", "-", "-");
       continue;
     }
     const auto templates = static_cast<double>(f.shape.templates);
     const double net = (f.fill - fixed) * 1e6 / (templates - static_cast<double>(kFirstScreen));
     lowest = std::min(lowest, net);
     highest = std::max(highest, net);
-    std::printf("%-40s %9lld %7lld %8.3f %8.3f %8.3f %7.2f %7.2f %8.2f %8.2f %9.3f %9.3f %7.2f%s%s\n",
+    const double middle = fixedFills ? MiddleNet(f.fills, *fixedFills, f.shape.templates) : 0;
+    lowestMiddle = std::min(lowestMiddle, middle);
+    highestMiddle = std::max(highestMiddle, middle);
+    std::printf("%-40s %9lld %7lld %8.3f %8.3f %8.3f %7.2f %7.2f %8.2f %8.2f %9.3f %9.3f %9.3f %7.2f%s%s\n",
                 f.folder.filename().c_str(), static_cast<long long>(f.shape.templates),
                 static_cast<long long>(f.shape.FoldersEntered()), f.find, f.walks, f.fill, f.walks / f.find,
-                f.fill / f.find, Median(f.walksPerFind), Median(f.fillPerFind), f.fill * 1e6 / templates, net,
+                f.fill / f.find, Median(f.walksPerFind), Median(f.fillPerFind), f.fill * 1e6 / templates, net, middle,
                 static_cast<double>(f.heapGrowth) / bytes, whole ? "" : "  (nodes missing)",
                 f.reports == 0 ? "" : "  (failures reported)");
   }
-  if (highest > 0) std::printf("cost per template (net), highest over lowest: %.2f\n", highest / lowest);
+  if (highest > 0) {
+    std::printf("cost per template (net), highest over lowest: %.2f; of the rounds' own (net~): %.2f\n",
+                highest / lowest, lowestMiddle > 0 ? highestMiddle / lowestMiddle : 0.0);
+  }
   std::printf(
       "find: GNU find over the folder; walks: the walker stand-in's pair of walks alone; fill: the browser's "
       "PopulateTreeView over the walker stand-in (net: what a "
       "template adds beyond the fixed cost); memory: heap growth with the filled tree over the bytes of the nodes' "
       "keys and texts; best "
       "of each over the repeats; walks/f~ and fill/f~: the middle of the rounds' own ratios, each round's measures "
-      "taken seconds apart.\n");
+      "taken seconds apart; net~: the middle of the rounds' own net cost, each with the fixed cost of its round.\n");
   return 0;
 }
 

@@ -293,6 +293,7 @@ struct Figures {
   // Each round's own ratios: measured seconds apart, they hold while the
   // machine's speed drifts from one round to the next.
   std::vector<double> walksPerListing, openPerListing;
+  std::vector<double> opens;  // each round's, for the rounds' own net cost
   std::int64_t items = 0, heapGrowth = 0;
   bool shown = true;
   bool ofShortcuts = false;  // not counted in how flat the cost per template is
@@ -340,6 +341,7 @@ std::vector<Figures> Measure(const std::vector<std::wstring>& libraries, const s
       f.activate = std::min(f.activate, opening.seconds);
       f.walksPerListing.push_back(walks / listing);
       f.openPerListing.push_back(opening.seconds / listing);
+      f.opens.push_back(opening.seconds);
       if (round == 0 || opening.heapGrowth < f.heapGrowth) f.heapGrowth = opening.heapGrowth;
     }
   }
@@ -356,41 +358,52 @@ void Print(const std::vector<Figures>& all) {
   // of the smallest library whose first screen is full, when one was
   // measured.
   double fixed = 0;
+  const std::vector<double>* fixedOpens = nullptr;
   for (const auto& f : all) {
-    if (f.tally.templates == kFirstScreen) fixed = f.activate;
+    if (f.tally.templates == kFirstScreen) {
+      fixed = f.activate;
+      fixedOpens = &f.opens;
+    }
   }
-  std::printf("%-26s %9s %7s %9s %8s %8s %7s %7s %8s %8s %9s %9s %7s\n", "library (under Wine)", "templates", "folders",
-              "listing_s", "walks_s", "open_s", "walks/l", "open/l", "walks/l~", "open/l~", "open_us/t", "net_us/t",
-              "memory");
-  double lowest = 1e300, highest = 0;
+  std::printf("%-26s %9s %7s %9s %8s %8s %7s %7s %8s %8s %9s %9s %9s %7s\n", "library (under Wine)", "templates",
+              "folders", "listing_s", "walks_s", "open_s", "walks/l", "open/l", "walks/l~", "open/l~", "open_us/t",
+              "net_us/t", "net_us/t~", "memory");
+  double lowest = 1e300, highest = 0, lowestMiddle = 1e300, highestMiddle = 0;
   for (const auto& f : all) {
     const char* note = f.shown ? "" : "  (the dialog never showed)";
     if (f.tally.templates == kFirstScreen) {
-      std::printf("%-26s %9d %7lld %9.3f %8.3f %8.3f %7s %7s %8s %8s %9s %9s %7s  (the fixed cost)%s\n",
+      std::printf("%-26s %9d %7lld %9.3f %8.3f %8.3f %7s %7s %8s %8s %9s %9s %9s %7s  (the fixed cost)%s\n",
                   NameOf(f.library).c_str(), static_cast<int>(kFirstScreen), static_cast<long long>(f.tally.folders),
-                  f.listing, f.walks, f.activate, "-", "-", "-", "-", "-", "-", "-", note);
+                  f.listing, f.walks, f.activate, "-", "-", "-", "-", "-", "-", "-", "-", note);
       continue;
     }
     const auto templates = static_cast<double>(f.tally.templates);
     const double net = (f.activate - fixed) * 1e6 / (templates - static_cast<double>(kFirstScreen));
+    const double middle = fixedOpens ? MiddleNet(f.opens, *fixedOpens, f.tally.templates) : 0;
     if (!f.ofShortcuts) {
       lowest = std::min(lowest, net);
       highest = std::max(highest, net);
+      lowestMiddle = std::min(lowestMiddle, middle);
+      highestMiddle = std::max(highestMiddle, middle);
     }
     const double bytes = static_cast<double>(f.tally.keyTextChars) * sizeof(wchar_t);
-    std::printf("%-26s %9lld %7lld %9.3f %8.3f %8.3f %7.2f %7.2f %8.2f %8.2f %9.2f %9.2f %7.2f%s\n",
+    std::printf("%-26s %9lld %7lld %9.3f %8.3f %8.3f %7.2f %7.2f %8.2f %8.2f %9.2f %9.2f %9.2f %7.2f%s\n",
                 NameOf(f.library).c_str(), static_cast<long long>(f.tally.templates),
                 static_cast<long long>(f.tally.folders), f.listing, f.walks, f.activate, f.walks / f.listing,
                 f.activate / f.listing, Median(f.walksPerListing), Median(f.openPerListing),
-                f.activate * 1e6 / templates, net, static_cast<double>(f.heapGrowth) / bytes, note);
+                f.activate * 1e6 / templates, net, middle, static_cast<double>(f.heapGrowth) / bytes, note);
   }
-  if (highest > 0) std::printf("cost per template (net), highest over lowest: %.2f\n", highest / lowest);
+  if (highest > 0) {
+    std::printf("cost per template (net), highest over lowest: %.2f; of the rounds' own (net~): %.2f\n",
+                highest / lowest, lowestMiddle > 0 ? highestMiddle / lowestMiddle : 0.0);
+  }
   std::printf(
       "listing: FindFirstFileExW/FindNextFileW; walks: the walker stand-in's pair of walks; open: Activate to "
       "the dialog shown and painted (net: what a template adds beyond the fixed cost); memory: heap growth at that "
       "point over the "
       "bytes of the nodes' keys and texts; best of each over the repeats; walks/l~ and open/l~: the middle of the "
-      "rounds' own ratios, each round's measures taken seconds apart.\n");
+      "rounds' own ratios, each round's measures taken seconds apart; net~: the middle of the rounds' own net cost, "
+      "each with the fixed cost of its round.\n");
 }
 
 int Run(int argc, wchar_t** argv) {
