@@ -583,6 +583,21 @@ TEST(DirWalkNative, ShortcutsToFoldersAreFolderNamesAndOthersFileNames) {
                                                       "D:\\R||Gone.lnk", "D:\\R||plain.lnk"}));
 }
 
+// Names are read as UTF-8: one beyond ASCII comes as its characters, and
+// its folder is entered like any other.
+TEST(DirWalkNative, NamesBeyondAsciiComeAsTheirCharacters) {
+  NativeWalkRig rig;
+  // The execution character set is UTF-8: these are the names' bytes.
+  const std::string folder = "Gr\u00f6\u00dfe", inside = "\u00dcbersicht.kdr", file = "\u65e5\u672c.kdr";
+  rig.temp.File("R/" + folder + "/" + inside);
+  rig.temp.File("R/" + file);
+  rig.temp.File("R/plain.kdr");
+  Walk(rig.walker, DirWalk::kModeFolders, L"D:\\R");
+  Walk(rig.walker, DirWalk::kModeFiles, L"D:\\R");
+  EXPECT_EQ(rig.sink.items, (std::vector<std::string>{"D:\\R|" + folder + "|", "D:\\R\\" + folder + "||" + inside,
+                                                      "D:\\R||plain.kdr", "D:\\R||" + file}));
+}
+
 TEST(DirWalkNative, AnUnreadableFolderIsPassedOver) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   NativeWalkRig rig;

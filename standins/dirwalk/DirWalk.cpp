@@ -122,6 +122,9 @@ std::size_t SameBeginning(const FolderListing& listing) {
   std::size_t same = first.size();
   for (const FolderEntry& entry : listing.entries) {
     const std::wstring_view name = listing.NameOf(entry);
+    // Mostly the very same characters: compared at once, one by one only
+    // where they are not.
+    if (name.size() >= same && name.compare(0, same, first.substr(0, same)) == 0) continue;
     const std::size_t n = std::min(same, name.size());
     same = 0;
     while (same < n && (name[same] == first[same] || LowerChar(name[same]) == LowerChar(first[same]))) ++same;

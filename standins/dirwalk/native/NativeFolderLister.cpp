@@ -37,14 +37,16 @@ bool Settled(const struct stat& info) {
 
 // The name as the component's text (UTF-8 taken as such), into out.
 void AsText(std::string_view raw, std::wstring& out) {
-  out.clear();
-  for (const char c : raw) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      out = FromUtf8(raw);
-      return;
-    }
-    out += static_cast<wchar_t>(c);
+  // Mostly ASCII: every byte widened in one pass the compiler vectorises,
+  // and the name decoded afresh only when one was not.
+  out.resize(raw.size());
+  unsigned char any = 0;
+  for (std::size_t at = 0; at < raw.size(); ++at) {
+    const auto c = static_cast<unsigned char>(raw[at]);
+    any |= c;
+    out[at] = static_cast<wchar_t>(c);
   }
+  if (any >= 0x80) out = FromUtf8(raw);
 }
 
 constexpr std::size_t kReadSize = 32 * 1024;  // of entries at a time
@@ -60,11 +62,12 @@ struct WalkedFolder {
 
 NativeFolderLister::NativeFolderLister(const native::NativePathMap& paths) : m_Paths(paths), m_Read(kReadSize) {}
 
-bool NativeFolderLister::IsFolderShortcut(const std::string& file, std::wstring_view name) {
+bool NativeFolderLister::IsFolderShortcut(const std::string& path, const char* raw, std::wstring_view name) {
+  // Told by the name first: the file's path is made only for a shortcut.
   if (!EndsWithNoCase(name, L".lnk")) return false;
   bool result = false;
   IgnoringFailure([&] {
-    const auto link = native::ReadStandInShortcut(file);
+    const auto link = native::ReadStandInShortcut(path + "/" + raw);
     if (!link) return;
     const auto target = m_Paths.ToNative(*link);
     std::error_code ec;
@@ -157,7 +160,7 @@ std::optional<FolderListing> NativeFolderLister::ListAt(int base, const std::str
       }
       if (type != DT_DIR && type != DT_REG) continue;
       AsText(raw, m_Name);
-      const bool shortcut = type == DT_REG && IsFolderShortcut(path + "/" + found->d_name, m_Name);
+      const bool shortcut = type == DT_REG && IsFolderShortcut(path, found->d_name, m_Name);
       FolderEntry& entry = listing.Add(m_Name, type == DT_DIR, shortcut);
       if (facts) listing.SetFacts(entry, *facts);
     }

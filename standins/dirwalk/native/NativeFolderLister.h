@@ -37,7 +37,8 @@ class NativeFolderLister final : public FolderLister {
   std::optional<FolderListing> ListAt(int base, const std::string& relative, const std::string& path,
                                       const FolderFacts* admitted, Admission& admission,
                                       const std::shared_ptr<const void>& walked);
-  bool IsFolderShortcut(const std::string& file, std::wstring_view name);
+  // The file raw (its name as read, name as text) in the folder at path.
+  bool IsFolderShortcut(const std::string& path, const char* raw, std::wstring_view name);
 
   const native::NativePathMap& m_Paths;
   std::vector<char> m_Read;  // the directory read's buffer
