@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -33,18 +34,42 @@ inline double Median(std::vector<double> values) {
   return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
-// What a template adds beyond the fixed cost, in microseconds, from a
-// library's time in each round and the fixed cost's in the same round (a
-// library measured in fewer rounds than the fixed cost is measured in the
-// first ones): the middle of the rounds' own, which neither the number of
-// rounds nor the machine's drift between them moves as they move the best.
+// What a template adds beyond the fixed cost, in microseconds.
+inline double NetMicroseconds(double seconds, double fixedSeconds, std::int64_t templates) {
+  return (seconds - fixedSeconds) * 1e6 / static_cast<double>(templates - kFirstScreen);
+}
+
+// The same from a library's time in each round and the fixed cost's in the
+// same round (a library measured in fewer rounds than the fixed cost is
+// measured in the first ones): the middle of the rounds' own, which neither
+// the number of rounds nor the machine's drift between them moves as they
+// move the best.
 inline double MiddleNet(const std::vector<double>& seconds, const std::vector<double>& fixedSeconds,
                         std::int64_t templates) {
   std::vector<double> nets;
   for (std::size_t round = 0; round < seconds.size() && round < fixedSeconds.size(); ++round) {
-    nets.push_back((seconds[round] - fixedSeconds[round]) * 1e6 / static_cast<double>(templates - kFirstScreen));
+    nets.push_back(NetMicroseconds(seconds[round], fixedSeconds[round], templates));
   }
   return Median(nets);
+}
+
+// How flat a cost is over the libraries: the highest over the lowest.
+struct Spread {
+  double lowest = 1e300, highest = 0;
+  void Add(double cost) {
+    lowest = std::min(lowest, cost);
+    highest = std::max(highest, cost);
+  }
+  double Ratio() const { return lowest > 0 && highest > 0 ? highest / lowest : 0.0; }
+};
+
+// The last line of both tables: how flat the cost per template is, of the
+// best times and of the rounds' own.
+inline void PrintFlat(const Spread& best, const Spread& middle) {
+  if (best.highest > 0) {
+    std::printf("cost per template (net), highest over lowest: %.2f; of the rounds' own (net~): %.2f\n", best.Ratio(),
+                middle.Ratio());
+  }
 }
 
 struct LibraryShape {

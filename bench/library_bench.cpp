@@ -205,7 +205,7 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
   std::printf("%-40s %9s %7s %8s %8s %8s %7s %7s %8s %8s %9s %9s %9s %7s\n", "library (native)", "templates", "folders",
               "find_s", "walks_s", "fill_s", "walks/f", "fill/f", "walks/f~", "fill/f~", "fill_us/t", "net_us/t",
               "net_us/t~", "memory");
-  double lowest = 1e300, highest = 0, lowestMiddle = 1e300, highestMiddle = 0;
+  Spread best, middles;
   for (const auto& f : all) {
     const std::size_t rootKey = 3 + f.folder.filename().string().size();  // "D:\" and the folder's name
     const double bytes = static_cast<double>(KeyAndTextCharacters(f.shape, rootKey)) * sizeof(wchar_t);
@@ -218,12 +218,10 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
       continue;
     }
     const auto templates = static_cast<double>(f.shape.templates);
-    const double net = (f.fill - fixed) * 1e6 / (templates - static_cast<double>(kFirstScreen));
-    lowest = std::min(lowest, net);
-    highest = std::max(highest, net);
+    const double net = NetMicroseconds(f.fill, fixed, f.shape.templates);
+    best.Add(net);
     const double middle = fixedFills ? MiddleNet(f.fills, *fixedFills, f.shape.templates) : 0;
-    lowestMiddle = std::min(lowestMiddle, middle);
-    highestMiddle = std::max(highestMiddle, middle);
+    middles.Add(middle);
     std::printf("%-40s %9lld %7lld %8.3f %8.3f %8.3f %7.2f %7.2f %8.2f %8.2f %9.3f %9.3f %9.3f %7.2f%s%s\n",
                 f.folder.filename().c_str(), static_cast<long long>(f.shape.templates),
                 static_cast<long long>(f.shape.FoldersEntered()), f.find, f.walks, f.fill, f.walks / f.find,
@@ -231,10 +229,7 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
                 static_cast<double>(f.heapGrowth) / bytes, whole ? "" : "  (nodes missing)",
                 f.reports == 0 ? "" : "  (failures reported)");
   }
-  if (highest > 0) {
-    std::printf("cost per template (net), highest over lowest: %.2f; of the rounds' own (net~): %.2f\n",
-                highest / lowest, lowestMiddle > 0 ? highestMiddle / lowestMiddle : 0.0);
-  }
+  PrintFlat(best, middles);
   std::printf(
       "find: GNU find over the folder; walks: the walker stand-in's pair of walks alone; fill: the browser's "
       "PopulateTreeView over the walker stand-in (net: what a "

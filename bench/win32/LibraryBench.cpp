@@ -368,7 +368,7 @@ void Print(const std::vector<Figures>& all) {
   std::printf("%-26s %9s %7s %9s %8s %8s %7s %7s %8s %8s %9s %9s %9s %7s\n", "library (under Wine)", "templates",
               "folders", "listing_s", "walks_s", "open_s", "walks/l", "open/l", "walks/l~", "open/l~", "open_us/t",
               "net_us/t", "net_us/t~", "memory");
-  double lowest = 1e300, highest = 0, lowestMiddle = 1e300, highestMiddle = 0;
+  Spread best, middles;
   for (const auto& f : all) {
     const char* note = f.shown ? "" : "  (the dialog never showed)";
     if (f.tally.templates == kFirstScreen) {
@@ -378,13 +378,11 @@ void Print(const std::vector<Figures>& all) {
       continue;
     }
     const auto templates = static_cast<double>(f.tally.templates);
-    const double net = (f.activate - fixed) * 1e6 / (templates - static_cast<double>(kFirstScreen));
+    const double net = NetMicroseconds(f.activate, fixed, f.tally.templates);
     const double middle = fixedOpens ? MiddleNet(f.opens, *fixedOpens, f.tally.templates) : 0;
     if (!f.ofShortcuts) {
-      lowest = std::min(lowest, net);
-      highest = std::max(highest, net);
-      lowestMiddle = std::min(lowestMiddle, middle);
-      highestMiddle = std::max(highestMiddle, middle);
+      best.Add(net);
+      middles.Add(middle);
     }
     const double bytes = static_cast<double>(f.tally.keyTextChars) * sizeof(wchar_t);
     std::printf("%-26s %9lld %7lld %9.3f %8.3f %8.3f %7.2f %7.2f %8.2f %8.2f %9.2f %9.2f %9.2f %7.2f%s\n",
@@ -393,10 +391,7 @@ void Print(const std::vector<Figures>& all) {
                 f.activate / f.listing, Median(f.walksPerListing), Median(f.openPerListing),
                 f.activate * 1e6 / templates, net, middle, static_cast<double>(f.heapGrowth) / bytes, note);
   }
-  if (highest > 0) {
-    std::printf("cost per template (net), highest over lowest: %.2f; of the rounds' own (net~): %.2f\n",
-                highest / lowest, lowestMiddle > 0 ? highestMiddle / lowestMiddle : 0.0);
-  }
+  PrintFlat(best, middles);
   std::printf(
       "listing: FindFirstFileExW/FindNextFileW; walks: the walker stand-in's pair of walks; open: Activate to "
       "the dialog shown and painted (net: what a template adds beyond the fixed cost); memory: heap growth at that "

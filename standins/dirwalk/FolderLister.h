@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Text.h"
+
 namespace kdr::standins {
 
 // Names one folder however it is reached (device and inode natively; volume
@@ -34,6 +36,10 @@ struct FolderFacts {
   FolderIdentity identity;
   FolderStamp stamp;
 };
+
+// A file that may be a shortcut, by its name: only such a file is read to
+// tell whether it leads to a folder.
+inline bool IsShortcutName(std::wstring_view name) { return EndsWithNoCase(name, L".lnk"); }
 
 struct FolderEntry {
   std::uint32_t nameAt = 0;  // the entry's own name, no path, among the listing's names

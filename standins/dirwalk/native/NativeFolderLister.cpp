@@ -64,7 +64,7 @@ NativeFolderLister::NativeFolderLister(const native::NativePathMap& paths) : m_P
 
 bool NativeFolderLister::IsFolderShortcut(const std::string& path, const char* raw, std::wstring_view name) {
   // Told by the name first: the file's path is made only for a shortcut.
-  if (!EndsWithNoCase(name, L".lnk")) return false;
+  if (!IsShortcutName(name)) return false;
   bool result = false;
   IgnoringFailure([&] {
     const auto link = native::ReadStandInShortcut(path + "/" + raw);

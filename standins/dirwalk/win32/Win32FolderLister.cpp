@@ -74,8 +74,6 @@ std::wstring LinkTarget(LinkObjects& links, const std::wstring& file) {
   return target;
 }
 
-bool IsShortcutName(std::wstring_view name) { return EndsWithNoCase(name, L".lnk"); }
-
 // A file id the file system gives where it has none (0), or where its own
 // ids do not fit in 64 bits (all ones).
 bool UsableId(const LARGE_INTEGER& id) { return id.QuadPart != 0 && id.QuadPart != -1; }
