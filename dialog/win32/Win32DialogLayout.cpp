@@ -3,9 +3,12 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/Failure.h"
+#include "base/win32/Com.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;  // this module's own base, from the linker
 
@@ -51,16 +54,28 @@ void SizeClientArea(HWND dialog, Dpi dpi) {
 }
 
 HWND CreateControl(HWND dialog, const ControlSpec& layout, Dpi dpi) {
+  ::SetLastError(ERROR_SUCCESS);
   const HWND control =
       ::CreateWindowExW(layout.exStyle, layout.windowClass, layout.caption, WS_CHILD | WS_VISIBLE | layout.style,
                         ToPixels(layout.twips.left, dpi.x), ToPixels(layout.twips.top, dpi.y),
                         ToPixels(layout.twips.width, dpi.x), ToPixels(layout.twips.height, dpi.y), dialog,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), ThisModule(), nullptr);
-  if (!control) Raise(err::kOutOfMemory);
+  if (!control) RaiseWindowNotMade();
   return control;
 }
 
 }  // namespace
+
+void RaiseWindowNotMade() {
+  const DWORD error = ::GetLastError();
+  const HRESULT hr = error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
+  std::wstring description = L"Cannot create the dialog window";
+  if (error != ERROR_SUCCESS) {
+    const std::wstring reason = kdr::win32::SystemMessage(static_cast<HRESULT>(error));
+    if (!reason.empty()) description += L": " + reason;
+  }
+  Raise(static_cast<std::int32_t>(hr), std::move(description));
+}
 
 HINSTANCE ThisModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 

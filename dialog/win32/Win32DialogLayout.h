@@ -61,6 +61,13 @@ inline constexpr std::array<ControlSpec, 6> kControls{{
 // This module, which the dialog and its controls are made for.
 HINSTANCE ThisModule();
 
+// For a window the system did not make (no desktop, no display, a hook
+// that refused it): the system's own reason, as its HRESULT with its text
+// after what failed; E_FAIL when the system gave none. Not "Out of memory":
+// memory is seldom why a window is refused. Clear the last error before
+// the creation.
+[[noreturn]] void RaiseWindowNotMade();
+
 // The screen's DPI, 96 when it cannot be read.
 Dpi ScreenDpi();
 

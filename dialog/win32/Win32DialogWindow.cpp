@@ -305,16 +305,18 @@ Win32DialogWindow::Win32DialogWindow(DialogEvents& events, HWND owner) : m_State
   if (!owner) {
     // An unowned popup shows in the task bar; one owned by a window that is
     // never shown does not.
+    ::SetLastError(ERROR_SUCCESS);
     m_State.hiddenOwner.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                                                 nullptr, ThisModule(), nullptr));
-    if (!m_State.hiddenOwner) Raise(err::kOutOfMemory);
+    if (!m_State.hiddenOwner) RaiseWindowNotMade();
     owner = m_State.hiddenOwner.get();
   }
   const auto layout = DialogTemplate();
   // WM_INITDIALOG adopts the window into the state before the call returns.
+  ::SetLastError(ERROR_SUCCESS);
   const HWND made = ::CreateDialogIndirectParamW(ThisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(layout.data()), owner,
                                                  &DialogProc, reinterpret_cast<LPARAM>(&m_State));
-  if (!made || !m_State.dialog) Raise(err::kOutOfMemory);
+  if (!made || !m_State.dialog) RaiseWindowNotMade();
   const HWND dlg = m_State.dialog.get();
   LayOut(dlg, m_State.dpi, m_State.fonts);
   const HWND tree = ::GetDlgItem(dlg, static_cast<int>(Control::TreeView1));

@@ -266,6 +266,65 @@ TEST(Win32DialogFrame, FixedDialogFrameOwnedHiddenAndOutOfTheTaskBar) {
   EXPECT_EQ(TextOf(dlg), L"frmFileNew");
 }
 
+// Refuses the first window of a class this thread creates from now on, as a
+// system without a desktop would refuse them all.
+class RefuseWindowOfClass {
+ public:
+  explicit RefuseWindowOfClass(const wchar_t* windowClass)
+      : m_Hook(::SetWindowsHookExW(WH_CBT, &Proc, nullptr, ::GetCurrentThreadId())) {
+    s_Class = windowClass;
+  }
+  ~RefuseWindowOfClass() { ::UnhookWindowsHookEx(m_Hook); }
+  bool hooked() const { return m_Hook != nullptr; }
+
+ private:
+  static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && s_Class && _wcsicmp(ClassOf(reinterpret_cast<HWND>(wParam)).c_str(), s_Class) == 0) {
+      s_Class = nullptr;
+      return 1;
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static inline const wchar_t* s_Class = nullptr;
+  HHOOK m_Hook;
+};
+
+BOOL CALLBACK CountWindow(HWND, LPARAM counter) {
+  ++*reinterpret_cast<int*>(counter);
+  return TRUE;
+}
+
+int ThreadWindowCount() {
+  int count = 0;
+  ::EnumThreadWindows(::GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+TEST(Win32DialogFrame, AWindowTheSystemRefusesIsReportedAsSuchNotAsOutOfMemory) {
+  // The hidden owner, the dialog, its first control, its tree.
+  for (const wchar_t* refused : {L"Static", L"#32770", L"Button", WC_TREEVIEWW}) {
+    SCOPED_TRACE(ToUtf8(refused));
+    const int windowsBefore = ThreadWindowCount();
+    EventLog log;
+    RecordingDialogEvents events(log);
+    FailureDetails failure;
+    {
+      RefuseWindowOfClass refuse(refused);
+      ASSERT_TRUE(refuse.hooked());
+      try {
+        Win32DialogFactory().CreateDialogWindow(events);
+        ADD_FAILURE() << "the window was made";
+      } catch (const Failure& f) {
+        failure = f.details();
+      }
+    }
+    EXPECT_NE(failure.number, err::kOutOfMemory);
+    EXPECT_TRUE(failure.number < 0) << failure.number;  // an HRESULT of the system's
+    EXPECT_EQ(failure.description.rfind(L"Cannot create the dialog window", 0), 0u) << ToUtf8(failure.description);
+    EXPECT_EQ(ThreadWindowCount(), windowsBefore) << "a window made before the refusal is left";
+  }
+}
+
 TEST(Win32DialogFrame, ClientAreaAndControlsPlacedFromTheirTwipsAt96Dpi) {
   if (ScreenDpiY() != 96) GTEST_SKIP() << "the screen is not at 96 DPI";
   Rig rig;
