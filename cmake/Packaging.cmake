@@ -1,5 +1,6 @@
-# What the Windows build ships, and how: two ZIP packages made by CPack
-# (cmake --build --preset win32 --target package, and the same for win64).
+# What the Windows build ships, and how: three ZIP packages made by CPack
+# (cmake --build --preset win32 --target package, and the same for win64),
+# each with its SHA-256 sum beside it in <package>.zip.sha256.
 #
 #   kdrFileNew412-<version>-<arch>.zip
 #       the component: the DLL and its language libraries, the registration
@@ -7,10 +8,16 @@
 #   kdrFileNew412-TestRig-NOT-FOR-SHIPPING-<version>-<arch>.zip
 #       the stand-ins of the host platform, their registration tool, the
 #       demo host and its samples: for trying and testing the component only
+#   kdrFileNew412-Symbols-<version>-<arch>.zip
+#       the debug information of every binary of the other two, in the
+#       folders of their binaries: kept for crash analysis, not shipped
 #
 # Every binary with code goes in stripped (no debug sections, no symbol
-# table), with its debug information beside it in <file>.debug, which the
-# stripped file names by a .gnu_debuglink section (debuggers find it there).
+# table); its debug information goes to <file>.debug, which the stripped
+# file names by a .gnu_debuglink section (debuggers find it beside it).
+# With KDR_SIGN_CERT and KDR_SIGN_KEY in CPack's environment (a certificate
+# and its private key, PEM), every binary is signed with osslsigncode before
+# it is packed (cmake/SignBinaries.cmake; scripts/package --sign).
 # --strip-all rather than --strip-debug: on a PE file the latter leaves the
 # COFF symbol table (some 0.4 MB of the DLL), which the .debug file keeps.
 # The build tree's own binaries stay whole for debugging and the tests; the
@@ -20,6 +27,7 @@
 # its own name (cmake --install puts the two side by side).
 set(KDR_COMPONENT_PACKAGE kdrFileNew412-${PROJECT_VERSION}-${KDR_WIN_ARCH})
 set(KDR_TESTRIG_PACKAGE kdrFileNew412-TestRig-NOT-FOR-SHIPPING-${PROJECT_VERSION}-${KDR_WIN_ARCH})
+set(KDR_SYMBOLS_PACKAGE kdrFileNew412-Symbols-${PROJECT_VERSION}-${KDR_WIN_ARCH})
 
 set(KDR_STRIPPED ${CMAKE_BINARY_DIR}/stripped)
 set(KDR_STRIPPED_FILES)
@@ -37,7 +45,8 @@ function(kdr_strip target name)
     COMMENT "Stripping ${name}, its debug information beside it"
     VERBATIM)
   set(KDR_STRIPPED_FILES ${KDR_STRIPPED_FILES} ${file} ${file}.debug PARENT_SCOPE)
-  set(KDR_STRIPPED_${target} ${file} ${file}.debug PARENT_SCOPE)
+  set(KDR_STRIPPED_${target} ${file} PARENT_SCOPE)
+  set(KDR_DEBUG_${target} ${file}.debug PARENT_SCOPE)
 endfunction()
 
 kdr_strip(kdrFileNew412 kdrFileNew412.dll)
@@ -78,6 +87,15 @@ install(FILES ${KDR_STRIPPED_HostPlatform} ${KDR_STRIPPED_TXQCmCtl} ${KDR_STRIPP
 install(FILES ${KDR_STRIPPED_kdrregister} DESTINATION ${KDR_TESTRIG_PACKAGE}/tools COMPONENT TestRig)
 install(FILES ${KDR_STRIPPED_kdrDemoHost} ${KDR_STRIPPED_kdrDemoHelp}
         DESTINATION ${KDR_TESTRIG_PACKAGE}/demo COMPONENT TestRig)
+
+# ---- The symbols --------------------------------------------------------------------------
+# Each .debug file in the folder its binary has in its package.
+install(FILES ${KDR_DEBUG_kdrFileNew412} DESTINATION ${KDR_SYMBOLS_PACKAGE}/component COMPONENT Symbols)
+install(FILES ${KDR_DEBUG_kdrregister} DESTINATION ${KDR_SYMBOLS_PACKAGE}/tools COMPONENT Symbols)
+install(FILES ${KDR_DEBUG_HostPlatform} ${KDR_DEBUG_TXQCmCtl} ${KDR_DEBUG_kdrDirWalk412}
+        DESTINATION ${KDR_SYMBOLS_PACKAGE}/standins COMPONENT Symbols)
+install(FILES ${KDR_DEBUG_kdrDemoHost} ${KDR_DEBUG_kdrDemoHelp} DESTINATION ${KDR_SYMBOLS_PACKAGE}/demo
+        COMPONENT Symbols)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/samples DESTINATION ${KDR_TESTRIG_PACKAGE}/demo COMPONENT TestRig)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/run-demo.cmd DESTINATION ${KDR_TESTRIG_PACKAGE} COMPONENT TestRig)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-testrig.md RENAME README.md
@@ -91,14 +109,18 @@ if(BUILD_TESTING)
   set(check ${PROJECT_SOURCE_DIR}/tests/package/check_packages.sh)
   set(environment KDR_BUILD_DIR=${CMAKE_BINARY_DIR} KDR_WIN_ARCH=${KDR_WIN_ARCH}
                   KDR_COMPONENT_PACKAGE=${KDR_COMPONENT_PACKAGE} KDR_TESTRIG_PACKAGE=${KDR_TESTRIG_PACKAGE}
+                  KDR_SYMBOLS_PACKAGE=${KDR_SYMBOLS_PACKAGE} KDR_SOURCE_DIR=${PROJECT_SOURCE_DIR}
                   KDR_OBJDUMP=${CMAKE_OBJDUMP} KDR_OBJCOPY=${CMAKE_OBJCOPY})
-  add_test(NAME Package.MakesBothZipsWithStrippedBinariesAndTheirDebugFiles COMMAND bash ${check} make)
+  add_test(NAME Package.MakesTheZipsWithTheirSumsStrippedBinariesAndASymbolsZip COMMAND bash ${check} make)
   add_test(NAME Package.ComponentRegistersIsCreatedByProgIdAndUnregistersToNothing COMMAND bash ${check} component)
   add_test(NAME Package.TestRigDemoRunsFromItsPackage COMMAND bash ${check} testrig)
+  add_test(NAME Package.SignedWithTheCertificateGivenElseUnsigned COMMAND bash ${check} sign)
+  set_tests_properties(Package.SignedWithTheCertificateGivenElseUnsigned PROPERTIES
+                       FIXTURES_REQUIRED kdr_packages ENVIRONMENT "${environment}" TIMEOUT 300)
   # The fresh prefix's first start and the demo show windows of their own
   # on the session's display: not while other tests drive theirs (the lock
   # of tests/win32/CMakeLists.txt).
-  set_tests_properties(Package.MakesBothZipsWithStrippedBinariesAndTheirDebugFiles PROPERTIES
+  set_tests_properties(Package.MakesTheZipsWithTheirSumsStrippedBinariesAndASymbolsZip PROPERTIES
                        FIXTURES_SETUP kdr_packages RESOURCE_LOCK kdr_desktop ENVIRONMENT "${environment}" TIMEOUT 600)
   set_tests_properties(Package.ComponentRegistersIsCreatedByProgIdAndUnregistersToNothing PROPERTIES
                        FIXTURES_REQUIRED kdr_packages RESOURCE_LOCK kdr_package_prefix ENVIRONMENT "${environment}"
@@ -116,10 +138,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_SYSTEM_NAME ${KDR_WIN_ARCH})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL kdrFileNew412 TestRig)
+set(CPACK_COMPONENTS_ALL kdrFileNew412 TestRig Symbols)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SignBinaries.cmake)
 # The top folders are the install rules' own (above).
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_ARCHIVE_KDRFILENEW412_FILE_NAME ${KDR_COMPONENT_PACKAGE})
 set(CPACK_ARCHIVE_TESTRIG_FILE_NAME ${KDR_TESTRIG_PACKAGE})
+set(CPACK_ARCHIVE_SYMBOLS_FILE_NAME ${KDR_SYMBOLS_PACKAGE})
 include(CPack)

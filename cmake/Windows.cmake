@@ -27,6 +27,17 @@ include(${CMAKE_CURRENT_LIST_DIR}/Version.cmake)
 # The Release build carries debug information too: packaging splits it off
 # into .debug files beside the stripped binaries (cmake/Packaging.cmake).
 add_compile_options($<$<CONFIG:Release>:-g>)
+# Their paths are the project's, not the build machine's: the sources under
+# kdrFileNew412/, the generated files under kdrFileNew412/build/ (the later
+# map is tried first, and the build folder may lie inside the sources).
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=kdrFileNew412
+                    -ffile-prefix-map=${CMAKE_BINARY_DIR}=kdrFileNew412/build)
+
+# Every binary says in its PE header the oldest Windows it runs on: Vista
+# (6.0), the first with RegDeleteTreeW, GetTickCount64 and
+# CompareStringOrdinal, which the component imports.
+add_link_options(-Wl,--major-subsystem-version,6,--minor-subsystem-version,0
+                 -Wl,--major-os-version,6,--minor-os-version,0)
 
 # The system libraries of the Windows code.
 set(KDR_WIN32_LIBS ole32 oleaut32 uuid comctl32 shell32 shlwapi gdi32 user32 advapi32 version)

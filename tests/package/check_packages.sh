@@ -2,26 +2,29 @@
 # Checks the two ZIP packages of a Windows build as a host vendor meets them:
 # made by CPack, unpacked, and used in a fresh Wine prefix of their own.
 #
-#   check_packages.sh make       # makes the ZIPs, checks what is in them, makes the fresh prefix
+#   check_packages.sh make       # makes the ZIPs, checks what is in them and their sums, makes the fresh prefix
 #   check_packages.sh component  # the component package registers, creates by ProgID, unregisters to nothing
 #   check_packages.sh testrig    # the test rig's demo runs from its package with the component's
+#   check_packages.sh sign       # with a certificate made here, every binary is signed; unsigned by default
 #
 # CTest gives the build in the environment (cmake/Packaging.cmake):
 # KDR_BUILD_DIR, KDR_WIN_ARCH (win32|win64), KDR_COMPONENT_PACKAGE,
-# KDR_TESTRIG_PACKAGE, KDR_OBJDUMP, KDR_OBJCOPY. Everything happens in
+# KDR_TESTRIG_PACKAGE, KDR_SYMBOLS_PACKAGE, KDR_SOURCE_DIR, KDR_OBJDUMP,
+# KDR_OBJCOPY. Everything happens in
 # $KDR_BUILD_DIR/package-check; "make" starts it afresh. Exit 0 when every
 # check held, 1 when one failed, 2 for a wrong command line.
 set -uo pipefail
 
-usage() { echo "usage: check_packages.sh make|component|testrig" >&2; exit 2; }
+usage() { echo "usage: check_packages.sh make|component|testrig|sign" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 step=$1
 case "$step" in
-  make | component | testrig) ;;
+  make | component | testrig | sign) ;;
   -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
   *) usage ;;
 esac
-for variable in KDR_BUILD_DIR KDR_WIN_ARCH KDR_COMPONENT_PACKAGE KDR_TESTRIG_PACKAGE KDR_OBJDUMP KDR_OBJCOPY; do
+for variable in KDR_BUILD_DIR KDR_WIN_ARCH KDR_COMPONENT_PACKAGE KDR_TESTRIG_PACKAGE KDR_SYMBOLS_PACKAGE KDR_SOURCE_DIR \
+  KDR_OBJDUMP KDR_OBJCOPY; do
   [ -n "${!variable:-}" ] || { echo "check_packages.sh: $variable is not set (CTest sets it)" >&2; exit 2; }
 done
 
@@ -29,6 +32,7 @@ work=$KDR_BUILD_DIR/package-check
 unpacked=$work/unpacked
 component=$unpacked/$KDR_COMPONENT_PACKAGE
 rig=$unpacked/$KDR_TESTRIG_PACKAGE
+symbols=$unpacked/$KDR_SYMBOLS_PACKAGE
 export KDR_WINEPREFIX=$work/prefix
 export KDR_WINE_LOG=$work/wine.log
 unset KDR_WINEARCH
@@ -77,9 +81,14 @@ if [ "$step" = make ]; then
     fail "cpack"
     exit 1
   fi
-  for name in "$KDR_COMPONENT_PACKAGE" "$KDR_TESTRIG_PACKAGE"; do
+  for name in "$KDR_COMPONENT_PACKAGE" "$KDR_TESTRIG_PACKAGE" "$KDR_SYMBOLS_PACKAGE"; do
     if [ -f "$work/zips/$name.zip" ]; then ok "made $name.zip"; else fail "no $name.zip in $work/zips"; fi
     (mkdir -p "$unpacked" && cd "$unpacked" && cmake -E tar xf "$work/zips/$name.zip") || fail "unpacking $name.zip"
+    if (cd "$work/zips" && sha256sum --check --strict "$name.zip.sha256") >/dev/null 2>&1; then
+      ok "$name.zip.sha256 beside it holds its sum"
+    else
+      fail "no SHA-256 sum of $name.zip beside it, or a wrong one"
+    fi
   done
   [[ $KDR_TESTRIG_PACKAGE == *NOT-FOR-SHIPPING* ]] || fail "the test rig's name does not say it is not for shipping"
   grep -q 'NOT FOR SHIPPING' "$rig/README.md" || fail "the test rig's README does not say it is not for shipping"
@@ -88,14 +97,12 @@ if [ "$step" = make ]; then
   expected_component="CHANGELOG.md
 README.md
 component/kdrFileNew412.dll
-component/kdrFileNew412.dll.debug
 component/kdrFileNew_DEU.dll
 component/kdrFileNew_ENU.dll
 component/kdrFileNew_JPN.dll
 docs/host-integration.md
 idl/kdrFileNew412.idl
-tools/kdrregister.exe
-tools/kdrregister.exe.debug"
+tools/kdrregister.exe"
   actual_component=$(cd "$component" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
   if [ "$actual_component" = "$expected_component" ]; then
     ok "the component package holds what ships"
@@ -111,24 +118,79 @@ tools/kdrregister.exe.debug"
   fi
 
   # Every binary with code: of the build's width, stripped (no debug
-  # sections, no symbols), linked to its debug file by name and checksum.
+  # sections, no symbols), saying it needs Windows 6.0, linked to its debug
+  # file of the symbols package by name and checksum; the debug files name
+  # the project's paths, never the build machine's.
   format=pei-i386
   [ "$KDR_WIN_ARCH" = win64 ] && format=pei-x86-64
+  if find "$component" "$rig" -name '*.debug' | grep -q .; then fail "a debug file is in a shipping or test rig package"; fi
   while IFS= read -r -d '' debug; do
-    binary=${debug%.debug}
+    inside=${debug#"$symbols"/}
+    case "$inside" in
+      component/* | tools/*) binary=$component/${inside%.debug} ;;
+      *) binary=$rig/${inside%.debug} ;;
+    esac
     name=${binary#"$unpacked"/}
+    [ -f "$binary" ] || { fail "$inside has no binary $name"; continue; }
     header=$("$KDR_OBJDUMP" -h "$binary" 2>&1)
     grep -q "file format $format" <<<"$header" || fail "$name is not $format"
     if grep -q ' \.debug_' <<<"$header"; then fail "$name keeps debug sections"; fi
     [ "$("$KDR_OBJDUMP" -t "$binary" 2>/dev/null | grep -c '^\[')" -eq 0 ] || fail "$name keeps its symbol table"
-    "$KDR_OBJDUMP" -h "$debug" | grep -q ' \.debug_info' || fail "$name.debug has no debug information"
+    "$KDR_OBJDUMP" -h "$debug" | grep -q ' \.debug_info' || fail "$inside has no debug information"
     links_to "$binary" "$debug" || fail "$name's .gnu_debuglink does not name $(basename "$debug") with its checksum"
-  done < <(find "$unpacked" -name '*.debug' -print0)
-  binaries=$(find "$unpacked" -name '*.debug' | wc -l)
-  [ "$binaries" -eq 8 ] && ok "$binaries binaries checked: $format, stripped, each linked to its debug file" ||
-    fail "$binaries debug files instead of 8: not every binary has its own"
+    if grep -qaF "$KDR_SOURCE_DIR" "$debug"; then fail "$inside names the build machine's $KDR_SOURCE_DIR"; fi
+    grep -qaF 'kdrFileNew412/' "$debug" || fail "$inside names no path of the project's"
+  done < <(find "$symbols" -name '*.debug' -print0)
+  binaries=$(find "$symbols" -name '*.debug' | wc -l)
+  [ "$binaries" -eq 7 ] && ok "$binaries binaries checked: $format, stripped, each linked to its debug file" ||
+    fail "$binaries debug files instead of 7: not every binary has its own"
+  # Every binary that ships says it needs Windows 6.0 (Vista) and has the
+  # version resource of the one version (the latter tested under Wine).
+  while IFS= read -r -d '' binary; do
+    grep -q '^MajorSubsystemVersion[[:space:]]*6$' <<<"$("$KDR_OBJDUMP" -p "$binary")" ||
+      fail "${binary#"$unpacked"/} does not say it needs Windows 6.0 (Vista) in its subsystem version"
+  done < <(find "$component" "$rig" \( -name '*.dll' -o -name '*.exe' -o -name '*.ocx' \) -print0)
 
   wine_prefix || fail "the fresh prefix"
+  finish
+fi
+
+# ---- sign: the packages made again with a certificate, every binary signed by it -----------
+if [ "$step" = sign ]; then
+  [ -d "$component" ] || { echo "check_packages.sh: run 'make' first (CTest runs it as the fixture)" >&2; exit 1; }
+  signing=$work/signing
+  rm -rf "$signing"
+  mkdir -p "$signing/unpacked"
+  if ! openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=kdrFileNew412 test signer" \
+    -addext extendedKeyUsage=codeSigning -keyout "$signing/key.pem" -out "$signing/cert.pem" >/dev/null 2>&1; then
+    fail "making a test certificate"
+    finish
+  fi
+  # Unsigned by default: the packages of "make".
+  if osslsigncode extract-signature -in "$component/component/kdrFileNew412.dll" -out "$signing/none" >/dev/null 2>&1
+  then
+    fail "the default package's DLL is signed"
+  else
+    ok "unsigned by default"
+  fi
+  if ! KDR_SIGN_CERT=$signing/cert.pem KDR_SIGN_KEY=$signing/key.pem \
+    cpack --config "$KDR_BUILD_DIR/CPackConfig.cmake" -B "$signing/zips" >"$signing/cpack.log" 2>&1; then
+    cat "$signing/cpack.log"
+    fail "cpack with a certificate"
+    finish
+  fi
+  for name in "$KDR_COMPONENT_PACKAGE" "$KDR_TESTRIG_PACKAGE"; do
+    (cd "$signing/unpacked" && cmake -E tar xf "$signing/zips/$name.zip") || fail "unpacking the signed $name.zip"
+  done
+  signed=0
+  while IFS= read -r -d '' binary; do
+    if osslsigncode verify -CAfile "$signing/cert.pem" -in "$binary" >"$signing/verify.log" 2>&1; then
+      signed=$((signed + 1))
+    else
+      fail "${binary#"$signing/unpacked"/} is not signed by the certificate: $(tail -3 "$signing/verify.log")"
+    fi
+  done < <(find "$signing/unpacked" \( -name '*.dll' -o -name '*.exe' -o -name '*.ocx' \) -print0)
+  [ "$signed" -ge 11 ] && ok "$signed binaries signed by the certificate" || fail "only $signed binaries signed"
   finish
 fi
 

@@ -575,6 +575,11 @@ TEST_F(Win32ComponentResources, VersionResourceHasTheFixedVersionsAndEveryString
     entries[entry.key] = entry.Text();
   }
   const std::map<std::wstring, std::wstring> expected{{L"ProductName", L"FileNew"},
+                                                      {L"CompanyName", L"Vorlane"},
+                                                      {L"FileDescription",
+                                                       L"File New: the command of the Vorlane drawing application"},
+                                                      {L"LegalCopyright",
+                                                       L"Copyright (C) Vorlane. All rights reserved."},
                                                       {L"FileVersion", L"1.00.0299"},
                                                       {L"ProductVersion", L"1.00.0299"},
                                                       {L"InternalName", L"kdrFileNew412"},
@@ -589,6 +594,39 @@ TEST_F(Win32ComponentResources, VersionResourceHasTheFixedVersionsAndEveryString
   ASSERT_EQ(translation->value.size(), 4u);
   EXPECT_EQ(Bytes(translation->value).At<WORD>(0), 0x0409);
   EXPECT_EQ(Bytes(translation->value).At<WORD>(2), 1200);
+}
+
+// What ships beside the component carries the same version and maker.
+TEST(Win32ShippedBinaries, EachHasAVersionResourceOfTheOneVersion) {
+  const std::wstring folder = ComponentPath().substr(0, ComponentPath().rfind(L'\\') + 1);
+  for (const wchar_t* name : {L"kdrFileNew_ENU.dll", L"kdrFileNew_DEU.dll", L"kdrFileNew_JPN.dll", L"kdrregister.exe"}) {
+    SCOPED_TRACE(ToUtf8(name));
+    const std::wstring path = folder + name;
+    DWORD handle = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &handle);
+    ASSERT_GT(size, 0u) << "no version resource";
+    std::vector<std::byte> data(size);
+    ASSERT_TRUE(::GetFileVersionInfoW(path.c_str(), 0, size, data.data()));
+    const auto query = [&](const wchar_t* entry) {
+      void* value = nullptr;
+      UINT length = 0;
+      const std::wstring at = std::wstring(L"\\StringFileInfo\\040904B0\\") + entry;
+      return ::VerQueryValueW(data.data(), at.c_str(), &value, &length) && value && length
+                 ? std::wstring(static_cast<const wchar_t*>(value))
+                 : std::wstring();
+    };
+    EXPECT_EQ(query(L"CompanyName"), L"Vorlane");
+    EXPECT_EQ(query(L"LegalCopyright"), L"Copyright (C) Vorlane. All rights reserved.");
+    EXPECT_NE(query(L"FileDescription"), L"");
+    EXPECT_EQ(query(L"FileVersion"), L"1.00.0299");
+    EXPECT_EQ(query(L"ProductVersion"), L"1.00.0299");
+    EXPECT_EQ(query(L"OriginalFilename"), name);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 299u);
+  }
 }
 
 TEST_F(Win32ComponentResources, VersionApiFindsEachEntryAndTheEmptyOleSelfRegister) {
