@@ -115,6 +115,10 @@ if(BUILD_TESTING)
   add_test(NAME Package.ComponentRegistersIsCreatedByProgIdAndUnregistersToNothing COMMAND bash ${check} component)
   add_test(NAME Package.TestRigDemoRunsFromItsPackage COMMAND bash ${check} testrig)
   add_test(NAME Package.SignedWithTheCertificateGivenElseUnsigned COMMAND bash ${check} sign)
+  add_test(NAME Package.BothWidthsSideBySideEachSurvivesTheOthersRemoval COMMAND bash ${check} sidebyside)
+  set_tests_properties(Package.BothWidthsSideBySideEachSurvivesTheOthersRemoval PROPERTIES
+                       FIXTURES_REQUIRED kdr_packages RESOURCE_LOCK kdr_package_prefix ENVIRONMENT "${environment}"
+                       SKIP_RETURN_CODE 77 TIMEOUT 300)
   set_tests_properties(Package.SignedWithTheCertificateGivenElseUnsigned PROPERTIES
                        FIXTURES_REQUIRED kdr_packages ENVIRONMENT "${environment}" TIMEOUT 300)
   # The fresh prefix's first start and the demo show windows of their own

@@ -103,7 +103,22 @@ void RegisterLibrary(const ServerLibrary& library) {
   ThrowIfFailed(::RegisterTypeLib(loaded.Get(), path.data(), library.helpFolder ? folder.data() : nullptr));
 }
 
-HRESULT UnregisterLibrary(const ServerLibrary& library) {
+// The registry view of the other width: a 32-bit DLL's look at the 64-bit
+// classes, a 64-bit DLL's at the 32-bit ones (a 32-bit system ignores it).
+constexpr REGSAM kOtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+
+// Whether the class is registered for the other width, so that the keys
+// both widths share (the programmatic id, the type library's) must stay.
+bool OtherWidthHasClass(const std::wstring& clsid) {
+  UniqueKey key;
+  return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, (L"CLSID\\" + clsid + L"\\InprocServer32").c_str(), 0,
+                         KEY_QUERY_VALUE | kOtherView, key.put()) == ERROR_SUCCESS;
+}
+
+// keepShared: the other width still uses the library, so only this width's
+// own entry (its system kind's key) goes, and the version's key, its flags
+// and help folder and the interfaces' keys stay for the other.
+HRESULT UnregisterLibrary(const ServerLibrary& library, bool keepShared) {
   ComPtr<ITypeLib> loaded;
   HRESULT hr = ::LoadTypeLibEx(LibraryPath(library.resource).c_str(), REGKIND_NONE, loaded.GetAddressOf());
   if (FAILED(hr)) return hr;
@@ -114,7 +129,14 @@ HRESULT UnregisterLibrary(const ServerLibrary& library) {
   // Nothing registered is nothing to remove (Wine answers E_INVALIDARG for it).
   wchar_t version[16] = {};
   std::swprintf(version, 16, L"%x.%x", held->wMajorVerNum, held->wMinorVerNum);
-  if (!ClassesKeyExists(L"TypeLib\\" + GuidText(held->guid) + L"\\" + version)) return S_OK;
+  const std::wstring versionKey = L"TypeLib\\" + GuidText(held->guid) + L"\\" + version;
+  if (!ClassesKeyExists(versionKey)) return S_OK;
+  if (keepShared) {
+    wchar_t own[32] = {};
+    std::swprintf(own, 32, L"\\%lx\\%ls", static_cast<unsigned long>(held->lcid),
+                  held->syskind == SYS_WIN64 ? L"win64" : L"win32");
+    return DeleteTree(versionKey + own);
+  }
   hr = ::UnRegisterTypeLib(held->guid, held->wMajorVerNum, held->wMinorVerNum, held->lcid, held->syskind);
   // Not registered (any more) is what we want.
   return hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED ? S_OK : hr;
@@ -132,12 +154,15 @@ void RegisterServerClass(const ServerClass& entry) {
   WriteKey(std::wstring(entry.progId) + L"\\CLSID", clsid);
 }
 
-HRESULT UnregisterServerClass(const ServerClass& entry) {
+// otherWidth: the class is registered for the other width too, whose host
+// still finds it by the programmatic id (a key both views share).
+HRESULT UnregisterServerClass(const ServerClass& entry, bool& otherWidth) {
   const std::wstring clsid = GuidText(*entry.clsid);
   HRESULT result = DeleteTree(L"CLSID\\" + clsid);
+  otherWidth = OtherWidthHasClass(clsid);
   // Another server may have taken the programmatic id since: leave it then.
   const std::wstring progIdClass = ReadDefault(std::wstring(entry.progId) + L"\\CLSID");
-  if (progIdClass.empty() || _wcsicmp(progIdClass.c_str(), clsid.c_str()) == 0) {
+  if (!otherWidth && (progIdClass.empty() || _wcsicmp(progIdClass.c_str(), clsid.c_str()) == 0)) {
     const HRESULT hr = DeleteTree(entry.progId);
     if (SUCCEEDED(result)) result = hr;
   }
@@ -182,12 +207,15 @@ HRESULT RegisterServer(const Server& server) noexcept {
 HRESULT UnregisterServer(const Server& server) noexcept {
   return Boundary(HresultOnly{}, [&] {
     HRESULT result = S_OK;
+    bool otherWidth = false;
     for (const ServerClass& entry : server.classes) {
-      const HRESULT hr = UnregisterServerClass(entry);
+      bool thisOne = false;
+      const HRESULT hr = UnregisterServerClass(entry, thisOne);
+      otherWidth = otherWidth || thisOne;
       if (SUCCEEDED(result)) result = hr;
     }
     for (const ServerLibrary& library : server.libraries) {
-      const HRESULT hr = UnregisterLibrary(library);
+      const HRESULT hr = UnregisterLibrary(library, otherWidth);
       if (SUCCEEDED(result)) result = hr;
     }
     return result;

@@ -61,7 +61,10 @@ HRESULT CanUnloadNow(const Server& server) noexcept;
 // undone.
 HRESULT RegisterServer(const Server& server) noexcept;
 // Removes exactly what RegisterServer writes; a programmatic id is removed
-// only while it still names this DLL's class. Nothing there is no failure.
+// only while it still names this DLL's class. While the class is registered
+// in the other width's registry view, the keys both views share stay for it:
+// the programmatic id, and of the type library all but this width's entry.
+// Nothing there is no failure.
 HRESULT UnregisterServer(const Server& server) noexcept;
 
 }  // namespace kdr::win32

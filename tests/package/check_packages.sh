@@ -6,6 +6,7 @@
 #   check_packages.sh component  # the component package registers, creates by ProgID, unregisters to nothing
 #   check_packages.sh testrig    # the test rig's demo runs from its package with the component's
 #   check_packages.sh sign       # with a certificate made here, every binary is signed; unsigned by default
+#   check_packages.sh sidebyside # (win64) both widths registered, each removal leaves the other creatable
 #
 # CTest gives the build in the environment (cmake/Packaging.cmake):
 # KDR_BUILD_DIR, KDR_WIN_ARCH (win32|win64), KDR_COMPONENT_PACKAGE,
@@ -15,11 +16,11 @@
 # check held, 1 when one failed, 2 for a wrong command line.
 set -uo pipefail
 
-usage() { echo "usage: check_packages.sh make|component|testrig|sign" >&2; exit 2; }
+usage() { echo "usage: check_packages.sh make|component|testrig|sign|sidebyside" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 step=$1
 case "$step" in
-  make | component | testrig | sign) ;;
+  make | component | testrig | sign | sidebyside) ;;
   -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
   *) usage ;;
 esac
@@ -246,6 +247,61 @@ EOF
   fi
   created=$(run cscript //nologo "$(winpath "$work/create.vbs")" 2>&1)
   [ "$created" != "created _CFileNew" ] && ok "no longer creatable" || fail "still creatable after unregistration"
+  finish
+fi
+
+# ---- sidebyside: the 32-bit and the 64-bit component in one 64-bit prefix ------------------
+# The 32-bit packages come from the 32-bit build beside this one (exit 77,
+# skipped, without it). Each width registers in its own view; the programmatic
+# id and the type library's keys are shared, so removing one width must leave
+# them while the other is registered, and removing both leaves nothing.
+if [ "$step" = sidebyside ]; then
+  [ "$KDR_WIN_ARCH" = win64 ] || { echo "sidebyside: a 64-bit build's step"; exit 77; }
+  config32=$(dirname "$KDR_BUILD_DIR")/win32/CPackConfig.cmake
+  [ -f "$config32" ] || { echo "sidebyside: no 32-bit build beside this one ($config32)"; exit 77; }
+  package32=${KDR_COMPONENT_PACKAGE%-win64}-win32
+  rm -rf "$work/win32"
+  mkdir -p "$work/win32/unpacked"
+  if ! cpack --config "$config32" -B "$work/win32/zips" >"$work/win32/cpack.log" 2>&1 ||
+    ! (cd "$work/win32/unpacked" && cmake -E tar xf "$work/win32/zips/$package32.zip"); then
+    cat "$work/win32/cpack.log"
+    fail "the 32-bit component package"
+    finish
+  fi
+  dll32=$(winpath "$work/win32/unpacked/$package32/component/kdrFileNew412.dll")
+  tool32=$(winpath "$work/win32/unpacked/$package32/tools/kdrregister.exe")
+  printf '%s\r\n' 'Set command = CreateObject("kdrFileNew412.CFileNew")' \
+    'WScript.Echo "created " & TypeName(command)' 'Set command = Nothing' >"$work/create.vbs"
+  # A host of each width: the 64-bit script host, and the 32-bit one of SysWOW64.
+  create64() { run cscript //nologo "$(winpath "$work/create.vbs")" 2>&1; }
+  create32() { command wine cscript //nologo "$(winpath "$work/create.vbs")" 2>>"$KDR_WINE_LOG" </dev/null | tr -d '\r'; }
+  register() { # width verb
+    local tool=$tool dll=$dll
+    [ "$1" = 32 ] && tool=$tool32 dll=$dll32
+    run "$tool" "$2" "$dll" >/dev/null || fail "$2 the $1-bit component"
+  }
+  create64 >/dev/null
+  create32 >/dev/null
+  classes before
+  register 32 register
+  register 64 register
+  [ "$(create32)" = "created _CFileNew" ] && [ "$(create64)" = "created _CFileNew" ] &&
+    ok "both widths registered side by side, each created by its programmatic id" ||
+    fail "with both registered: 32-bit '$(create32)', 64-bit '$(create64)'"
+  register 32 unregister
+  [ "$(create64)" = "created _CFileNew" ] && ok "the 64-bit one is still created after the 32-bit one's removal" ||
+    fail "the 32-bit one's removal broke the 64-bit one: '$(create64)'"
+  register 32 register
+  register 64 unregister
+  [ "$(create32)" = "created _CFileNew" ] && ok "the 32-bit one is still created after the 64-bit one's removal" ||
+    fail "the 64-bit one's removal broke the 32-bit one: '$(create32)'"
+  register 32 unregister
+  classes after
+  if cmp -s "$work/classes-before.txt" "$work/classes-after.txt"; then
+    ok "removing both left the registry's classes as they were"
+  else
+    fail "removing both left something:"$'\n'"$(diff "$work/classes-before.txt" "$work/classes-after.txt" | head -40)"
+  fi
   finish
 fi
 
