@@ -38,6 +38,36 @@ void AppendWide(std::wstring& out, char32_t c) {
   out += static_cast<wchar_t>(c);
 }
 
+// The length of the well-formed sequence that begins at i, 0 when none does:
+// no overlong form, no surrogate, nothing beyond U+10FFFF, and never a byte
+// past the end.
+std::size_t SequenceAt(std::string_view utf8, std::size_t i) {
+  const auto b = static_cast<unsigned char>(utf8[i]);
+  if (b < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (utf8.size() - i < length) return 0;
+  const auto second = static_cast<unsigned char>(utf8[i + 1]);
+  if (second < low || second > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if ((static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
 std::string ToUtf8(std::wstring_view text) {
@@ -54,7 +84,8 @@ std::string ToUtf8(std::wstring_view text) {
         }
       }
     }
-    if (c > 0x10FFFF) c = kReplacement;
+    // A lone surrogate or a value beyond the code space is no character.
+    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = kReplacement;
     AppendUtf8(out, c);
   }
   return out;
@@ -65,30 +96,17 @@ std::wstring FromUtf8(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
+    const std::size_t length = SequenceAt(utf8, i);
+    if (length == 0) {
+      AppendWide(out, kReplacement);  // each byte of what is no character
+      ++i;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(utf8[i]);
-    const int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= utf8.size() + (extra == 0 ? 1 : 0)) {
-      AppendWide(out, kReplacement);  // stray or truncated sequence
-      ++i;
-      continue;
-    }
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1Fu) : extra == 2 ? (b & 0x0Fu) : (b & 0x07u);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      const auto cont = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      if ((cont & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (cont & 0x3Fu);
-    }
-    if (!ok) {
-      AppendWide(out, kReplacement);
-      ++i;
-      continue;
-    }
+    char32_t c = length == 1 ? b : length == 2 ? (b & 0x1Fu) : length == 3 ? (b & 0x0Fu) : (b & 0x07u);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
     AppendWide(out, c);
-    i += static_cast<std::size_t>(extra) + 1;
+    i += length;
   }
   return out;
 }
@@ -118,6 +136,7 @@ std::wstring FromUtf16Le(const std::byte* data, std::size_t units) {
 wchar_t LowerCharBeyondAscii(wchar_t c) {
   const auto u = static_cast<unsigned>(c);
   if ((u >= 0xC0 && u <= 0xDE && u != 0xD7)) return static_cast<wchar_t>(u + 32);
+  if (u == 0x178) return static_cast<wchar_t>(0xFF);  // its lower case is Latin-1's last letter
   if (u >= 0x100 && u <= 0x17F && u != 0x130 && u != 0x131 && u != 0x138 && u != 0x149 && u != 0x17F) {
     // Latin Extended-A pairs: even upper, odd lower, except 0x139-0x148 and 0x179-0x17E (odd upper).
     const bool oddUpper = (u >= 0x139 && u <= 0x148) || (u >= 0x179 && u <= 0x17E);
@@ -125,7 +144,12 @@ wchar_t LowerCharBeyondAscii(wchar_t c) {
     return c;
   }
   if (u >= 0x391 && u <= 0x3AB && u != 0x3A2) return static_cast<wchar_t>(u + 32);  // Greek
-  if (u >= 0x410 && u <= 0x42F) return static_cast<wchar_t>(u + 32);                // Cyrillic
+  // The capitals with tonos, whose small letters lie elsewhere.
+  if (u == 0x386) return static_cast<wchar_t>(0x3AC);
+  if (u >= 0x388 && u <= 0x38A) return static_cast<wchar_t>(u + 37);
+  if (u == 0x38C) return static_cast<wchar_t>(0x3CC);
+  if (u == 0x38E || u == 0x38F) return static_cast<wchar_t>(u + 63);
+  if (u >= 0x410 && u <= 0x42F) return static_cast<wchar_t>(u + 32);  // Cyrillic
   if (u >= 0x400 && u <= 0x40F) return static_cast<wchar_t>(u + 80);
   if (u >= 0xFF21 && u <= 0xFF3A) return static_cast<wchar_t>(u + 32);  // full-width Latin
   return c;
@@ -144,6 +168,10 @@ wchar_t UpperCharBeyondAscii(wchar_t c) {
     return c;
   }
   if (u >= 0x3B1 && u <= 0x3CB && u != 0x3C2) return static_cast<wchar_t>(u - 32);
+  if (u == 0x3AC) return static_cast<wchar_t>(0x386);
+  if (u >= 0x3AD && u <= 0x3AF) return static_cast<wchar_t>(u - 37);
+  if (u == 0x3CC) return static_cast<wchar_t>(0x38C);
+  if (u == 0x3CD || u == 0x3CE) return static_cast<wchar_t>(u - 63);
   if (u >= 0x430 && u <= 0x44F) return static_cast<wchar_t>(u - 32);
   if (u >= 0x450 && u <= 0x45F) return static_cast<wchar_t>(u - 80);
   if (u >= 0xFF41 && u <= 0xFF5A) return static_cast<wchar_t>(u - 32);

@@ -12,6 +12,9 @@ namespace kdr {
 // crosses the wide platform calls unchanged), UTF-32 natively. Character
 // counts below are counts of wchar_t units.
 
+// What is no character (a lone surrogate; in UTF-8 an overlong form, an
+// encoded surrogate, a value beyond U+10FFFF, a cut sequence) becomes
+// U+FFFD, one for each byte in UTF-8.
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view utf8);
 
@@ -19,7 +22,8 @@ std::wstring FromUtf8(std::string_view utf8);
 std::wstring FromUtf16Le(const std::byte* data, std::size_t units);
 
 // Simple case mapping of one character (ASCII, Latin-1, Latin Extended-A,
-// Greek, Cyrillic, full-width Latin); other characters are left alone.
+// modern Greek, basic Cyrillic, full-width Latin), as the platform maps
+// them; other characters are left alone.
 // ASCII, which most paths and names are, is mapped without a call.
 wchar_t LowerCharBeyondAscii(wchar_t c);
 wchar_t UpperCharBeyondAscii(wchar_t c);

@@ -2,9 +2,11 @@
 // a failure becomes at the COM boundary under each policy, a dual interface's
 // Invoke when a member drops the caller's last count, the server table's
 // registration undone half-way and its care for a programmatic id taken since,
-// and shortcut files checked before the platform's parser reads them.
+// shortcut files checked before the platform's parser reads them, and case
+// without regard to case as the platform's own file names take it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <optional>
@@ -311,6 +313,52 @@ TEST(Win32KitShellLinkFile, PassesARealShortcutAndRefusesTheRestWithTheirNumbers
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ShellLinkFileFailure(c.path), c.number);
   }
+}
+
+// ---- Case beyond ASCII -----------------------------------------------------------------
+
+// The letters whose case the component maps itself (Latin-1 and Latin
+// Extended-A, modern Greek, basic Cyrillic, full-width Latin); elsewhere it
+// leaves a character alone, and where it maps one it must agree with the
+// platform.
+bool InMappedBlock(wchar_t c) {
+  const auto u = static_cast<unsigned>(c);
+  return (u >= 0x80 && u <= 0x17F) || (u >= 0x386 && u <= 0x3CE) || (u >= 0x400 && u <= 0x45F) ||
+         (u >= 0xFF21 && u <= 0xFF5A);
+}
+
+std::string Hex(unsigned u) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", u);
+  return text;
+}
+
+TEST(Win32KitCase, EveryCharacterOfThePlaneFoldsAsThePlatformFoldsIt) {
+  std::string upperWrong, lowerWrong, equalWrong;
+  auto note = [](std::string& list, unsigned u, unsigned ours, unsigned theirs) {
+    if (list.size() < 400) list += Hex(u) + "->" + Hex(ours) + " (platform " + Hex(theirs) + ") ";
+  };
+  for (unsigned u = 1; u <= 0xFFFF; ++u) {
+    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    const auto c = static_cast<wchar_t>(u);
+    wchar_t upper = c, lower = c;
+    ::CharUpperBuffW(&upper, 1);
+    ::CharLowerBuffW(&lower, 1);
+    const bool mapped = InMappedBlock(c);
+    const wchar_t ourUpper = UpperChar(c), ourLower = LowerChar(c);
+    if ((mapped || ourUpper != c) && ourUpper != upper) note(upperWrong, u, ourUpper, upper);
+    if ((mapped || ourLower != c) && ourLower != lower) note(lowerWrong, u, ourLower, lower);
+    // The two roots' comparison and the tree's keys: a name in either case
+    // is the same name.
+    if (mapped) {
+      const std::wstring_view one(&c, 1), other(&upper, 1);
+      const bool same = ::CompareStringOrdinal(one.data(), 1, other.data(), 1, TRUE) == CSTR_EQUAL;
+      if (EqualsNoCase(one, other) != same) note(equalWrong, u, EqualsNoCase(one, other), same);
+    }
+  }
+  EXPECT_EQ(upperWrong, "");
+  EXPECT_EQ(lowerWrong, "");
+  EXPECT_EQ(equalWrong, "");
 }
 
 }  // namespace
