@@ -151,6 +151,31 @@ TEST(BrowserNodes, AKeyIsUniqueWhereverItsNodeWasAdded) {
   }
 }
 
+// Two keys of one folder whose hashes are the same in all the bits the
+// index keeps (found by search, for the width of this build's hash) are
+// still two keys: neither template is dropped as a duplicate of the other.
+TEST(BrowserNodes, KeysOfTheSameHashAreTwoKeys) {
+  const bool wide = sizeof(std::size_t) == 8;
+  const std::wstring first = wide ? L"D:\\T\\t69227.kdr" : L"D:\\T\\t919285.kdr";
+  const std::wstring second = wide ? L"D:\\T\\t102889.kdr" : L"D:\\T\\t1030460.kdr";
+  for (const bool asRoots : {false, true}) {
+    SCOPED_TRACE(asRoots ? "roots" : "a folder's items");
+    NodesRig rig;
+    rig.nodes.Add(L"D:\\T", L"T", 1);
+    for (const auto& key : {first, second}) {
+      if (asRoots) {
+        rig.nodes.Add(key, key.substr(5), 3);
+      } else {
+        EXPECT_EQ(rig.AddFails(L"D:\\T", key, key.substr(5)), 0);
+      }
+    }
+    ASSERT_EQ(rig.nodes.Count(), 3u);
+    EXPECT_EQ(rig.nodes.Find(UpperCase(first)), &rig.nodes.Item(2));
+    EXPECT_EQ(rig.nodes.Find(second), &rig.nodes.Item(3));
+    EXPECT_EQ(rig.AddFails(L"D:\\T", second), err::kKeyNotUnique);
+  }
+}
+
 TEST(BrowserNodes, AClearedTreeIsEmptyAndFillsAgainAsANewOne) {
   NodesRig rig;
   rig.nodes.Add(L"R", L"R", 1);
@@ -240,9 +265,12 @@ TEST(BrowserNodes, KeyAndTextComeBackWholeAndEndedByANulFillAfterFill) {
       {L"D:\\T", L"Templates"},          // a root and its label
       {L"D:\\T\\a.kdr", L"a.kdr"},       // a template: its name ends its key
       {L"E:\\Other\\r.kdr", L"Report"},  // a shortcut: the target and its own text
-      {L"", L"unresolved"},              // no key
-      {L"D:\\T\\b.kdr", L""},            // no text
-      {L"D:\\T\\kdr", L"D:\\T\\kdr"},    // the text is the whole key
+      // Sizes whose NUL, were it not given room, would fall on the next node.
+      {L"E:\\Other\\s.kdr", L"Report 12"},
+      {L"D:\\T\\abcd.kdr", L"abcd.kdr"},
+      {L"", L"unresolved"},            // no key
+      {L"D:\\T\\b.kdr", L""},          // no text
+      {L"D:\\T\\kdr", L"D:\\T\\kdr"},  // the text is the whole key
       {huge, huge.substr(5)},
       {L"D:\\T\\c.kdr", std::wstring(3000, L'c')},
   };
@@ -273,7 +301,7 @@ TEST(BrowserNodes, KeyAndTextComeBackWholeAndEndedByANulFillAfterFill) {
       EXPECT_EQ(node.Key().data()[node.Key().size()], L'\0');
       EXPECT_EQ(node.Text().data()[node.Text().size()], L'\0');
     }
-    EXPECT_EQ(rig.nodes.Find(UpperCase(huge)), &rig.nodes.Item(fill == 1 ? 3 : 7));
+    EXPECT_EQ(rig.nodes.Find(UpperCase(huge)), &rig.nodes.Item(fill == 1 ? 3 : 9));
   }
   EXPECT_EQ(rig.nodes.Find(L"D:\\T\\M1999")->Text(), L"m");
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fakes/DialogRig.h"
+#include "fakes/FailingAllocation.h"
 
 namespace kdr::test {
 namespace {
@@ -51,6 +52,20 @@ TEST(Component, OperationsReportUnderTheirLocations) {
     fileNew.Command_Initialize(rig.command);
   }
   EXPECT_EQ(rig.reports(), std::vector<std::wstring>{L"kdrFileNew.CFileNew Command_Initialize"});
+}
+
+// No memory for the dialog: the creation reports, and so does the end,
+// which finds no dialog to unload; the host sees neither.
+TEST(Component, ACreationWithoutMemoryForItsDialogReportsItAndTheEnd) {
+  DialogRig rig;
+  {
+    FailNextAllocation();
+    CFileNew fileNew(rig.module);
+    EXPECT_FALSE(AllocationFailurePending());
+    EXPECT_EQ(fileNew.Form(), nullptr);
+  }
+  EXPECT_EQ(rig.reports(), (std::vector<std::wstring>{L"kdrFileNew.CFileNew Class_Initialize",
+                                                      L"kdrFileNew.CFileNew Class_Terminate"}));
 }
 
 TEST(Component, ReleasingFreesOnlyItsOwnLoadsSoOtherObjectsKeepTheirStrings) {

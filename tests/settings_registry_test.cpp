@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/FailingAllocation.h"
 #include "fakes/FakeRegistry.h"
 #include "fakes/FakeStringResources.h"
 #include "fakes/RecordingSink.h"
@@ -126,6 +127,31 @@ INSTANTIATE_TEST_SUITE_P(
                   L"",
                   true}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// What the data query says it wrote is not taken on trust: never more than
+// the buffer, and nothing at all of a value that is no string.
+TEST_F(SettingsRegistry, TheCountWrittenIsBoundedByTheBuffer) {
+  struct Case {
+    const char* name;
+    std::uint32_t type;
+    std::vector<std::byte> data;
+    std::uint32_t written;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {"DwordWritesNothing", settings::kRegDword, Bytes({0x41, 0x42, 0x43, 0x44}), 0, L""},
+      {"StringWritesNothing", settings::kRegSz, FakeRegistry::Utf16Bytes(L"abc"), 0, L""},
+      {"DwordBeyondTheBuffer", settings::kRegDword, Bytes({0x41, 0x42, 0x43, 0x44}), 4096, L"ABC"},
+      {"StringBeyondTheBuffer", settings::kRegSz, FakeRegistry::Utf16Bytes(L"abc"), 4096, L"abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    registry.SetRaw(RegRoot::LocalMachine, kKey, kValue, c.type, c.data);
+    registry.dataWritten = c.written;
+    EXPECT_EQ(Read(), c.expected);
+  }
+  EXPECT_TRUE(sink.reports.empty());
+}
 
 TEST_F(SettingsRegistry, OpensForReadingAndTellsTheFullSize) {
   registry.SetString(RegRoot::LocalMachine, kKey, kValue, L"abc");
@@ -258,6 +284,7 @@ struct BuilderCase {
   std::wstring key;
   std::wstring valueName;
   std::wstring stored;
+  std::wstring location;
 };
 
 class SettingsRegistryBuilder : public SettingsRegistry, public ::testing::WithParamInterface<BuilderCase> {};
@@ -281,20 +308,40 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, SettingsRegistryBuilder,
     ::testing::Values(BuilderCase{"TemplatePath", &settings::MRegistry::GetTemplatePathFromRegistry,
                                   L"Test.Application", kApps + L"Test.Application\\TemplatePath", L"",
-                                  L"D:\\Shared Templates"},
+                                  L"D:\\Shared Templates", L"MRegistry::GetTemplatePathFromRegistry"},
                       BuilderCase{"TemplatePathDefault", &settings::MRegistry::GetTemplatePathFromRegistry, L"",
-                                  kApps + L"Tarnwell.Application\\TemplatePath", L"", L"D:\\Shared Templates"},
+                                  kApps + L"Tarnwell.Application\\TemplatePath", L"", L"D:\\Shared Templates",
+                                  L"MRegistry::GetTemplatePathFromRegistry"},
                       BuilderCase{"HelpFile", &settings::MRegistry::GetHelpFileNameFromRegistry, L"Test.Application",
-                                  kApps + L"Test.Application\\Help\\HelpFile", L"", L"C:\\Help\\kdr.chm"},
+                                  kApps + L"Test.Application\\Help\\HelpFile", L"", L"C:\\Help\\kdr.chm",
+                                  L"MRegistry::GetHelpFileNameFromRegistry()"},
                       BuilderCase{"HelpFileDefault", &settings::MRegistry::GetHelpFileNameFromRegistry, L"",
-                                  kApps + L"Tarnwell.Application\\Help\\HelpFile", L"", L"C:\\Help\\kdr.chm"},
+                                  kApps + L"Tarnwell.Application\\Help\\HelpFile", L"", L"C:\\Help\\kdr.chm",
+                                  L"MRegistry::GetHelpFileNameFromRegistry()"},
                       BuilderCase{"Extension", &settings::MRegistry::GetAppExtensionFromRegistry, L"Test.Application",
-                                  kApps + L"Test.Application\\Setup", L"ApplicationExtension", L"kdx"},
+                                  kApps + L"Test.Application\\Setup", L"ApplicationExtension", L"kdx",
+                                  L"MRegistry::GetAppExtensionFromRegistry"},
                       BuilderCase{"ExtensionDefault", &settings::MRegistry::GetAppExtensionFromRegistry, L"",
-                                  kApps + L"Tarnwell.Application\\Setup", L"ApplicationExtension", L".kdx"},
+                                  kApps + L"Tarnwell.Application\\Setup", L"ApplicationExtension", L".kdx",
+                                  L"MRegistry::GetAppExtensionFromRegistry"},
                       BuilderCase{"NameInsertedUnchanged", &settings::MRegistry::GetAppExtensionFromRegistry,
-                                  L" My App\\X ", kApps + L" My App\\X \\Setup", L"ApplicationExtension", L".kdx"}),
+                                  L" My App\\X ", kApps + L" My App\\X \\Setup", L"ApplicationExtension", L".kdx",
+                                  L"MRegistry::GetAppExtensionFromRegistry"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A builder's own steps fail only for want of memory: reported under the
+// builder's own location, and nothing read.
+TEST_P(SettingsRegistryBuilder, ReportsItsOwnFailureUnderItsLocation) {
+  const auto& c = GetParam();
+  registry.SetString(RegRoot::LocalMachine, c.key, c.valueName, c.stored);
+  FailNextAllocation();
+  EXPECT_EQ((reader.*c.builder)(c.keyName), L"");
+  EXPECT_FALSE(AllocationFailurePending());
+  ASSERT_EQ(sink.reports.size(), 1u);
+  EXPECT_EQ(sink.reports[0].location, c.location);
+  EXPECT_EQ(sink.reports[0].failure.number, err::kOutOfMemory);
+  EXPECT_TRUE(registry.calls.empty());
+}
 
 struct HelpCase {
   const char* name;

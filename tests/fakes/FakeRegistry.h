@@ -73,6 +73,7 @@ class FakeRegistry : public settings::Registry {
   long setResult = settings::kErrorSuccess;     // non-zero: SetStringValue fails with it
   std::optional<long> sizeQueryResult;          // forces the result of the size query
   std::optional<long> dataQueryResult;          // forces the result of the data query
+  std::optional<std::uint32_t> dataWritten;     // the count of bytes a data query says it wrote
 
   std::vector<Call> calls;
   EventLog* log = nullptr;  // when set, each write is logged there too, in order with other fakes
@@ -115,7 +116,7 @@ class FakeRegistry : public settings::Registry {
       return settings::kErrorMoreData;
     }
     if (needed != 0) std::memcpy(data, v->second.data.data(), needed);
-    size = needed;
+    size = dataWritten.value_or(needed);
     return settings::kErrorSuccess;
   }
   long SetStringValue(settings::RegKey key, const std::wstring& name, const std::wstring& value) override {

@@ -159,6 +159,20 @@ TEST_F(Win32OsRegistry, TextWrittenUnderTheCurrentUserReadsBackWhole) {
   EXPECT_TRUE(sink.reports.empty());
 }
 
+// The key the last template is written under is kept on disk: a volatile
+// one would go at log-off, and with it what the user chose. Only a kept key
+// may have a kept key below it.
+TEST_F(Win32OsRegistry, TheWrittenKeyOutlivesTheSession) {
+  const std::wstring subkey = std::wstring(kTestKey) + L"\\Kept";
+  settings::UniqueRegKey key(0, &registry);
+  ASSERT_EQ(registry.CreateKey(RegRoot::CurrentUser, subkey, settings::kKeyAllAccess, *key.put()),
+            settings::kErrorSuccess);
+  UniqueKey child;
+  EXPECT_EQ(::RegCreateKeyExW(reinterpret_cast<HKEY>(key.get()), L"Child", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, child.put(), nullptr),
+            ERROR_SUCCESS);
+}
+
 TEST_F(Win32OsRegistry, A510ByteBufferHolds254CharactersAndTheirNul) {
   const std::wstring subkey = std::wstring(kTestKey) + L"\\Limit";
   struct Case {
