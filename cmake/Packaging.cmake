@@ -65,8 +65,15 @@ install(FILES ${KDR_STRIPPED_kdrFileNew412} $<TARGET_FILE:kdrFileNew_ENU> $<TARG
               $<TARGET_FILE:kdrFileNew_JPN>
         DESTINATION ${KDR_COMPONENT_PACKAGE}/component COMPONENT kdrFileNew412)
 install(FILES ${KDR_STRIPPED_kdrregister} DESTINATION ${KDR_COMPONENT_PACKAGE}/tools COMPONENT kdrFileNew412)
-install(FILES ${PROJECT_SOURCE_DIR}/contract/kdrFileNew412.idl
-        DESTINATION ${KDR_COMPONENT_PACKAGE}/idl COMPONENT kdrFileNew412)
+# sdk/: what a host builds against. The component's type library as IDL, as
+# the .tlb embedded in the DLL and as the C/C++ header widl makes of it; the
+# host contract (the host platform's services, the command control and the
+# walker with their events and member ids) as IDL and headers.
+foreach(name kdrFileNew412 HostPlatform TXQComndLib kdrDirWalk412)
+  install(FILES ${PROJECT_SOURCE_DIR}/contract/${name}.idl ${KDR_GENERATED}/${name}.h
+          DESTINATION ${KDR_COMPONENT_PACKAGE}/sdk COMPONENT kdrFileNew412)
+endforeach()
+install(FILES ${KDR_GENERATED}/kdrFileNew412.tlb DESTINATION ${KDR_COMPONENT_PACKAGE}/sdk COMPONENT kdrFileNew412)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/host-integration.md
         DESTINATION ${KDR_COMPONENT_PACKAGE}/docs COMPONENT kdrFileNew412)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION ${KDR_COMPONENT_PACKAGE} COMPONENT kdrFileNew412)
@@ -97,6 +104,11 @@ install(FILES ${KDR_DEBUG_HostPlatform} ${KDR_DEBUG_TXQCmCtl} ${KDR_DEBUG_kdrDir
 install(FILES ${KDR_DEBUG_kdrDemoHost} ${KDR_DEBUG_kdrDemoHelp} DESTINATION ${KDR_SYMBOLS_PACKAGE}/demo
         COMPONENT Symbols)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/samples DESTINATION ${KDR_TESTRIG_PACKAGE}/demo COMPONENT TestRig)
+# The stand-in command control's driver, and a minimal host that uses it.
+install(FILES ${PROJECT_SOURCE_DIR}/contract/zuCommandDriver.idl ${KDR_GENERATED}/zuCommandDriver.h
+        DESTINATION ${KDR_TESTRIG_PACKAGE}/sdk COMPONENT TestRig)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/samplehost/SampleHost.cpp ${PROJECT_SOURCE_DIR}/packaging/samplehost/README.md
+        DESTINATION ${KDR_TESTRIG_PACKAGE}/sdk/samplehost COMPONENT TestRig)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/run-demo.cmd DESTINATION ${KDR_TESTRIG_PACKAGE} COMPONENT TestRig)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-testrig.md RENAME README.md
         DESTINATION ${KDR_TESTRIG_PACKAGE} COMPONENT TestRig)
@@ -110,11 +122,15 @@ if(BUILD_TESTING)
   set(environment KDR_BUILD_DIR=${CMAKE_BINARY_DIR} KDR_WIN_ARCH=${KDR_WIN_ARCH}
                   KDR_COMPONENT_PACKAGE=${KDR_COMPONENT_PACKAGE} KDR_TESTRIG_PACKAGE=${KDR_TESTRIG_PACKAGE}
                   KDR_SYMBOLS_PACKAGE=${KDR_SYMBOLS_PACKAGE} KDR_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-                  KDR_OBJDUMP=${CMAKE_OBJDUMP} KDR_OBJCOPY=${CMAKE_OBJCOPY})
+                  KDR_OBJDUMP=${CMAKE_OBJDUMP} KDR_OBJCOPY=${CMAKE_OBJCOPY} KDR_CXX=${CMAKE_CXX_COMPILER})
   add_test(NAME Package.MakesTheZipsWithTheirSumsStrippedBinariesAndASymbolsZip COMMAND bash ${check} make)
   add_test(NAME Package.ComponentRegistersIsCreatedByProgIdAndUnregistersToNothing COMMAND bash ${check} component)
   add_test(NAME Package.TestRigDemoRunsFromItsPackage COMMAND bash ${check} testrig)
   add_test(NAME Package.SignedWithTheCertificateGivenElseUnsigned COMMAND bash ${check} sign)
+  add_test(NAME Package.SampleHostBuiltFromTheSdkMakesADocument COMMAND bash ${check} samplehost)
+  set_tests_properties(Package.SampleHostBuiltFromTheSdkMakesADocument PROPERTIES
+                       FIXTURES_REQUIRED kdr_packages RESOURCE_LOCK "kdr_package_prefix;kdr_desktop"
+                       ENVIRONMENT "${environment}" TIMEOUT 300)
   add_test(NAME Package.BothWidthsSideBySideEachSurvivesTheOthersRemoval COMMAND bash ${check} sidebyside)
   set_tests_properties(Package.BothWidthsSideBySideEachSurvivesTheOthersRemoval PROPERTIES
                        FIXTURES_REQUIRED kdr_packages RESOURCE_LOCK kdr_package_prefix ENVIRONMENT "${environment}"

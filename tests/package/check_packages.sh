@@ -7,20 +7,21 @@
 #   check_packages.sh testrig    # the test rig's demo runs from its package with the component's
 #   check_packages.sh sign       # with a certificate made here, every binary is signed; unsigned by default
 #   check_packages.sh sidebyside # (win64) both widths registered, each removal leaves the other creatable
+#   check_packages.sh samplehost # the test rig's sample host, built from the SDK folders, makes a document
 #
 # CTest gives the build in the environment (cmake/Packaging.cmake):
 # KDR_BUILD_DIR, KDR_WIN_ARCH (win32|win64), KDR_COMPONENT_PACKAGE,
 # KDR_TESTRIG_PACKAGE, KDR_SYMBOLS_PACKAGE, KDR_SOURCE_DIR, KDR_OBJDUMP,
-# KDR_OBJCOPY. Everything happens in
+# KDR_OBJCOPY, KDR_CXX (the build's compiler, for the sample host). Everything happens in
 # $KDR_BUILD_DIR/package-check; "make" starts it afresh. Exit 0 when every
 # check held, 1 when one failed, 2 for a wrong command line.
 set -uo pipefail
 
-usage() { echo "usage: check_packages.sh make|component|testrig|sign|sidebyside" >&2; exit 2; }
+usage() { echo "usage: check_packages.sh make|component|testrig|sign|sidebyside|samplehost" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 step=$1
 case "$step" in
-  make | component | testrig | sign | sidebyside) ;;
+  make | component | testrig | sign | sidebyside | samplehost) ;;
   -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
   *) usage ;;
 esac
@@ -102,7 +103,15 @@ component/kdrFileNew_DEU.dll
 component/kdrFileNew_ENU.dll
 component/kdrFileNew_JPN.dll
 docs/host-integration.md
-idl/kdrFileNew412.idl
+sdk/HostPlatform.h
+sdk/HostPlatform.idl
+sdk/TXQComndLib.h
+sdk/TXQComndLib.idl
+sdk/kdrDirWalk412.h
+sdk/kdrDirWalk412.idl
+sdk/kdrFileNew412.h
+sdk/kdrFileNew412.idl
+sdk/kdrFileNew412.tlb
 tools/kdrregister.exe"
   actual_component=$(cd "$component" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
   if [ "$actual_component" = "$expected_component" ]; then
@@ -111,10 +120,11 @@ tools/kdrregister.exe"
     fail "the component package holds:"$'\n'"$actual_component"$'\n'"instead of:"$'\n'"$expected_component"
   fi
   for file in standins/HostPlatform.dll standins/TXQCmCtl.ocx standins/kdrDirWalk412.ocx tools/kdrregister.exe \
-    demo/kdrDemoHost.exe demo/hhctrl.ocx run-demo.cmd demo/samples/Templates/Blank.kdr; do
+    demo/kdrDemoHost.exe demo/hhctrl.ocx run-demo.cmd demo/samples/Templates/Blank.kdr sdk/zuCommandDriver.idl \
+    sdk/zuCommandDriver.h sdk/samplehost/SampleHost.cpp sdk/samplehost/README.md; do
     [ -f "$rig/$file" ] || fail "no $file in the test rig"
   done
-  if find "$component" -type f | grep -qiE 'HostPlatform|TXQCmCtl|kdrDirWalk412|kdrDemoHost|hhctrl'; then
+  if find "$component" -type f | grep -qiE '(HostPlatform|TXQCmCtl|kdrDirWalk412|kdrDemoHost|hhctrl)\.(dll|ocx|exe)$'; then
     fail "a stand-in is in the component package"
   fi
 
@@ -302,6 +312,38 @@ if [ "$step" = sidebyside ]; then
   else
     fail "removing both left something:"$'\n'"$(diff "$work/classes-before.txt" "$work/classes-after.txt" | head -40)"
   fi
+  finish
+fi
+
+# ---- samplehost: the minimal host, built from the unpacked SDK folders alone ---------------
+if [ "$step" = samplehost ]; then
+  host=$work/samplehost
+  rm -rf "$host"
+  mkdir -p "$host/Templates/Plans"
+  printf 'sample' >"$host/Templates/Plans/Sample.kdr"
+  printf 'other' >"$host/Templates/Other.kdr"
+  # The build line of its README.
+  if ! "${KDR_CXX:-false}" -std=c++17 -O2 -municode -static -I"$component/sdk" -I"$rig/sdk" \
+    "$rig/sdk/samplehost/SampleHost.cpp" -o "$host/SampleHost.exe" -lole32 -loleaut32 -luuid -lcomctl32 \
+    >"$host/build.log" 2>&1; then
+    cat "$host/build.log"
+    fail "building the sample host from the SDK"
+    finish
+  fi
+  ok "the sample host builds from the SDK folders"
+  standins="$(winpath "$rig/standins/HostPlatform.dll") $(winpath "$rig/standins/TXQCmCtl.ocx")"
+  standins+=" $(winpath "$rig/standins/kdrDirWalk412.ocx")"
+  # shellcheck disable=SC2086
+  run "$tool" register $standins "$dll" >/dev/null || fail "registering the stand-ins and the component"
+  output=$(run "$(winpath "$host/SampleHost.exe")" "$(winpath "$host/Templates")" Sample.kdr)
+  status=$?
+  echo "$output"
+  [ $status -eq 0 ] && ok "the sample host ended with 0" || fail "the sample host ended with $status"
+  for expected in "Documents.Add: $(winpath "$host/Templates/Plans/Sample.kdr")" "Finished: True"; do
+    grep -qiF -- "$expected" <<<"$output" && ok "it printed '$expected'" || fail "it did not print '$expected'"
+  done
+  # shellcheck disable=SC2086
+  run "$tool" unregister "$dll" $standins >/dev/null || fail "unregistering"
   finish
 fi
 
