@@ -1,18 +1,18 @@
-// Reading a shortcut file whole and checking it.
+// Reading a shortcut file once, checking it, and parsing what was checked.
 #include "base/win32/ShellLinkFile.h"
-
-#include <cstdint>
-#include <vector>
 
 #include "base/Failure.h"
 #include "base/ShellLinkCheck.h"
-#include "base/win32/Handle.h"
+
+#include <shlwapi.h>
 
 namespace kdr::win32 {
 namespace {
 
 [[noreturn]] void CannotRead(DWORD error) {
   switch (error) {
+    case ERROR_FILENAME_EXCED_RANGE:
+      Raise(err::kBadFileName);
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
       Raise(err::kFileNotFound);
@@ -27,25 +27,34 @@ namespace {
 
 }  // namespace
 
-void CheckShellLinkFile(const std::wstring& path) {
-  if (path.size() >= MAX_PATH) Raise(err::kBadFileName);
-  // Shared as the shell opens it, so that nothing waits on another reader.
-  const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file) CannotRead(::GetLastError());
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK) Raise(err::kPathFileAccessError);
+OpenedShellLink OpenShellLinkFile(const std::wstring& path) {
+  OpenedShellLink opened;
+  if (path.size() >= MAX_PATH) {
+    opened.error = ERROR_FILENAME_EXCED_RANGE;
+    return opened;
+  }
+  opened.file.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!opened.file) opened.error = ::GetLastError();
+  return opened;
+}
+
+std::vector<std::uint8_t> ReadShellLinkFile(const OpenedShellLink& opened) {
+  if (!opened.file) CannotRead(opened.error);
+  const HANDLE file = opened.file.get();
+  if (::GetFileType(file) != FILE_TYPE_DISK) Raise(err::kPathFileAccessError);
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.get(), &size)) CannotRead(::GetLastError());
+  if (!::GetFileSizeEx(file, &size)) CannotRead(::GetLastError());
   if (size.QuadPart > static_cast<LONGLONG>(kMaxShellLinkBytes)) Raise(err::kInvalidFileFormat);
 
-  // One byte more than the size said, to see a file that changes while it
-  // is read: what is checked would not be what the parser reads.
+  // One byte more than the size said, to see a file that grows while it is
+  // read; one that shrinks ends short. Either way what was read is no file
+  // that ever was whole.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart) + 1);
   std::size_t got = 0;
   while (got < bytes.size()) {
     DWORD n = 0;
-    if (!::ReadFile(file.get(), bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n, nullptr)) {
+    if (!::ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n, nullptr)) {
       CannotRead(::GetLastError());
     }
     if (n == 0) break;
@@ -54,6 +63,43 @@ void CheckShellLinkFile(const std::wstring& path) {
   if (got != bytes.size() - 1) Raise(err::kInvalidFileFormat);
   bytes.pop_back();
   if (CheckShellLink(bytes) != ShellLinkFault::kNone) Raise(err::kInvalidFileFormat);
+  return bytes;
+}
+
+std::vector<std::uint8_t> ReadShellLinkFile(const std::wstring& path) {
+  return ReadShellLinkFile(OpenShellLinkFile(path));
+}
+
+ShellLinkParser::ShellLinkParser() {
+  const HRESULT hr = ::CoGetClassObject(CLSID_ShellLink, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                        reinterpret_cast<void**>(m_Factory.GetAddressOf()));
+  if (FAILED(hr) || !m_Factory) Raise(err::kCannotCreateObject);
+}
+
+ComPtr<IShellLinkW> ShellLinkParser::Load(std::span<const std::uint8_t> checked) {
+  if (checked.size() > kMaxShellLinkBytes) Raise(err::kInvalidFileFormat);
+  // The stream over the bytes goes once the link object has read them.
+  ComPtr<IStream> stream;
+  stream.Attach(::SHCreateMemStream(checked.data(), static_cast<UINT>(checked.size())));
+  if (!stream) Raise(err::kOutOfMemory);
+  ComPtr<IShellLinkW> link;
+  ThrowIfFailed(m_Factory->CreateInstance(nullptr, IID_IShellLinkW, reinterpret_cast<void**>(link.GetAddressOf())));
+  ComPtr<IPersistStream> persist;
+  ThrowIfFailed(link.As(&persist));
+  ThrowIfFailed(persist->Load(stream.Get()));
+  return link;
+}
+
+std::wstring ShellLinkParser::PathOf(IShellLinkW& link) {
+  // Room for a path longer than the platform's, to tell one from a path cut
+  // to fit.
+  std::wstring target(2 * MAX_PATH, L'\0');
+  const HRESULT hr = link.GetPath(target.data(), static_cast<int>(target.size()), nullptr, 0);
+  ThrowIfFailed(hr);
+  if (hr != S_OK) return {};  // no path held
+  target.resize(std::char_traits<wchar_t>::length(target.c_str()));
+  if (target.size() >= MAX_PATH) return {};
+  return target;
 }
 
 }  // namespace kdr::win32

@@ -1,131 +1,107 @@
-// The shell port on Windows: shortcut files read through the shell
-// automation objects Shell, Folder, FolderItem and IShellLinkDual.
+// The shell port on Windows: a shortcut file read once, checked by the
+// strict reader, and parsed by the shell link object from the bytes that
+// were checked (IPersistStream over them), never from the file again.
 #include "browser/win32/Win32Browser.h"
 
 #include "base/win32/WinApi.h"
 
 #include <utility>
 
-#include <shldisp.h>
-
 #include "base/Failure.h"
 #include "base/win32/Com.h"
-#include "base/win32/Dispatch.h"
 #include "base/win32/ShellLinkFile.h"
 
 namespace kdr::browser::win32 {
+
+// What a reuse scope keeps: the parser once made, and the folder last found
+// for a folder text.
+struct Win32ShellFactory::Kept {
+  std::shared_ptr<kdr::win32::ShellLinkParser> parser;
+  std::wstring folderText;
+};
+
 namespace {
 
-using kdr::win32::Bstr;
 using kdr::win32::ComPtr;
-using kdr::win32::ThrowIfFailed;
-using kdr::win32::Variant;
-
-constexpr CLSID kShellClsid = {0x13709620, 0xC279, 0x11CE, {0xA4, 0x9E, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-constexpr IID kShellDispatchIid = {0xD8F015C0, 0xC278, 0x11CE, {0xA4, 0x9E, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-constexpr IID kShellLinkDualIid = {0x88A05C00, 0xF000, 0x11CE, {0x83, 0x50, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+using kdr::win32::OpenedShellLink;
+using kdr::win32::ShellLinkParser;
 
 class Win32ShellLink final : public ShellLink {
  public:
-  explicit Win32ShellLink(ComPtr<IShellLinkDual> link) : m_Link(std::move(link)) {}
-  std::wstring Path() override {
-    Bstr path;
-    ThrowIfFailed(m_Link->get_Path(path.put()));
-    return path.str();
-  }
+  explicit Win32ShellLink(ComPtr<IShellLinkW> link) : m_Link(std::move(link)) {}
+  std::wstring Path() override { return ShellLinkParser::PathOf(*m_Link.Get()); }
 
  private:
-  ComPtr<IShellLinkDual> m_Link;
+  ComPtr<IShellLinkW> m_Link;
 };
 
 class Win32ShellItem final : public ShellItem {
  public:
-  explicit Win32ShellItem(ComPtr<FolderItem> item) : m_Item(std::move(item)) {}
-  // The platform fails (E_FAIL) for an item that is no readable shortcut.
-  // The file it would parse is checked first, and one that the strict
-  // reader refuses never reaches the platform's parser.
+  Win32ShellItem(std::shared_ptr<ShellLinkParser> parser, OpenedShellLink opened)
+      : m_Parser(std::move(parser)), m_Opened(std::move(opened)) {}
+  // Fails for an item that is no readable shortcut: the strict reader's
+  // refusal, or the parser's.
   std::unique_ptr<ShellLink> GetLink() override {
-    Bstr path;
-    ThrowIfFailed(m_Item->get_Path(path.put()));
-    kdr::win32::CheckShellLinkFile(path.str());
-    ComPtr<IDispatch> object;
-    ThrowIfFailed(m_Item->get_GetLink(object.GetAddressOf()));
-    if (!object) return nullptr;
-    return std::make_unique<Win32ShellLink>(kdr::win32::Require<IShellLinkDual>(object.Get(), kShellLinkDualIid));
+    const std::vector<std::uint8_t> bytes = kdr::win32::ReadShellLinkFile(m_Opened);
+    m_Opened.file.reset();  // read: nothing more is taken from the file
+    return std::make_unique<Win32ShellLink>(m_Parser->Load(bytes));
   }
 
  private:
-  ComPtr<FolderItem> m_Item;
+  std::shared_ptr<ShellLinkParser> m_Parser;
+  OpenedShellLink m_Opened;
 };
 
 class Win32ShellFolder final : public ShellFolder {
  public:
-  explicit Win32ShellFolder(ComPtr<Folder> folder) : m_Folder(std::move(folder)) {}
-  // None (S_FALSE and null) when the folder has no item of that name.
+  Win32ShellFolder(std::shared_ptr<ShellLinkParser> parser, std::wstring folder)
+      : m_Parser(std::move(parser)), m_Folder(std::move(folder)) {}
+  // None when the folder has nothing of that name. The item is the file
+  // opened for its one read; what kept it from opening is its link's failure.
   std::unique_ptr<ShellItem> ParseName(const std::wstring& name) override {
-    Bstr text(name);
-    ComPtr<FolderItem> item;
-    ThrowIfFailed(m_Folder->ParseName(text.get(), item.GetAddressOf()));
-    if (!item) return nullptr;
-    return std::make_unique<Win32ShellItem>(std::move(item));
+    if (name.empty()) return nullptr;
+    OpenedShellLink opened = kdr::win32::OpenShellLinkFile(m_Folder + name);
+    if (opened.Missing()) return nullptr;
+    return std::make_unique<Win32ShellItem>(m_Parser, std::move(opened));
   }
 
  private:
-  ComPtr<Folder> m_Folder;
+  std::shared_ptr<ShellLinkParser> m_Parser;
+  std::wstring m_Folder;  // with its backslash
 };
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 class Win32Shell final : public Shell {
  public:
-  Win32Shell(ComPtr<IShellDispatch> shell, std::shared_ptr<Win32ShellFactory::Kept> kept)
-      : m_Shell(std::move(shell)), m_Kept(std::move(kept)) {}
-  // None (S_FALSE and null) when there is no such folder.
-  std::unique_ptr<ShellFolder> NameSpace(const std::wstring& folder) override;
+  Win32Shell(std::shared_ptr<ShellLinkParser> parser, std::shared_ptr<Win32ShellFactory::Kept> kept)
+      : m_Parser(std::move(parser)), m_Kept(std::move(kept)) {}
+  // None when there is no such folder (an empty text names none).
+  std::unique_ptr<ShellFolder> NameSpace(const std::wstring& folder) override {
+    const bool known = m_Kept && !m_Kept->folderText.empty() && m_Kept->folderText == folder;
+    if (!known) {
+      if (folder.empty() || !IsFolder(folder)) return nullptr;
+      if (m_Kept) m_Kept->folderText = folder;
+    }
+    return std::make_unique<Win32ShellFolder>(m_Parser, folder);
+  }
 
  private:
-  ComPtr<IShellDispatch> m_Shell;
+  std::shared_ptr<ShellLinkParser> m_Parser;
   std::shared_ptr<Win32ShellFactory::Kept> m_Kept;  // none outside a reuse scope
 };
 
 }  // namespace
 
-// What a reuse scope keeps: the shell object once made, and the folder
-// object the shell gave last, with the text it was asked for.
-struct Win32ShellFactory::Kept {
-  ComPtr<IShellDispatch> shell;
-  std::wstring folderText;
-  ComPtr<Folder> folder;
-};
-
-namespace {
-
-std::unique_ptr<ShellFolder> Win32Shell::NameSpace(const std::wstring& folder) {
-  if (m_Kept && m_Kept->folder && m_Kept->folderText == folder) {
-    return std::make_unique<Win32ShellFolder>(m_Kept->folder);
-  }
-  Variant path;
-  path.get()->vt = VT_BSTR;
-  path.get()->bstrVal = Bstr(folder).Release();  // freed with the variant
-  ComPtr<Folder> found;
-  ThrowIfFailed(m_Shell->NameSpace(*path, found.GetAddressOf()));
-  if (!found) return nullptr;
-  if (m_Kept) {
-    m_Kept->folderText = folder;
-    m_Kept->folder = found;
-  }
-  return std::make_unique<Win32ShellFolder>(std::move(found));
-}
-
-}  // namespace
-
 std::unique_ptr<Shell> Win32ShellFactory::CreateShell() {
   std::shared_ptr<Kept> kept = m_Kept.lock();
-  if (kept && kept->shell) return std::make_unique<Win32Shell>(kept->shell, kept);
-  ComPtr<IShellDispatch> shell;
-  const HRESULT hr = ::CoCreateInstance(kShellClsid, nullptr, CLSCTX_INPROC_SERVER, kShellDispatchIid,
-                                        reinterpret_cast<void**>(shell.GetAddressOf()));
-  if (FAILED(hr) || !shell) Raise(err::kCannotCreateObject);
-  if (kept) kept->shell = shell;
-  return std::make_unique<Win32Shell>(std::move(shell), std::move(kept));
+  if (kept && kept->parser) return std::make_unique<Win32Shell>(kept->parser, kept);
+  auto parser = std::make_shared<ShellLinkParser>();  // throws 429
+  if (kept) kept->parser = parser;
+  return std::make_unique<Win32Shell>(std::move(parser), std::move(kept));
 }
 
 std::shared_ptr<void> Win32ShellFactory::Reuse() {

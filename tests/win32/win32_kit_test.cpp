@@ -274,10 +274,10 @@ TEST_F(Win32KitServer, AProgrammaticIdThatNamesAnotherClassSinceIsLeftToIt) {
 
 // ---- Shortcut files ---------------------------------------------------------------------
 
-// The number CheckShellLinkFile fails with, or 0 when it passes the file.
+// The number ReadShellLinkFile fails with, or 0 when it passes the file.
 std::int32_t ShellLinkFileFailure(const std::wstring& path) {
   try {
-    kdr::win32::CheckShellLinkFile(path);
+    (void)kdr::win32::ReadShellLinkFile(path);
     return 0;
   } catch (const Failure& failure) {
     return failure.details().number;

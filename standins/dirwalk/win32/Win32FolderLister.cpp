@@ -10,13 +10,9 @@
 #include "base/win32/Handle.h"
 #include "base/win32/ShellLinkFile.h"
 
-#include <shlobj.h>
 
 namespace kdr::standins::win32 {
 namespace {
-
-using kdr::win32::ComPtr;
-using kdr::win32::ThrowIfFailed;
 
 bool EndsWithSeparator(const std::wstring& path) {
   return !path.empty() && (path.back() == L'\\' || path.back() == L'/');
@@ -42,36 +38,11 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// The shell's link objects, a fresh one for each shortcut file, from a
-// class object asked for once a listing (asking COM each time costs more
-// than reading the file).
-class LinkObjects {
- public:
-  ComPtr<IShellLinkW> Make() {
-    if (!m_Factory) {
-      ThrowIfFailed(::CoGetClassObject(CLSID_ShellLink, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                       reinterpret_cast<void**>(m_Factory.GetAddressOf())));
-    }
-    ComPtr<IShellLinkW> link;
-    ThrowIfFailed(m_Factory->CreateInstance(nullptr, IID_IShellLinkW, reinterpret_cast<void**>(link.GetAddressOf())));
-    return link;
-  }
-
- private:
-  ComPtr<IClassFactory> m_Factory;
-};
-
-// The path a shortcut file holds, or "" when it is none or holds none.
-std::wstring LinkTarget(LinkObjects& links, const std::wstring& file) {
-  kdr::win32::CheckShellLinkFile(file);  // before the platform's parser sees it
-  ComPtr<IShellLinkW> link = links.Make();
-  ComPtr<IPersistFile> persist;
-  ThrowIfFailed(link.As(&persist));
-  ThrowIfFailed(persist->Load(file.c_str(), STGM_READ));
-  std::wstring target(MAX_PATH, L'\0');
-  if (link->GetPath(target.data(), static_cast<int>(target.size()), nullptr, 0) != S_OK) return {};
-  target.resize(std::char_traits<wchar_t>::length(target.c_str()));
-  return target;
+// The path a shortcut file holds, or "" when it is none or holds none: the
+// file read once, and the bytes the strict reader passed are what the
+// platform's parser reads.
+std::wstring LinkTarget(kdr::win32::ShellLinkParser& parser, const std::wstring& file) {
+  return parser.Target(kdr::win32::ReadShellLinkFile(file));
 }
 
 // A file id the file system gives where it has none (0), or where its own
@@ -107,7 +78,8 @@ constexpr std::size_t kListingBufferBytes = 64 * 1024;
 // already admitted). The file system is asked for its identity only when
 // nothing is known: that is what costs (the volume's serial number).
 std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFacts* known,
-                                    FolderLister::Admission& admission, std::vector<std::uint64_t>& buffer) {
+                                    FolderLister::Admission& admission, std::vector<std::uint64_t>& buffer,
+                                    std::unique_ptr<kdr::win32::ShellLinkParser>& parser) {
   if (folder.empty()) return std::nullopt;
   const kdr::win32::UniqueFile handle = OpenFolder(folder);
   if (!handle) return std::nullopt;
@@ -126,14 +98,16 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
   }
   listing.settled = Settled(listing.stamp.written);
 
-  LinkObjects links;
   auto add = [&](std::wstring_view name, DWORD attributes, const FolderFacts* facts) {
     if (name == L"." || name == L"..") return;
     const bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     bool isFolderShortcut = false;
     if (!isFolder && IsShortcutName(name)) {
       // A shortcut that cannot be read is an ordinary file.
-      IgnoringFailure([&] { isFolderShortcut = IsFolder(LinkTarget(links, Join(folder, std::wstring(name)))); });
+      IgnoringFailure([&] {
+        if (!parser) parser = std::make_unique<kdr::win32::ShellLinkParser>();
+        isFolderShortcut = IsFolder(LinkTarget(*parser, Join(folder, std::wstring(name))));
+      });
     }
     FolderEntry& entry = listing.Add(name, isFolder, isFolderShortcut);
     if (isFolder && facts) listing.SetFacts(entry, *facts);
@@ -178,7 +152,7 @@ std::optional<FolderListing> Win32FolderLister::ListInBuffer(const std::wstring&
                                                              Admission& admission) {
   std::vector<std::uint64_t> buffer = std::move(m_Buffer);
   const ScopeGuard keep([&] { m_Buffer = std::move(buffer); });
-  return ListAt(folder, known, admission, buffer);
+  return ListAt(folder, known, admission, buffer, m_Parser);
 }
 
 std::optional<FolderListing> Win32FolderLister::List(const std::wstring& folder, Admission& admission) noexcept {

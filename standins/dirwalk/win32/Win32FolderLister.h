@@ -3,12 +3,15 @@
 // (the parent's volume and the entry's file id), asked of the file system
 // only for the walked folder itself, for links, junctions and mount points,
 // and where a file system gives no ids (then FindFirstFileExW lists it);
-// shortcut files read through the shell's link object.
+// shortcut files read once and parsed from the checked bytes by the shell's
+// link object.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "base/win32/ShellLinkFile.h"
 #include "standins/dirwalk/FolderLister.h"
 
 namespace kdr::standins::win32 {
@@ -32,6 +35,9 @@ class Win32FolderLister final : public FolderLister {
   // own small blocks carved from it meanwhile, leaves the heap a fragment a
   // folder, which every later large request searches.
   std::vector<std::uint64_t> m_Buffer;
+  // The shortcut parser, made at the first shortcut and kept for the
+  // walker's life (one class object for every walk).
+  std::unique_ptr<kdr::win32::ShellLinkParser> m_Parser;
 };
 
 }  // namespace kdr::standins::win32
