@@ -2,6 +2,9 @@
 #include "browser/ResolveLink.h"
 
 #include <memory>
+#include <vector>
+
+#include "base/Text.h"
 
 namespace kdr::browser {
 
@@ -30,6 +33,32 @@ std::wstring ResolveLink(FailureSink& sink, ShellFactory& shells, const std::wst
     result = link->Path();
   });
   return result;
+}
+
+namespace {
+
+bool NamesShortcut(const std::wstring& path) {
+  return path.size() >= 3 && UpperCase(std::wstring_view(path).substr(path.size() - 3)) == L"LNK";
+}
+
+}  // namespace
+
+std::wstring ResolveTemplateLink(FailureSink& sink, ShellFactory& shells, const std::wstring& linkPath) {
+  std::wstring target = ResolveLink(sink, shells, linkPath);
+  if (!NamesShortcut(target)) return target;
+  std::vector<std::wstring> met{LowerCase(linkPath)};
+  for (int hops = 1; NamesShortcut(target); ++hops) {
+    std::wstring key = LowerCase(target);
+    bool again = false;
+    for (const std::wstring& seen : met) again = again || seen == key;
+    if (again || hops >= kMaxShortcutChain) {
+      Guarded(sink, L"kdrFileNew.FFileNew ResolveLink", [] { Raise(err::kPathFileAccessError); });
+      return {};
+    }
+    met.push_back(std::move(key));
+    target = ResolveLink(sink, shells, target);
+  }
+  return target;
 }
 
 }  // namespace kdr::browser

@@ -137,7 +137,9 @@ void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const s
     if (fileName.empty()) return;
 
     if (EndsWithUpper(fileName, L"LNK")) {
-      const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, KeyIn(parentPath, fileName));
+      // A shortcut to a shortcut leads on to its template: the host is
+      // never handed a shortcut as one.
+      const std::wstring target = ResolveTemplateLink(m_Ctx.sink, m_Ctx.shells, KeyIn(parentPath, fileName));
       std::wstring text;  // stays empty when the name is too short to cut
       IgnoringFailure([&] { text = DropLastChars(fileName, 4); });
       m_Nodes.Add(parentPath, Relationship::Child, target, text, kImageTemplate);

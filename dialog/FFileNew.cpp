@@ -116,6 +116,12 @@ std::wstring FFileNew::ApplicationKeyName() { return App().ApplicationKeyName();
 
 browser::Node& FFileNew::Current() { return Require(Require(m_Browser.get()).CurrentNode()); }
 
+browser::Node& FFileNew::CurrentTemplate() {
+  browser::Node& node = Current();
+  if (node.KeySize() == 0) ObjectNotSet();
+  return node;
+}
+
 // ---- Command control events -------------------------------------------------
 
 void FFileNew::zuCommand1_Initialize() {
@@ -253,6 +259,9 @@ void FFileNew::cmdOK_Click() {
   const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
+    // A template shortcut that did not resolve has no template to hand on:
+    // refused before anything of the host is called, the dialog still shown.
+    if (m_Browser && m_Browser->CurrentNode()) (void)CurrentTemplate();
     HideTheForm();  // the dialog goes before the document comes
     const auto documents = App().Documents();
     Require(documents.get()).Add(Current().Key());
@@ -273,7 +282,7 @@ void FFileNew::cmdSetAsDefault_Click() {
   const Call call(*this);
   if (!Live()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
-    auto& current = Current();
+    auto& current = CurrentTemplate();
     const browser::Node& root = GetRootNode(current);
     const std::wstring source(current.Key());
     const std::wstring target = root.Key() + std::wstring(kNormalTemplate);

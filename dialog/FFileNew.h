@@ -117,6 +117,9 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   settings::MRegistry Registry();
   std::wstring ApplicationKeyName();
   browser::Node& Current();
+  // The current node as a template for the host: 91 as for none when its
+  // key is empty (a template shortcut that did not resolve).
+  browser::Node& CurrentTemplate();
 
   DialogContext m_Ctx;
   State m_State = State::Created;

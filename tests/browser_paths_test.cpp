@@ -1,6 +1,8 @@
 // Shortcut resolution: splitting, release order, and what a failure leaves.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "browser/ResolveLink.h"
 #include "fakes/FakeShell.h"
 #include "fakes/RecordingSink.h"
@@ -104,6 +106,44 @@ TEST(BrowserPaths, ResolveLinkReportsAFileThatOnlyLooksLikeAShortcut) {
   // A missing item is no failure: none.
   EXPECT_EQ(browser::ResolveLink(sink, shells, L"D:\\T\\gone.lnk"), L"");
   EXPECT_EQ(sink.reports.size(), 1u);
+}
+
+// A template shortcut to a shortcut leads on to the template at the end of
+// the chain; a chain that loops or runs on is reported and gives nothing.
+TEST(BrowserPaths, ATemplateShortcutIsFollowedThroughShortcutsToItsTemplate) {
+  struct Case {
+    const char* name;
+    std::map<std::wstring, std::wstring> links;
+    std::wstring expected;
+    std::size_t reports;
+  };
+  std::map<std::wstring, std::wstring> tooLong;
+  for (int i = 0; i < browser::kMaxShortcutChain; ++i) {
+    tooLong[L"D:\\" + std::to_wstring(i) + L".lnk"] = L"D:\\" + std::to_wstring(i + 1) + L".lnk";
+  }
+  tooLong[L"D:\\" + std::to_wstring(browser::kMaxShortcutChain) + L".lnk"] = L"D:\\t.kdr";
+  const Case cases[] = {
+      {"a template", {{L"D:\\0.lnk", L"D:\\t.kdr"}}, L"D:\\t.kdr", 0},
+      {"through two", {{L"D:\\0.lnk", L"D:\\1.LNK"}, {L"D:\\1.LNK", L"D:\\2.lnk"}, {L"D:\\2.lnk", L"D:\\t.kdr"}},
+       L"D:\\t.kdr", 0},
+      {"to one that does not resolve", {{L"D:\\0.lnk", L"D:\\gone.lnk"}}, L"", 0},
+      {"a loop", {{L"D:\\0.lnk", L"D:\\1.lnk"}, {L"D:\\1.lnk", L"d:\\0.LNK"}}, L"", 1},
+      {"to itself", {{L"D:\\0.lnk", L"D:\\0.lnk"}}, L"", 1},
+      {"longer than the bound", tooLong, L"", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventLog log;
+    FakeShellFactory shells(log);
+    shells.links = c.links;
+    RecordingSink sink;
+    EXPECT_EQ(browser::ResolveTemplateLink(sink, shells, L"D:\\0.lnk"), c.expected);
+    ASSERT_EQ(sink.reports.size(), c.reports);
+    if (c.reports) {
+      EXPECT_EQ(sink.reports[0].location, kResolve);
+      EXPECT_EQ(sink.reports[0].failure.number, err::kPathFileAccessError);
+    }
+  }
 }
 
 }  // namespace

@@ -188,6 +188,36 @@ TEST(DialogActions, SetAsDefaultFailureIsReportedAndTheDialogStaysUsable) {
   EXPECT_EQ(rig.app->documents->added.size(), 1u);
 }
 
+// A template shortcut that did not resolve has an empty key: OK and Set as
+// Default report it as they report no current node, and hand the host
+// nothing, the dialog still shown.
+TEST(DialogActions, OkAndSetAsDefaultOnAnUnresolvedShortcutReportAndCallNothingOfTheHost) {
+  DialogRig rig;
+  rig.AddTemplate(kRigFolder, L"Gone.kdr.lnk");
+  rig.Start();
+  bool shown = false;
+  rig.Activate([&](FakeDialogWindow& w) {
+    browser::Node* unresolved = nullptr;
+    for (browser::Node& node : rig.form().Browser()->TreeNodes()) {
+      if (node.Text() == L"Gone.kdr") unresolved = &node;
+    }
+    ASSERT_NE(unresolved, nullptr);
+    w.events->TreeView1_NodeClick(*unresolved);
+    rig.log.entries.clear();
+    rig.host.reporter->calls.clear();
+    w.events->cmdOK_Click();
+    w.events->cmdSetAsDefault_Click();
+    shown = w.shown;
+  });
+  EXPECT_EQ(rig.reports(), (std::vector<std::wstring>{L"kdrFileNew.FFileNew cmdOK_Click",
+                                                       L"kdrFileNew.FFileNew cmdSetAsDefault_Click"}));
+  for (const auto& call : rig.host.reporter->calls) EXPECT_EQ(call.number, err::kObjectNotSet);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(rig.app->documents->added.empty());
+  EXPECT_TRUE(rig.files.copies.empty());
+  EXPECT_EQ(rig.log.Only({"app.", "documents.", "desktop.SetWindowPos", "window.Hide", "control.", "files."}), Steps{});
+}
+
 TEST(DialogActions, GetRootNodeWalksUpAnyTreeSize) {
   BranchRig rig;
   rig.Activate({});

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Text.h"
@@ -1185,6 +1187,79 @@ TEST_F(EndToEndHostileShortcuts, AreReportedAsUnresolvedAndTheCommandGoesOn) {
   }
   EXPECT_EQ(host().documents().templates, std::vector<std::wstring>{Primary(L"a.kdr")});
   EXPECT_TRUE(host().Finished());
+}
+
+// A template shortcut that does not resolve still shows; OK on it reports
+// and hands the host nothing, and the dialog stays for another choice.
+TEST_F(EndToEndHostileShortcuts, OkOnAnUnresolvedOneReportsAndTheDialogStays) {
+  world->temp.File(L"Templates\\Fake.kdr.lnk", "this is no shortcut");
+  StartCommand();
+  const std::wstring root = LanguageTexts().at(1008);
+  bool stayed = false;
+  Activate({{"click Fake.kdr", [&](DialogView& v) { v.Click(root + L"/Fake.kdr"); }},
+            Button("OK", kCmdOK),
+            {"the dialog stays", [&](DialogView& v) { stayed = v.Visible(); }},
+            Button("Cancel", kCmdCancel)});
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(host().documents().templates.empty());
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 2u) << Log();
+  EXPECT_EQ(reports[0].location, L"kdrFileNew.FFileNew ResolveLink");
+  EXPECT_EQ(reports[1].location, L"kdrFileNew.FFileNew cmdOK_Click");
+  EXPECT_EQ(reports[1].number, 91);
+}
+
+// Every shortcut swapped by rename, over and over, between a real one and
+// a hostile one while the dialog walks: what the parser reads must be what
+// was checked, whatever the file holds by then.
+TEST_F(EndToEndHostileShortcuts, SwappedWhileTheDialogWalksNoneReachesTheParserUnchecked) {
+  constexpr int kSlots = 200;
+  const std::wstring folder = world->temp.Folder(L"Templates\\Swapped");
+  const std::wstring spares = world->temp.Folder(L"Spares");
+  MakeShortcut(spares + L"\\real.lnk", Primary(L"a.kdr"));
+  const std::string real = ReadBytes(spares + L"\\real.lnk");
+  std::vector<std::string> hostile;
+  for (const auto& h : HostileShortcuts()) hostile.emplace_back(h.bytes.begin(), h.bytes.end());
+  auto slot = [&](int i) { return folder + L"\\T" + std::to_wstring(i) + (i % 2 ? L".kdr.lnk" : L".lnk"); };
+  for (int i = 0; i < kSlots; ++i) world->temp.File(L"Templates\\Swapped\\" + slot(i).substr(folder.size() + 1), real);
+
+  // Several swappers, so that a file changes often within the moment
+  // between a check and a parse.
+  constexpr int kSwappers = 4;
+  std::atomic<bool> stop{false};
+  auto swap = [&](int first) {
+    for (std::size_t round = 0; !stop; ++round) {
+      for (int i = first; i < kSlots && !stop; i += kSwappers) {
+        const std::wstring spare = spares + L"\\" + std::to_wstring(i);
+        const std::string& bytes = (round + i) % 2 ? hostile[(round / 2 + i) % hostile.size()] : real;
+        kdr::win32::UniqueFile out(::CreateFileW(spare.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!out) continue;
+        DWORD written = 0;
+        ::WriteFile(out.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        out.reset();
+        ::MoveFileExW(spare.c_str(), slot(i).c_str(), MOVEFILE_REPLACE_EXISTING);
+      }
+    }
+  };
+  std::vector<std::thread> swappers;
+  for (int first = 0; first < kSwappers; ++first) swappers.emplace_back(swap, first);
+  StartCommand();
+  const std::wstring root = LanguageTexts().at(1008);
+  constexpr int kActivations = 5;
+  for (int activation = 0; activation < kActivations; ++activation) {
+    Activate({{"click a.kdr", [&](DialogView& v) { v.Click(root + L"/a.kdr"); }}, Button("OK", kCmdOK)});
+  }
+  stop = true;
+  for (std::thread& swapper : swappers) swapper.join();
+
+  EXPECT_EQ(host().documents().templates, std::vector<std::wstring>(kActivations, Primary(L"a.kdr")));
+  // Each swapped file was refused as the reader saw it, or resolved: no
+  // failure of the parser's own, which only unchecked bytes give.
+  std::set<std::pair<std::wstring, std::int32_t>> kinds;
+  for (const auto& report : Reports()) kinds.insert({report.location, report.number});
+  kinds.erase({L"kdrFileNew.FFileNew ResolveLink", 321});
+  EXPECT_TRUE(kinds.empty()) << Log();
 }
 
 }  // namespace
