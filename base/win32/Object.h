@@ -117,8 +117,10 @@ class StaticObject : public detail::Interfaces<Derived, First, Rest...> {
 
 // IDispatch of the dual interface I, served from the type library embedded
 // as TYPELIB `Resource`: names, member ids, argument conversion and error
-// information are the library's. Invoke keeps the object alive across the
-// member's call, which may drop the caller's last count.
+// information are the library's. The library is read at the first call that
+// needs it, so that a caller of the table of functions alone never loads it.
+// Invoke keeps the object alive across the member's call, which may drop the
+// caller's last count.
 template <class I, int Resource = 1>
 class Dual : public I {
  public:
@@ -131,26 +133,46 @@ class Dual : public I {
     if (info == nullptr) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
+    if (const HRESULT hr = Described(); FAILED(hr)) return hr;
     return m_Info.dispatch.CopyTo(info);
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    if (const HRESULT hr = Described(); FAILED(hr)) return hr;
     return ::DispGetIDsOfNames(m_Info.table.Get(), names, count, ids);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* exception, UINT* argError) override {
     if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    if (const HRESULT hr = Described(); FAILED(hr)) return hr;
     ComPtr<I> keepAlive(static_cast<I*>(this));
     return m_Info.table->Invoke(static_cast<I*>(this), id, flags, params, result, exception, argError);
   }
 
  protected:
-  Dual() : m_Info(DualInfo(Resource, __uuidof(I))) {}
+  Dual() = default;
   ~Dual() = default;
-  // The interface's description as a table of functions.
-  ITypeInfo* TableInfo() const { return m_Info.table.Get(); }
+  // The interface's description as a table of functions; null when the
+  // library cannot be read.
+  ITypeInfo* TableInfo() {
+    (void)Described();
+    return m_Info.table.Get();
+  }
 
  private:
+  HRESULT Described() noexcept {
+    if (m_Info.table) return S_OK;
+    try {
+      m_Info = DualInfo(Resource, __uuidof(I));
+      return S_OK;
+    } catch (const Failure& failure) {
+      const auto hr = static_cast<HRESULT>(failure.details().number);
+      return FAILED(hr) ? hr : E_FAIL;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+
   DualTypeInfo m_Info;
 };
 

@@ -2,6 +2,7 @@
 #include "dialog/win32/Win32DialogFonts.h"
 
 #include <cmath>
+#include <cwchar>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -18,9 +19,39 @@ namespace {
 
 }  // namespace
 
+// ---- The dialog's fonts --------------------------------------------------------------
+
+namespace {
+
+// Beyond this many fonts, those no window shows any longer go.
+constexpr std::size_t kFontsKept = 8;
+
+bool SameDescription(const LOGFONTW& a, const LOGFONTW& b) {
+  return a.lfHeight == b.lfHeight && a.lfWeight == b.lfWeight && a.lfCharSet == b.lfCharSet &&
+         std::wcsncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+}  // namespace
+
+FontCache::Font FontCache::Get(const LOGFONTW& description) {
+  for (const Made& made : m_Made) {
+    if (SameDescription(made.description, description)) return made.font;
+  }
+  auto font = std::make_shared<const kdr::win32::UniqueFont>(::CreateFontIndirectW(&description));
+  if (!*font) Raise(err::kOutOfMemory);
+  if (m_Made.size() >= kFontsKept) {
+    std::erase_if(m_Made, [](const Made& made) { return made.font.use_count() == 1; });
+  }
+  m_Made.push_back(Made{description, font});
+  return font;
+}
+
 // ---- A window's font -------------------------------------------------------------
 
-WindowFont::WindowFont(HWND target, FontSpec font, int dpiY) : m_Target(target), m_DpiY(dpiY), m_Spec{} { Apply(font); }
+WindowFont::WindowFont(HWND target, FontSpec font, int dpiY, FontCache& cache)
+    : m_Target(target), m_DpiY(dpiY), m_Cache(cache), m_Spec{} {
+  Apply(font);
+}
 
 void WindowFont::SetName(const std::wstring& face) {
   FontSpec next = m_Spec;
@@ -53,11 +84,13 @@ void WindowFont::Apply(const FontSpec& next) {
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
   next.face.copy(lf.lfFaceName, LF_FACESIZE - 1);
-  kdr::win32::UniqueFont font(::CreateFontIndirectW(&lf));
-  if (!font) Raise(err::kOutOfMemory);
+  FontCache::Font font = m_Cache.Get(lf);
   FontSpec committed = next;  // copied before anything changes, so a throw leaves all as it was
-  if (m_Target) ::SendMessageW(m_Target, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-  m_Font = std::move(font);  // the old font goes now that the window no longer uses it
+  if (m_Target && font != m_Font) {
+    // A window not on the screen is drawn anew when it shows: no redraw now.
+    ::SendMessageW(m_Target, WM_SETFONT, reinterpret_cast<WPARAM>(font->get()), ::IsWindowVisible(m_Target));
+  }
+  m_Font = std::move(font);  // the old font goes (unless others show it) now that the window no longer uses it
   m_Spec = std::move(committed);
 }
 

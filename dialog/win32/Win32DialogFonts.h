@@ -12,10 +12,28 @@
 
 namespace kdr::dialog::win32 {
 
-// A font that a window shows: every write builds a new font at the window's
-// DPI, gives it to the window, and only then lets the old one go, so the
-// window never holds a deleted font. A write that cannot be made leaves the
-// font as it was and throws Failure.
+// The fonts of one dialog, each made once per face, height, weight and
+// character set however many of its windows show it: a dialog's controls
+// mostly share one or two. Kept while the dialog lives, but for those no
+// window shows once there are more than a few.
+class FontCache final {
+ public:
+  using Font = std::shared_ptr<const kdr::win32::UniqueFont>;
+  // The font of that description (throws Failure when it cannot be made).
+  Font Get(const LOGFONTW& description);
+
+ private:
+  struct Made {
+    LOGFONTW description;
+    Font font;
+  };
+  std::vector<Made> m_Made;
+};
+
+// A font that a window shows: every write takes the font of the new
+// description at the window's DPI, gives it to the window, and only then
+// lets the old one go, so the window never holds a deleted font. A write that
+// cannot be made leaves the font as it was and throws Failure.
 class WindowFont final : public settings::FontObject {
  public:
   struct FontSpec {
@@ -24,23 +42,25 @@ class WindowFont final : public settings::FontObject {
     LONG weight;
     BYTE charset;
   };
-  // Creates and applies the font at once (throws Failure when it cannot).
-  WindowFont(HWND target, FontSpec font, int dpiY);
+  // Takes and applies the font at once (throws Failure when it cannot); the
+  // cache must outlive it.
+  WindowFont(HWND target, FontSpec font, int dpiY, FontCache& cache);
 
   void SetName(const std::wstring& face) override;
   void SetSize(std::int16_t points) override;
   void SetCharset(std::int16_t charset) override;
 
   const FontSpec& fontSpec() const { return m_Spec; }
-  HFONT handle() const { return m_Font.get(); }
+  HFONT handle() const { return m_Font ? m_Font->get() : nullptr; }
 
  private:
   void Apply(const FontSpec& next);
 
   HWND m_Target;
   int m_DpiY;
+  FontCache& m_Cache;
   FontSpec m_Spec;
-  kdr::win32::UniqueFont m_Font;
+  FontCache::Font m_Font;
 };
 
 // A control of the dialog's collection: a window's font, or none (null) for
@@ -68,6 +88,8 @@ class DialogFonts final : public settings::FontContainer {
   // The next control of the collection; null: a non-visual one.
   void AddControl(std::unique_ptr<WindowFont> font);
   void Reserve(std::size_t controls) { m_Parts.reserve(controls); }
+  // Where the fonts of the dialog and its controls come from.
+  FontCache& Cache() { return m_Cache; }
 
   settings::ContainerKind Kind() override { return settings::ContainerKind::Form; }
   settings::FontObject& Font() override { return *m_FormFont; }
@@ -78,6 +100,7 @@ class DialogFonts final : public settings::FontContainer {
 
  private:
   const kdr::win32::UniqueDialog& m_Dialog;
+  FontCache m_Cache;  // before the fonts that take from it, so it goes after them
   std::unique_ptr<WindowFont> m_FormFont;
   std::vector<FontedPart> m_Parts;
 };

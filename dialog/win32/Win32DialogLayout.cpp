@@ -106,11 +106,11 @@ std::vector<WORD> DialogTemplate() {
 
 void LayOut(HWND dialog, Dpi dpi, DialogFonts& fonts) {
   SizeClientArea(dialog, dpi);
-  fonts.SetFormFont(std::make_unique<WindowFont>(dialog, DesignFont(false), dpi.y));
+  fonts.SetFormFont(std::make_unique<WindowFont>(dialog, DesignFont(false), dpi.y, fonts.Cache()));
   fonts.Reserve(kControls.size() + kNonVisualControls);
   for (const auto& layout : kControls) {
     const HWND control = CreateControl(dialog, layout, dpi);
-    fonts.AddControl(std::make_unique<WindowFont>(control, DesignFont(layout.treeFont), dpi.y));
+    fonts.AddControl(std::make_unique<WindowFont>(control, DesignFont(layout.treeFont), dpi.y, fonts.Cache()));
   }
   for (int i = 0; i < kNonVisualControls; ++i) fonts.AddControl(nullptr);
 }

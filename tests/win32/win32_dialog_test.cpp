@@ -1253,6 +1253,28 @@ TEST(Win32DialogFonts, TheCollectionsFontsReachTheirControls) {
   }
 }
 
+// Controls of one description show one font; one control's change leaves
+// the others' font whole.
+TEST(Win32DialogFonts, ControlsShareAFontThatOutlivesOnesChange) {
+  Rig rig;
+  const auto shown = [&](Control id) {
+    return reinterpret_cast<HFONT>(::SendMessageW(rig.control(id), WM_GETFONT, 0, 0));
+  };
+  const HFONT buttons = shown(Control::cmdOK);
+  EXPECT_EQ(shown(Control::cmdCancel), buttons);
+  EXPECT_EQ(shown(Control::lblTemplates), buttons);
+
+  auto controls = rig.window->FontContainer().Controls();
+  controls[0]->Font().SetName(L"Courier New");
+  EXPECT_STREQ(FontOf(rig.control(Control::cmdOK)).lfFaceName, L"Courier New");
+  EXPECT_EQ(shown(Control::cmdCancel), buttons);
+  LOGFONTW lf{};
+  ASSERT_EQ(::GetObjectW(buttons, sizeof lf, &lf), static_cast<int>(sizeof lf)) << "the shared font still exists";
+  EXPECT_STREQ(lf.lfFaceName, L"MS Sans Serif");
+  controls[1]->Font().SetName(L"Courier New");
+  EXPECT_EQ(shown(Control::cmdCancel), shown(Control::cmdOK));
+}
+
 // The platform's fonts as the font settings reach them, on real GDI.
 class GdiFontServices final : public settings::FontServices {
  public:
