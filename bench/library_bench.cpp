@@ -153,6 +153,7 @@ struct Figures {
   fs::path folder;
   LibraryShape shape;
   double find = 1e300, walks = 1e300, fill = 1e300;
+  double cold = 0;  // the process's first fill of the library
   // Each round's own ratios: measured seconds apart, they hold while the
   // machine's speed drifts from one round to the next.
   std::vector<double> walksPerFind, fillPerFind;
@@ -174,6 +175,10 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
     Find(f.folder);  // warms the file system's caches
     all.push_back(f);
   }
+  // Cold: each library's first fill in this process (the system's caches
+  // warm, the process's heap and the walker's code not yet); the rounds after
+  // it are warm.
+  for (auto& f : all) f.cold = FillTree(f.folder).seconds;
   // The small libraries, over in a moment, are measured five times as often:
   // the machine's disturbances weigh most on them.
   for (int round = 0; round < repeat * kSmallRounds; ++round) {
@@ -202,19 +207,19 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
       fixedFills = &f.fills;
     }
   }
-  std::printf("%-40s %9s %7s %8s %8s %8s %7s %7s %8s %8s %9s %9s %9s %7s\n", "library (native)", "templates", "folders",
-              "find_s", "walks_s", "fill_s", "walks/f", "fill/f", "walks/f~", "fill/f~", "fill_us/t", "net_us/t",
-              "net_us/t~", "memory");
+  std::printf("%-40s %9s %7s %8s %8s %8s %8s %7s %7s %7s %8s %8s %9s %9s %9s %7s\n", "library (native)", "templates",
+              "folders", "find_s", "walks_s", "cold_s", "fill_s", "walks/f", "cold/f", "fill/f", "walks/f~", "fill/f~",
+              "fill_us/t", "net_us/t", "net_us/t~", "memory");
   Spread best, middles;
   for (const auto& f : all) {
     const std::size_t rootKey = 3 + f.folder.filename().string().size();  // "D:\" and the folder's name
     const double bytes = static_cast<double>(KeyAndTextCharacters(f.shape, rootKey)) * sizeof(wchar_t);
     const bool whole = f.nodes == static_cast<std::size_t>(f.shape.FoldersEntered() + f.shape.templates);
     if (f.shape.templates == kFirstScreen) {
-      std::printf("%-40s %9d %7lld %8.3f %8.3f %8.3f %7s %7s %8s %8s %9s %9s %9s %7s  (the fixed cost)\n",
+      std::printf("%-40s %9d %7lld %8.3f %8.3f %8.3f %8.3f %7s %7s %7s %8s %8s %9s %9s %9s %7s  (the fixed cost)\n",
                   f.folder.filename().c_str(), static_cast<int>(kFirstScreen),
-                  static_cast<long long>(f.shape.FoldersEntered()), f.find, f.walks, f.fill, "-", "-", "-", "-", "-",
-                  "-", "-", "-");
+                  static_cast<long long>(f.shape.FoldersEntered()), f.find, f.walks, f.cold, f.fill, "-", "-", "-", "-",
+                  "-", "-", "-", "-", "-");
       continue;
     }
     const auto templates = static_cast<double>(f.shape.templates);
@@ -222,20 +227,21 @@ int Measure(const std::vector<fs::path>& folders, int repeat) {
     best.Add(net);
     const double middle = fixedFills ? MiddleNet(f.fills, *fixedFills, f.shape.templates) : 0;
     middles.Add(middle);
-    std::printf("%-40s %9lld %7lld %8.3f %8.3f %8.3f %7.2f %7.2f %8.2f %8.2f %9.3f %9.3f %9.3f %7.2f%s%s\n",
+    std::printf("%-40s %9lld %7lld %8.3f %8.3f %8.3f %8.3f %7.2f %7.2f %7.2f %8.2f %8.2f %9.3f %9.3f %9.3f %7.2f%s%s\n",
                 f.folder.filename().c_str(), static_cast<long long>(f.shape.templates),
-                static_cast<long long>(f.shape.FoldersEntered()), f.find, f.walks, f.fill, f.walks / f.find,
-                f.fill / f.find, Median(f.walksPerFind), Median(f.fillPerFind), f.fill * 1e6 / templates, net, middle,
-                static_cast<double>(f.heapGrowth) / bytes, whole ? "" : "  (nodes missing)",
-                f.reports == 0 ? "" : "  (failures reported)");
+                static_cast<long long>(f.shape.FoldersEntered()), f.find, f.walks, f.cold, f.fill, f.walks / f.find,
+                f.cold / f.find, f.fill / f.find, Median(f.walksPerFind), Median(f.fillPerFind),
+                f.fill * 1e6 / templates, net, middle, static_cast<double>(f.heapGrowth) / bytes,
+                whole ? "" : "  (nodes missing)", f.reports == 0 ? "" : "  (failures reported)");
   }
   PrintFlat(best, middles);
   std::printf(
       "find: GNU find over the folder; walks: the walker stand-in's pair of walks alone; fill: the browser's "
-      "PopulateTreeView over the walker stand-in (net: what a "
+      "PopulateTreeView over the walker stand-in, warm (net: what a "
       "template adds beyond the fixed cost); memory: heap growth with the filled tree over the bytes of the nodes' "
-      "keys and texts; best "
-      "of each over the repeats; walks/f~ and fill/f~: the middle of the rounds' own ratios, each round's measures "
+      "keys and texts; cold: the process's first fill of each library, after one find over it (the system's "
+      "caches warm); best of each warm measure over the repeats that follow; walks/f~ and fill/f~: the middle of the "
+      "rounds' own ratios, each round's measures "
       "taken seconds apart; net~: the middle of the rounds' own net cost, each with the fixed cost of its round.\n");
   return 0;
 }

@@ -4,7 +4,7 @@
 # is built from those sources.
 set(kdr_tests_win32 ${PROJECT_SOURCE_DIR}/tests/win32)
 add_executable(kdr_library_bench
-  ${CMAKE_CURRENT_LIST_DIR}/LibraryBench.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LibraryBench.cpp ${CMAKE_CURRENT_LIST_DIR}/FirstOpen.cpp
   ${kdr_tests_win32}/e2e/HostSide.cpp ${kdr_tests_win32}/e2e/UserSide.cpp
   ${kdr_tests_win32}/doubles/ComDoubles.cpp ${kdr_tests_win32}/doubles/ControlDoubles.cpp
   ${kdr_tests_win32}/doubles/HostDoubles.cpp ${kdr_tests_win32}/doubles/Registration.cpp

@@ -6,24 +6,26 @@
 //
 //   kdr_library_bench.exe [--repeat N] <library>...
 //   kdr_library_bench.exe --shortcuts <plain library> <shortcut library>
+//   kdr_library_bench.exe [--repeat N] --first-open <library>
 //
 // A library is a folder made by the native benchmark (kdr_library_bench
 // generate), in the shape of bench/LibraryShape.h. --shortcuts makes, once, a
 // library of the same shape whose templates are shortcuts to the plain one's,
-// and compares the two.
+// and compares the two. --first-open times the first opening in a fresh
+// process against a bare program's showing the same dialog (FirstOpen.cpp).
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/Text.h"
 #include "base/win32/Dispatch.h"
 #include "base/win32/Events.h"
 #include "bench/LibraryShape.h"
+#include "bench/win32/FirstOpen.h"
+#include "bench/win32/PaintWatch.h"
 #include "kdrDirWalk412.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/e2e/HostSide.h"
@@ -40,13 +42,6 @@ using test::e2e::Host;
 
 constexpr wchar_t kKeyName[] = L"kdrLibraryBench.Application";
 
-double Now() {
-  LARGE_INTEGER frequency{}, count{};
-  ::QueryPerformanceFrequency(&frequency);
-  ::QueryPerformanceCounter(&count);
-  return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // ---- What a library holds ----------------------------------------------------------
 
 struct Tally {
@@ -55,13 +50,13 @@ struct Tally {
   std::int64_t keyTextChars = 0;  // of the nodes the tree will hold (keys as paths)
 };
 
-bool EndsWith(const std::wstring& name, const wchar_t* tail) {
+bool EndsWith(const wchar_t* name, std::size_t size, const wchar_t* tail) {
   const std::size_t n = std::wcslen(tail);
-  return name.size() >= n && kdr::LowerCase(name.substr(name.size() - n)) == tail;
+  return size >= n && ::_wcsicmp(name + size - n, tail) == 0;
 }
 
 // The bare listing: FindFirstFileExW and FindNextFileW, depth first, as any
-// program lists a tree; what it saw.
+// program lists a tree, a path made only for a folder to enter; what it saw.
 void ListBare(const std::wstring& folder, Tally& tally) {
   ++tally.folders;
   WIN32_FIND_DATAW data{};
@@ -70,16 +65,17 @@ void ListBare(const std::wstring& folder, Tally& tally) {
   if (find == INVALID_HANDLE_VALUE) return;
   std::vector<std::wstring> folders;
   do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = folder + L"\\" + name;
+    const wchar_t* name = data.cFileName;
+    const std::size_t size = std::wcslen(name);
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      folders.push_back(path);
-      tally.keyTextChars += static_cast<std::int64_t>(path.size() + name.size());
-    } else if (EndsWith(name, L".kdr") || EndsWith(name, L".lnk")) {
+      if (name[0] == L'.' && (size == 1 || (size == 2 && name[1] == L'.'))) continue;
+      folders.push_back(folder + L"\\" + name);
+    } else if (EndsWith(name, size, L".kdr") || EndsWith(name, size, L".lnk")) {
       ++tally.templates;
-      tally.keyTextChars += static_cast<std::int64_t>(path.size() + name.size());
+    } else {
+      continue;
     }
+    tally.keyTextChars += static_cast<std::int64_t>(folder.size() + 1 + 2 * size);
   } while (::FindNextFileW(find, &data));
   ::FindClose(find);
   for (const auto& sub : folders) ListBare(sub, tally);
@@ -137,73 +133,6 @@ struct Opening {
   double seconds = 0;           // from the host's Activate to the dialog shown and painted
   std::int64_t heapGrowth = 0;  // heap bytes in use then, less before the Activate
   bool shown = false;
-};
-
-struct FindState {
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK LookForDialog(HWND window, LPARAM state) {
-  if (::IsWindowVisible(window) && ::GetDlgItem(window, 106) != nullptr) {
-    reinterpret_cast<FindState*>(state)->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CALLBACK AnyChildNeedsPaint(HWND window, LPARAM needs) {
-  if (::IsWindowVisible(window) && ::GetUpdateRect(window, nullptr, FALSE)) {
-    *reinterpret_cast<bool*>(needs) = true;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-bool Painted(HWND dialog) {
-  if (::GetUpdateRect(dialog, nullptr, FALSE)) return false;
-  bool needs = false;
-  ::EnumChildWindows(dialog, &AnyChildNeedsPaint, reinterpret_cast<LPARAM>(&needs));
-  return !needs;
-}
-
-constexpr UINT kPaintedMessage = WM_APP + 1;
-
-// Watches the host's thread from another: once the dialog is visible with
-// nothing left to paint, a message sent to it comes back only after the
-// thread has finished what it was doing (the paint); then the time is taken
-// and the host's thread is told.
-class PaintWatch {
- public:
-  PaintWatch(DWORD uiThread, HWND helper) : m_Thread([this, uiThread, helper] { Watch(uiThread, helper); }) {}
-  ~PaintWatch() {
-    m_Stop = true;
-    m_Thread.join();
-  }
-  double done = 0;
-  HWND dialog = nullptr;
-
- private:
-  void Watch(DWORD uiThread, HWND helper) {
-    while (!m_Stop) {
-      FindState state;
-      ::EnumThreadWindows(uiThread, &LookForDialog, reinterpret_cast<LPARAM>(&state));
-      if (state.found != nullptr && Painted(state.found)) {
-        DWORD_PTR ignored = 0;
-        ::SendMessageTimeoutW(state.found, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored);
-        if (Painted(state.found)) {
-          done = Now();
-          dialog = state.found;
-          ::PostMessageW(helper, kPaintedMessage, 0, 0);
-          return;
-        }
-      }
-      // A millisecond between looks: polling flat out would compete with the
-      // host's thread for Wine's server, which every file call goes through.
-      ::Sleep(1);
-    }
-  }
-  std::atomic<bool> m_Stop{false};
-  std::thread m_Thread;
 };
 
 struct HelperState {
@@ -406,19 +335,27 @@ int Run(int argc, wchar_t** argv) {
   if (std::getenv("KDR_COMPONENT_DLL") == nullptr) {
     _putenv_s("KDR_COMPONENT_DLL", kdr::ToUtf8(test::e2e::ExecutableFolder() + L"\\..\\kdrFileNew412.dll").c_str());
   }
+  if (argc == 4 && std::wstring(argv[1]) == L"--open-child") return RunFirstOpenChild(argv[2], Absolute(argv[3]));
   int repeat = 3;
+  std::wstring firstOpen;
   std::vector<std::wstring> libraries;
   std::wstring plain, links;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
     if (arg == L"--repeat" && i + 1 < argc) {
       repeat = std::max(1, _wtoi(argv[++i]));
+    } else if (arg == L"--first-open" && i + 1 < argc) {
+      firstOpen = Absolute(argv[++i]);
     } else if (arg == L"--shortcuts" && i + 2 < argc) {
       plain = Absolute(argv[++i]);
       links = Absolute(argv[++i]);
     } else {
       libraries.push_back(arg);
     }
+  }
+  if (!firstOpen.empty()) {
+    const int result = RunFirstOpen(firstOpen, repeat);
+    if (result != 0 || libraries.empty()) return result;
   }
   if (!plain.empty()) {
     {
@@ -429,7 +366,9 @@ int Run(int argc, wchar_t** argv) {
     libraries.push_back(links);
   }
   if (libraries.empty()) {
-    std::fprintf(stderr, "usage: kdr_library_bench.exe [--repeat N] [--shortcuts <plain> <links>] <library>...\n");
+    std::fprintf(stderr,
+                 "usage: kdr_library_bench.exe [--repeat N] [--first-open <library>] [--shortcuts <plain> <links>] "
+                 "<library>...\n");
     return 2;
   }
   const auto all = Measure(libraries, links, repeat);

@@ -1,14 +1,15 @@
 // The cost of a first and a second activation on the real path, under Wine: the real component DLL, the
 // stand-ins (the walker kdrDirWalk412.ocx among them) and the real dialog, over a generated library of N
-// templates. Each round makes a new command object and times its Activate to the dialog shown and painted,
-// twice, then prints both times and their ratio. Run by hand (see README.md), never by CTest:
+// templates. Each round makes a new command object and times its Activate to the dialog shown and painted
+// with its highlighted item visible (bench/win32/PaintWatch.h), twice, then prints both times and their ratio. Run by
+// hand (see README.md), never by CTest:
 //   kdr_activation_bench.exe [templates, default 100000] [rounds, default 3]
 #include "base/ScopeGuard.h"
 #include "base/win32/Com.h"
 #include "base/win32/Handle.h"
+#include "bench/win32/PaintWatch.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,14 +24,12 @@
 namespace {
 
 using kdr::win32::ComPtr;
-using Clock = std::chrono::steady_clock;
 
 constexpr wchar_t kKeyName[] = L"kdrActivationBench.Application";
 constexpr wchar_t kApplicationsKey[] = L"Software\\Vorlane\\Applications\\";
 constexpr wchar_t kPlatformKey[] = L"Software\\Vorlane\\HostPlatform";
 constexpr int kPerFolder = 100;
 constexpr int kCmdCancel = 102;
-constexpr int kTreeView1 = 106;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "kdr_activation_bench: %s\n", what.c_str());
@@ -136,44 +135,38 @@ void MakeLibrary(const std::wstring& root, int templates) {
 
 // ---- One timed activation ---------------------------------------------------------------
 
-BOOL CALLBACK FindShown(HWND window, LPARAM found) {
-  if (::IsWindowVisible(window) && ::GetDlgItem(window, kTreeView1)) {
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
+// Once the watch saw the dialog painted with its highlighted item visible,
+// the user cancels.
+LRESULT CALLBACK CancelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kdr::bench::kPaintedMessage) {
+    auto* watch = reinterpret_cast<kdr::bench::PaintWatch*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    ::PostMessageW(::GetDlgItem(watch->dialog, kCmdCancel), BM_CLICK, 0, 0);
+    return 0;
   }
-  return TRUE;
+  return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-struct Timing {
-  Clock::time_point start;
-  Clock::time_point shown;
-  bool done = false;
-};
-Timing* g_timing = nullptr;
-
-// A timer's message comes only when no input, posted message or painting is
-// waiting: the first one once the dialog is up finds it shown and painted.
-void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
-  if (!g_timing || g_timing->done) return;
-  HWND dialog = nullptr;
-  ::EnumThreadWindows(::GetCurrentThreadId(), &FindShown, reinterpret_cast<LPARAM>(&dialog));
-  if (!dialog) return;
-  ::RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);  // anything still unpainted
-  g_timing->shown = Clock::now();
-  g_timing->done = true;
-  ::PostMessageW(::GetDlgItem(dialog, kCmdCancel), BM_CLICK, 0, 0);  // the user cancels
-}
-
+// From the host's Activate to the dialog shown and painted with its
+// highlighted item visible, in milliseconds.
 double TimeActivation(IzuCommandDriver& driver) {
-  Timing timing;
-  g_timing = &timing;
-  const UINT_PTR timer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &OnTick);
-  timing.start = Clock::now();
-  const HRESULT raised = driver.RaiseActivate();
-  ::KillTimer(nullptr, timer);
-  g_timing = nullptr;
-  if (FAILED(raised) || !timing.done) Fail("the dialog did not come up");
-  return std::chrono::duration<double, std::milli>(timing.shown - timing.start).count();
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = &CancelProc;
+  windowClass.hInstance = ::GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"kdrActivationBenchCancel";
+  ::RegisterClassW(&windowClass);
+  const kdr::win32::UniqueWindow helper(::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0,
+                                                          HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr));
+  double start = 0, shown = 0;
+  HRESULT raised = S_OK;
+  {
+    kdr::bench::PaintWatch watch(::GetCurrentThreadId(), helper.get());
+    ::SetWindowLongPtrW(helper.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&watch));
+    start = kdr::bench::Now();
+    raised = driver.RaiseActivate();
+    shown = watch.done;
+  }
+  if (FAILED(raised) || shown == 0) Fail("the dialog did not come up");
+  return (shown - start) * 1e3;
 }
 
 std::size_t Lines(const std::wstring& file) {
