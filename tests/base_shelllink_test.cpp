@@ -478,6 +478,295 @@ TEST(ShellLinkCheck, WhatAParserWouldChokeOnIsRefused) {
   }
 }
 
+// ---- Each limit, at it and just past it ----------------------------------------------
+
+struct Edge {
+  const char* name;
+  std::function<LinkBytes()> make;
+  Fault fault;  // kNone: the file passes
+};
+
+void ExpectEdges(const std::vector<Edge>& edges) {
+  for (const Edge& edge : edges) {
+    SCOPED_TRACE(edge.name);
+    EXPECT_EQ(Check(edge.make()), edge.fault);
+  }
+}
+
+LinkBytes WithItems(const LinkBytes& items) {
+  Link l;
+  l.items = items;
+  return l.Build();
+}
+
+TEST(ShellLinkCheckEdges, TheItemList) {
+  ExpectEdges({
+      {"an item of its size field alone",
+       [] {
+         return WithItems({2, 0, 0, 0});
+       },
+       Fault::kNone},
+      // One byte: the next item's size would begin inside this one's.
+      {"an item of one byte",
+       [] {
+         return WithItems({1, 0, 0});
+       },
+       Fault::kIdList},
+  });
+}
+
+// LinkInfo of a local path whose VolumeID comes last; without the terminal
+// block the VolumeID ends the file, so a read past it is a read past the
+// file.
+LinkBytes WithVolume(const LinkBytes& volume, bool terminal) {
+  LinkBytes info;
+  link::Put32(info, 0);  // size, set below
+  link::Put32(info, 0x1C);
+  link::Put32(info, 1);
+  link::Put32(info, 0);  // the volume's offset, set below
+  link::Put32(info, 0x1C);
+  link::Put32(info, 0);
+  link::Put32(info, 0x1C + 9);  // the suffix: the base path's NUL
+  link::Append(info, link::Narrow("C:\\a.kdr"));
+  link::Set32(info, 12, static_cast<std::uint32_t>(info.size()));
+  link::Append(info, volume);
+  link::Set32(info, 0, static_cast<std::uint32_t>(info.size()));
+  Link l;
+  l.info = info;
+  l.terminal = terminal;
+  return l.Build();
+}
+
+// A VolumeID: size, drive type, serial, the label's offset, then the rest.
+LinkBytes Volume(std::uint32_t size, std::uint32_t label, const LinkBytes& rest) {
+  LinkBytes volume;
+  link::Put32(volume, size);
+  link::Put32(volume, 3);
+  link::Put32(volume, 0x1234ABCD);
+  link::Put32(volume, label);
+  link::Append(volume, rest);
+  volume.resize(size, 0);
+  return volume;
+}
+
+LinkBytes WideLabel(std::uint32_t at) {
+  LinkBytes rest;
+  link::Put32(rest, at);
+  link::Append(rest, link::Wide("D"));
+  return rest;
+}
+
+// The wide form of LinkInfo, a local path of 200 and a suffix of 59; the
+// narrow suffix is taken at its own NUL, so that only the wide path and
+// suffix come to more than one path.
+LinkBytes WideLongerThanOnePath() {
+  Link l;
+  l.info = link::LinkInfo({std::string(200, 'b'), std::string(59, 's'), "", true});
+  LinkBytes bytes = l.Build();
+  link::Set32(bytes, 0x4C + 24, link::Get32(bytes, 0x4C + 24) + 59);
+  return bytes;
+}
+
+// A share's LinkInfo whose network link has these flags and device offset.
+LinkBytes Share(std::uint32_t networkFlags, std::uint32_t device) {
+  Link l;
+  l.info = link::NetworkInfo("\\\\server\\templates", "T:", "Letter.kdr");
+  LinkBytes bytes = l.Build();
+  link::Set32(bytes, 0x4C + 0x1C + 4, networkFlags);
+  link::Set32(bytes, 0x4C + 0x1C + 12, device);
+  return bytes;
+}
+
+// The wide form of a share's LinkInfo: the network link with its narrow and
+// wide names, a device only when `device` (its flag then set) or, without
+// the flag, a wide device's offset all the same when `strayWideDevice`.
+struct WideShareParts {
+  std::string share = "\\\\server\\templates";
+  std::string wideShare = "\\\\server\\templates";
+  std::string suffix = "Letter.kdr";
+  std::string wideSuffix = "Letter.kdr";
+  bool device = true;
+  bool strayWideDevice = false;
+};
+LinkBytes WideShare(const WideShareParts& parts) {
+  LinkBytes network;
+  for (int i = 0; i < 7; ++i) link::Put32(network, 0);
+  link::Set32(network, 4, parts.device ? 0x3 : 0x2);
+  link::Set32(network, 16, 0x00020000);
+  const auto put = [&](std::size_t field, const LinkBytes& text) {
+    link::Set32(network, field, static_cast<std::uint32_t>(network.size()));
+    link::Append(network, text);
+  };
+  put(8, link::Narrow(parts.share));
+  if (parts.device) put(12, link::Narrow("T:"));
+  put(20, link::Wide(parts.wideShare));
+  if (parts.device || parts.strayWideDevice) put(24, link::Wide("T:"));
+  link::Set32(network, 0, static_cast<std::uint32_t>(network.size()));
+
+  LinkBytes info;
+  for (int i = 0; i < 9; ++i) link::Put32(info, 0);
+  link::Set32(info, 4, 0x24);
+  link::Set32(info, 8, 2);
+  link::Set32(info, 20, 0x24);
+  link::Append(info, network);
+  link::Set32(info, 24, static_cast<std::uint32_t>(info.size()));
+  link::Append(info, link::Narrow(parts.suffix));
+  link::Set32(info, 32, static_cast<std::uint32_t>(info.size()));
+  link::Append(info, link::Wide(parts.wideSuffix));
+  link::Set32(info, 0, static_cast<std::uint32_t>(info.size()));
+  Link l;
+  l.info = info;
+  return l.Build();
+}
+
+TEST(ShellLinkCheckEdges, TheLocationPart) {
+  ExpectEdges({
+      // The VolumeID and its label.
+      {"a label of the narrow form", [] { return WithVolume(Volume(0x12, 0x10, link::Narrow("D")), true); },
+       Fault::kNone},
+      {"a label of the wide form", [] { return WithVolume(Volume(0x18, 0x14, WideLabel(0x14)), true); }, Fault::kNone},
+      {"a narrow label inside the fields",
+       [] {
+         return WithVolume(Volume(0x14, 0x0F, {0, 0}), true);
+       },
+       Fault::kLinkInfo},
+      {"the wide form in a VolumeID without room for its offset",
+       [] { return WithVolume(Volume(0x13, 0x14, {}), false); }, Fault::kLinkInfo},
+      {"a wide label inside the fields", [] { return WithVolume(Volume(0x18, 0x14, WideLabel(0x10)), true); },
+       Fault::kLinkInfo},
+      // The wide form's texts.
+      {"a wide suffix ended by its low byte only",
+       [] {
+         Link l;
+         l.info = link::LinkInfo({"C:\\a.kdr", "", "", true});
+         LinkBytes bytes = l.Build();
+         bytes[0x4C + link::Get32(bytes, 0x4C) - 1] = 0x01;  // the wide suffix's NUL, its high byte
+         return bytes;
+       },
+       Fault::kLinkInfo},
+      {"a header of exactly the wide form with its wide suffix past LinkInfo",
+       [] {
+         Link l;
+         l.info = link::LinkInfo({"C:\\a.kdr", "", "", true});
+         LinkBytes bytes = l.Build();
+         link::Set32(bytes, 0x4C + 0x20, 0x400);
+         return bytes;
+       },
+       Fault::kLinkInfo},
+      {"a local path of exactly the path limit",
+       [] {
+         Link l;
+         l.info = link::LinkInfo({std::string(kMaxLinkPathChars, 'b'), "", "", true});
+         return l.Build();
+       },
+       Fault::kNone},
+      {"a wide local path and suffix longer than one path", [] { return WideLongerThanOnePath(); }, Fault::kLinkInfo},
+      {"a wide local path where the flags say there is none",
+       [] {
+         Link l;
+         l.info = link::LinkInfo({"C:\\a.kdr", "", "", true});
+         LinkBytes bytes = l.Build();
+         for (const std::size_t field : {8, 12, 16}) link::Set32(bytes, 0x4C + field, 0);
+         return bytes;
+       },
+       Fault::kLinkInfo},
+      // The network link.
+      {"a share with no device", [] { return Share(0x2, 0); }, Fault::kNone},
+      {"a device's offset without the device flag", [] { return Share(0x2, 0x14 + 19); }, Fault::kLinkInfo},
+      {"a wide share", [] { return WideShare({}); }, Fault::kNone},
+      {"a wide share with no device", [] { return WideShare({.device = false}); }, Fault::kNone},
+      {"a wide device's offset without the device flag",
+       [] { return WideShare({.device = false, .strayWideDevice = true}); }, Fault::kLinkInfo},
+      {"a wide share and suffix of exactly one path",
+       [] { return WideShare({.wideShare = std::string(200, 'n'), .wideSuffix = std::string(58, 's')}); },
+       Fault::kNone},
+      {"a wide share and suffix longer than one path",
+       [] { return WideShare({.wideShare = std::string(200, 'n'), .wideSuffix = std::string(59, 's')}); },
+       Fault::kLinkInfo},
+      {"a network link inside the header",
+       [] {
+         LinkBytes bytes = Share(0x3, 0x14 + 19);
+         link::Set32(bytes, 0x4C + 20, 0x18);
+         return bytes;
+       },
+       Fault::kLinkInfo},
+  });
+}
+
+// A property store of one storage of the set named by strings, with one
+// value of this size whose name is this long (in bytes).
+LinkBytes NamedValue(std::uint32_t valueSize, std::uint32_t nameSize) {
+  LinkBytes storage;
+  link::Put32(storage, 0);  // size, set below
+  link::Put32(storage, 0x53505331);
+  link::Append(storage,
+               {0x05, 0xD5, 0xCD, 0xD5, 0x9C, 0x2E, 0x1B, 0x10, 0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE});
+  LinkBytes value;
+  link::Put32(value, valueSize);
+  link::Put32(value, nameSize);
+  value.resize(valueSize, 0);
+  link::Append(storage, value);
+  link::Put32(storage, 0);  // the values' end
+  link::Set32(storage, 0, static_cast<std::uint32_t>(storage.size()));
+  link::Put32(storage, 0);  // the storages' end
+  Link l;
+  l.blocks = {link::Block(0xA0000009, storage)};
+  return l.Build();
+}
+
+// A block of this signature, its data of this many bytes.
+LinkBytes OneBlock(std::uint32_t signature, const LinkBytes& data) {
+  Link l;
+  l.items = link::TypicalItems();
+  l.blocks = {link::Block(signature, data)};
+  return l.Build();
+}
+
+LinkBytes PathPairPlus(std::uint32_t signature, std::size_t more) {
+  LinkBytes block = link::PathPair(signature, "x");
+  block.resize(block.size() + more, 0);
+  link::Set32(block, 0, static_cast<std::uint32_t>(block.size()));
+  Link l;
+  l.blocks = {block};
+  return l.Build();
+}
+
+LinkBytes Tracker(std::uint32_t inner) {
+  LinkBytes data;
+  link::Put32(data, inner);
+  link::Append(data, link::Zeros(0x60 - 12));
+  return OneBlock(0xA0000003, data);
+}
+
+// A split of the target's items at this offset, by a special or a known folder.
+LinkBytes SplitAt(std::uint32_t signature, std::uint32_t offset) {
+  LinkBytes data = signature == 0xA0000005 ? LinkBytes{} : link::Zeros(16);
+  if (signature == 0xA0000005) link::Put32(data, 0x24);
+  link::Put32(data, offset);
+  return OneBlock(signature, data);
+}
+
+TEST(ShellLinkCheckEdges, TheExtraData) {
+  const auto items = static_cast<std::uint32_t>(link::TypicalItems().size());
+  ExpectEdges({
+      {"a named value of its fields alone", [] { return NamedValue(9, 0); }, Fault::kNone},
+      {"a named value whose name fills it", [] { return NamedValue(13, 4); }, Fault::kNone},
+      {"a named value whose name is one byte too long", [] { return NamedValue(13, 5); }, Fault::kExtraData},
+      {"a named value of eight bytes", [] { return NamedValue(8, 0); }, Fault::kExtraData},
+      {"an environment block four bytes over", [] { return PathPairPlus(0xA0000001, 4); }, Fault::kExtraData},
+      {"a Darwin block four bytes over", [] { return PathPairPlus(0xA0000006, 4); }, Fault::kExtraData},
+      {"an icon environment block four bytes over", [] { return PathPairPlus(0xA0000007, 4); }, Fault::kExtraData},
+      {"a console block four bytes over", [] { return OneBlock(0xA0000002, link::Zeros(0xCC - 8 + 4)); },
+       Fault::kExtraData},
+      {"a tracker block with one byte less inside", [] { return Tracker(0x57); }, Fault::kExtraData},
+      {"a tracker block with one byte more inside", [] { return Tracker(0x59); }, Fault::kExtraData},
+      {"a special folder split at the items' very end", [=] { return SplitAt(0xA0000005, items); }, Fault::kNone},
+      {"a special folder split one past", [=] { return SplitAt(0xA0000005, items + 1); }, Fault::kExtraData},
+      {"a known folder split at the items' very end", [=] { return SplitAt(0xA000000B, items); }, Fault::kNone},
+      {"a known folder split one past", [=] { return SplitAt(0xA000000B, items + 1); }, Fault::kExtraData},
+  });
+}
+
 // ---- The mutator ------------------------------------------------------------------
 
 // Values that sizes, counts and offsets meet at their edges.
