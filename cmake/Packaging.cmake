@@ -64,6 +64,16 @@ add_custom_target(kdr_stripped ALL DEPENDS ${KDR_STRIPPED_FILES})
 install(FILES ${KDR_STRIPPED_kdrFileNew412} $<TARGET_FILE:kdrFileNew_ENU> $<TARGET_FILE:kdrFileNew_DEU>
               $<TARGET_FILE:kdrFileNew_JPN>
         DESTINATION ${KDR_COMPONENT_PACKAGE}/component COMPONENT kdrFileNew412)
+# The component's assembly manifest, for registration-free COM.
+if(KDR_WIN_ARCH STREQUAL "win64")
+  set(KDR_MANIFEST_ARCH amd64)
+else()
+  set(KDR_MANIFEST_ARCH x86)
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/kdrFileNew412.manifest.in
+               ${CMAKE_BINARY_DIR}/packaging/kdrFileNew412.manifest @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/kdrFileNew412.manifest
+        DESTINATION ${KDR_COMPONENT_PACKAGE}/component COMPONENT kdrFileNew412)
 install(FILES ${KDR_STRIPPED_kdrregister} DESTINATION ${KDR_COMPONENT_PACKAGE}/tools COMPONENT kdrFileNew412)
 # sdk/: what a host builds against. The component's type library as IDL, as
 # the .tlb embedded in the DLL and as the C/C++ header widl makes of it; the
@@ -113,6 +123,43 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/run-demo.cmd DESTINATION ${KDR_TESTR
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README-testrig.md RENAME README.md
         DESTINATION ${KDR_TESTRIG_PACKAGE} COMPONENT TestRig)
 
+# ---- The installer: an MSI per width, made with wixl -------------------------------------------
+# The component's folder and the registry rows QORRegisterServer writes
+# (wixl has no COM elements), in build/<arch>/packages with its SHA-256 sum
+# beside it. Made when wixl is installed (scripts/setup installs it).
+set(KDR_MSI ${CMAKE_BINARY_DIR}/packages/${KDR_COMPONENT_PACKAGE}.msi)
+find_program(KDR_WIXL wixl)
+if(KDR_WIXL)
+  if(KDR_WIN_ARCH STREQUAL "win64")
+    set(KDR_MSI_PLATFORM x64)
+    set(KDR_MSI_WIN64 yes)
+    set(KDR_MSI_PROGRAM_FILES ProgramFiles64Folder)
+    set(KDR_MSI_UPGRADE_CODE A73FE375-1279-4523-862C-EAF64047AA6C)
+    set(KDR_MSI_COMPONENT_GUID 7E8C617C-56C6-428D-81C6-CECC3BA533FA)
+  else()
+    set(KDR_MSI_PLATFORM x86)
+    set(KDR_MSI_WIN64 no)
+    set(KDR_MSI_PROGRAM_FILES ProgramFilesFolder)
+    set(KDR_MSI_UPGRADE_CODE E9DF4ACA-544E-4240-86A7-57709F8E2A69)
+    set(KDR_MSI_COMPONENT_GUID BFCB058E-7E76-44EB-AC68-B7FDE70DD4E5)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/kdrFileNew412.wxs.in ${CMAKE_BINARY_DIR}/packaging/kdrFileNew412.wxs.gen
+                 @ONLY)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/kdrFileNew412.wxs
+       INPUT ${CMAKE_BINARY_DIR}/packaging/kdrFileNew412.wxs.gen)
+  add_custom_command(
+    OUTPUT ${KDR_MSI} ${KDR_MSI}.sha256
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packages
+    COMMAND ${KDR_WIXL} -a ${KDR_MSI_PLATFORM} -o ${KDR_MSI} ${CMAKE_BINARY_DIR}/packaging/kdrFileNew412.wxs
+    COMMAND ${CMAKE_COMMAND} -DFILE=${KDR_MSI} -P ${PROJECT_SOURCE_DIR}/cmake/Sha256File.cmake
+    DEPENDS ${KDR_STRIPPED_kdrFileNew412} kdrFileNew_ENU kdrFileNew_DEU kdrFileNew_JPN
+            ${CMAKE_BINARY_DIR}/packaging/kdrFileNew412.wxs
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}  # wixl takes the files' paths relative to it
+    COMMENT "wixl ${KDR_COMPONENT_PACKAGE}.msi"
+    VERBATIM)
+  add_custom_target(kdr_msi ALL DEPENDS ${KDR_MSI})
+endif()
+
 # ---- The packages as a host vendor meets them ----------------------------------------------
 # Made by CPack from the build, unpacked and used in a fresh Wine prefix
 # (tests/package/check_packages.sh): the component registers, is created by
@@ -122,12 +169,23 @@ if(BUILD_TESTING)
   set(environment KDR_BUILD_DIR=${CMAKE_BINARY_DIR} KDR_WIN_ARCH=${KDR_WIN_ARCH}
                   KDR_COMPONENT_PACKAGE=${KDR_COMPONENT_PACKAGE} KDR_TESTRIG_PACKAGE=${KDR_TESTRIG_PACKAGE}
                   KDR_SYMBOLS_PACKAGE=${KDR_SYMBOLS_PACKAGE} KDR_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-                  KDR_OBJDUMP=${CMAKE_OBJDUMP} KDR_OBJCOPY=${CMAKE_OBJCOPY} KDR_CXX=${CMAKE_CXX_COMPILER})
+                  KDR_OBJDUMP=${CMAKE_OBJDUMP} KDR_OBJCOPY=${CMAKE_OBJCOPY} KDR_CXX=${CMAKE_CXX_COMPILER}
+                  KDR_MSI=${KDR_MSI})
   add_test(NAME Package.MakesTheZipsWithTheirSumsStrippedBinariesAndASymbolsZip COMMAND bash ${check} make)
   add_test(NAME Package.ComponentRegistersIsCreatedByProgIdAndUnregistersToNothing COMMAND bash ${check} component)
   add_test(NAME Package.TestRigDemoRunsFromItsPackage COMMAND bash ${check} testrig)
   add_test(NAME Package.SignedWithTheCertificateGivenElseUnsigned COMMAND bash ${check} sign)
   add_test(NAME Package.SampleHostBuiltFromTheSdkMakesADocument COMMAND bash ${check} samplehost)
+  if(KDR_WIXL)
+    add_test(NAME Package.MsiInstallsTheComponentADocumentIsMadeAndRemovalLeavesNothing COMMAND bash ${check} msi)
+    set_tests_properties(Package.MsiInstallsTheComponentADocumentIsMadeAndRemovalLeavesNothing PROPERTIES
+                         FIXTURES_REQUIRED kdr_packages RESOURCE_LOCK "kdr_package_prefix;kdr_desktop"
+                         ENVIRONMENT "${environment}" TIMEOUT 300)
+  endif()
+  add_test(NAME Package.RegistrationFreeTheSampleHostMakesADocumentAndWritesNoClass COMMAND bash ${check} regfree)
+  set_tests_properties(Package.RegistrationFreeTheSampleHostMakesADocumentAndWritesNoClass PROPERTIES
+                       FIXTURES_REQUIRED kdr_packages RESOURCE_LOCK "kdr_package_prefix;kdr_desktop"
+                       ENVIRONMENT "${environment}" TIMEOUT 300)
   set_tests_properties(Package.SampleHostBuiltFromTheSdkMakesADocument PROPERTIES
                        FIXTURES_REQUIRED kdr_packages RESOURCE_LOCK "kdr_package_prefix;kdr_desktop"
                        ENVIRONMENT "${environment}" TIMEOUT 300)

@@ -265,6 +265,23 @@ int wmain(int argc, wchar_t** argv) {
     if (FAILED(hr)) {
       std::fwprintf(stderr, L"SampleHost: kdrFileNew412.CFileNew cannot be created (0x%08lX)\n", hr);
     } else {
+      // Late bound, as a script would: HelpFileName by its name.
+      IDispatch* automation = nullptr;
+      if (SUCCEEDED(fileNew->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&automation)))) {
+        OLECHAR* name = const_cast<OLECHAR*>(L"HelpFileName");
+        DISPID id = DISPID_UNKNOWN;
+        DISPPARAMS none{};
+        const IID null{};  // IID_NULL
+        VARIANT value;
+        VariantInit(&value);
+        if (SUCCEEDED(automation->GetIDsOfNames(null, &name, 1, LOCALE_USER_DEFAULT, &id)) &&
+            SUCCEEDED(automation->Invoke(id, null, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value,
+                                         nullptr, nullptr))) {
+          std::wprintf(L"IDispatch: HelpFileName is member 0x%08lX\n", static_cast<unsigned long>(id));
+        }
+        VariantClear(&value);
+        automation->Release();
+      }
       IDispatch* basic = command;
       fileNew->Command_Initialize(&basic);
       if (!command->driver) {

@@ -8,20 +8,23 @@
 #   check_packages.sh sign       # with a certificate made here, every binary is signed; unsigned by default
 #   check_packages.sh sidebyside # (win64) both widths registered, each removal leaves the other creatable
 #   check_packages.sh samplehost # the test rig's sample host, built from the SDK folders, makes a document
+#   check_packages.sh regfree    # the same host with nothing registered, through assembly manifests
+#   check_packages.sh msi        # the MSI installs, the sample host makes a document, removal leaves nothing
 #
 # CTest gives the build in the environment (cmake/Packaging.cmake):
 # KDR_BUILD_DIR, KDR_WIN_ARCH (win32|win64), KDR_COMPONENT_PACKAGE,
 # KDR_TESTRIG_PACKAGE, KDR_SYMBOLS_PACKAGE, KDR_SOURCE_DIR, KDR_OBJDUMP,
-# KDR_OBJCOPY, KDR_CXX (the build's compiler, for the sample host). Everything happens in
+# KDR_OBJCOPY, KDR_CXX (the build's compiler, for the sample host), KDR_MSI
+# (the build's MSI). Everything happens in
 # $KDR_BUILD_DIR/package-check; "make" starts it afresh. Exit 0 when every
 # check held, 1 when one failed, 2 for a wrong command line.
 set -uo pipefail
 
-usage() { echo "usage: check_packages.sh make|component|testrig|sign|sidebyside|samplehost" >&2; exit 2; }
+usage() { echo "usage: check_packages.sh make|component|testrig|sign|sidebyside|samplehost|regfree|msi" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 step=$1
 case "$step" in
-  make | component | testrig | sign | sidebyside | samplehost) ;;
+  make | component | testrig | sign | sidebyside | samplehost | regfree | msi) ;;
   -h | --help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
   *) usage ;;
 esac
@@ -99,6 +102,7 @@ if [ "$step" = make ]; then
   expected_component="CHANGELOG.md
 README.md
 component/kdrFileNew412.dll
+component/kdrFileNew412.manifest
 component/kdrFileNew_DEU.dll
 component/kdrFileNew_ENU.dll
 component/kdrFileNew_JPN.dll
@@ -315,33 +319,144 @@ if [ "$step" = sidebyside ]; then
   finish
 fi
 
-# ---- samplehost: the minimal host, built from the unpacked SDK folders alone ---------------
-if [ "$step" = samplehost ]; then
-  host=$work/samplehost
+# The sample host of the test rig, built from the SDK folders by the build
+# line of its README into $host, with a template folder beside it.
+build_sample_host() {
   rm -rf "$host"
   mkdir -p "$host/Templates/Plans"
   printf 'sample' >"$host/Templates/Plans/Sample.kdr"
   printf 'other' >"$host/Templates/Other.kdr"
-  # The build line of its README.
   if ! "${KDR_CXX:-false}" -std=c++17 -O2 -municode -static -I"$component/sdk" -I"$rig/sdk" \
     "$rig/sdk/samplehost/SampleHost.cpp" -o "$host/SampleHost.exe" -lole32 -loleaut32 -luuid -lcomctl32 \
-    >"$host/build.log" 2>&1; then
-    cat "$host/build.log"
+    >"$work/samplehost-build.log" 2>&1; then
+    cat "$work/samplehost-build.log"
     fail "building the sample host from the SDK"
     finish
   fi
   ok "the sample host builds from the SDK folders"
-  standins="$(winpath "$rig/standins/HostPlatform.dll") $(winpath "$rig/standins/TXQCmCtl.ocx")"
-  standins+=" $(winpath "$rig/standins/kdrDirWalk412.ocx")"
-  # shellcheck disable=SC2086
-  run "$tool" register $standins "$dll" >/dev/null || fail "registering the stand-ins and the component"
+}
+# Runs it over its templates: it must make the document of Plans\Sample.kdr.
+run_sample_host() {
+  local output status expected
   output=$(run "$(winpath "$host/SampleHost.exe")" "$(winpath "$host/Templates")" Sample.kdr)
   status=$?
   echo "$output"
   [ $status -eq 0 ] && ok "the sample host ended with 0" || fail "the sample host ended with $status"
-  for expected in "Documents.Add: $(winpath "$host/Templates/Plans/Sample.kdr")" "Finished: True"; do
+  for expected in "IDispatch: HelpFileName is member 0x68030000" \
+    "Documents.Add: $(winpath "$host/Templates/Plans/Sample.kdr")" "Finished: True"; do
     grep -qiF -- "$expected" <<<"$output" && ok "it printed '$expected'" || fail "it did not print '$expected'"
   done
+}
+
+# ---- regfree: the sample host with nothing registered, through assembly manifests --------------
+# The component's folder goes beside the host as the private assembly
+# kdrFileNew412 (its manifest is the package's); the stand-ins as one more,
+# with a manifest made here; the host's application manifest depends on both.
+if [ "$step" = regfree ]; then
+  host=$work/regfree
+  build_sample_host
+  arch=x86
+  [ "$KDR_WIN_ARCH" = win64 ] && arch=amd64
+  version=$(sed -n 's/.*name="kdrFileNew412" version="\([0-9.]*\)".*/\1/p' "$component/component/kdrFileNew412.manifest")
+  [ -n "$version" ] && ok "the component's manifest names the assembly kdrFileNew412 $version" ||
+    fail "the component package has no assembly manifest naming kdrFileNew412"
+  cp -r "$component/component" "$host/kdrFileNew412"
+  mkdir -p "$host/StandIns"
+  cp "$rig"/standins/*.dll "$rig"/standins/*.ocx "$host/StandIns/"
+  comclass() { printf '    <comClass clsid="%s" progid="%s" threadingModel="Apartment"/>\r\n' "$1" "$2"; }
+  {
+    printf '%s\r\n' '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' \
+      '<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">' \
+      "  <assemblyIdentity type=\"win32\" name=\"StandIns\" version=\"1.0.0.0\" processorArchitecture=\"$arch\"/>" \
+      '  <file name="HostPlatform.dll">'
+    comclass '{B290FD68-F118-4B9F-AAC7-A466D639469A}' HostPlatform.ErrorReporter
+    comclass '{932F605A-ACAA-4145-B335-52C614005973}' HostPlatform.ResourceLibraryLocator
+    comclass '{2DCAC823-D4B8-4CF9-8E95-6D3F2944B26D}' HostPlatform.ApplicationProvider
+    printf '%s\r\n' '  </file>' '  <file name="TXQCmCtl.ocx">'
+    comclass '{605B330B-2C7E-4988-BBE4-69F4C013D4E1}' TXQComndLib.zuCommand
+    printf '%s\r\n' '  </file>' '  <file name="kdrDirWalk412.ocx">'
+    comclass '{632DA09E-52FB-49DD-AFCF-82F4581D6F33}' kdrDirWalk412.DirWalk
+    printf '%s\r\n' '  </file>' '</assembly>'
+  } >"$host/StandIns/StandIns.manifest"
+  dependency() {
+    printf '%s\r\n' '  <dependency><dependentAssembly>' \
+      "    <assemblyIdentity type=\"win32\" name=\"$1\" version=\"$2\" processorArchitecture=\"$arch\"/>" \
+      '  </dependentAssembly></dependency>'
+  }
+  {
+    printf '%s\r\n' '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' \
+      '<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">' \
+      "  <assemblyIdentity type=\"win32\" name=\"Vorlane.SampleHost\" version=\"1.0.0.0\" processorArchitecture=\"$arch\"/>"
+    dependency kdrFileNew412 "$version"
+    dependency StandIns 1.0.0.0
+    printf '%s\r\n' '</assembly>'
+  } >"$host/SampleHost.exe.manifest"
+  run reg query "HKCR\\CLSID\\$clsid" >/dev/null 2>&1 && fail "the component is registered in the prefix"
+  classes before
+  run_sample_host
+  classes after
+  if cmp -s "$work/classes-before.txt" "$work/classes-after.txt"; then
+    ok "nothing was written to the registry's classes"
+  else
+    fail "the run wrote to the registry:"$'\n'"$(diff "$work/classes-before.txt" "$work/classes-after.txt" | head -40)"
+  fi
+  finish
+fi
+
+# ---- msi: installed and removed by msiexec, a document made in between ------------------------
+if [ "$step" = msi ]; then
+  [ -f "${KDR_MSI:-}" ] || { fail "no MSI at ${KDR_MSI:-(not given)}"; finish; }
+  (cd "$(dirname "$KDR_MSI")" && sha256sum --check --strict "$(basename "$KDR_MSI").sha256" >/dev/null 2>&1) &&
+    ok "the MSI's SHA-256 sum is beside it" || fail "no right SHA-256 sum beside the MSI"
+  host=$work/msihost
+  build_sample_host
+  programs="$KDR_WINEPREFIX/drive_c/Program Files"
+  [ "$KDR_WIN_ARCH" = win32 ] && [ -d "$KDR_WINEPREFIX/drive_c/Program Files (x86)" ] &&
+    programs="$KDR_WINEPREFIX/drive_c/Program Files (x86)"
+  installed=$programs/Vorlane/kdrFileNew412
+  standins="$(winpath "$rig/standins/HostPlatform.dll") $(winpath "$rig/standins/TXQCmCtl.ocx")"
+  standins+=" $(winpath "$rig/standins/kdrDirWalk412.ocx")"
+  # shellcheck disable=SC2086
+  run "$tool" register $standins >/dev/null || fail "registering the stand-ins"
+  # Windows Installer makes its own keys (HKCR\Installer\...) on its first
+  # install: an install and removal before the snapshot.
+  run msiexec /i "$(winpath "$KDR_MSI")" /qn >/dev/null && run msiexec /x "$(winpath "$KDR_MSI")" /qn >/dev/null ||
+    fail "the first install and removal"
+  classes before
+  run msiexec /i "$(winpath "$KDR_MSI")" /qn >/dev/null
+  status=$?
+  [ $status -eq 0 ] && ok "msiexec /i ended with 0" || fail "msiexec /i ended with $status"
+  for file in kdrFileNew412.dll kdrFileNew_ENU.dll kdrFileNew_DEU.dll kdrFileNew_JPN.dll; do
+    [ -f "$installed/$file" ] || fail "no $file installed in $installed"
+  done
+  server=$(run reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /ve)
+  grep -qiF 'Vorlane\kdrFileNew412\kdrFileNew412.dll' <<<"$server" && ok "the class names the installed DLL" ||
+    fail "InprocServer32 after the install: $server"
+  run_sample_host
+  run msiexec /x "$(winpath "$KDR_MSI")" /qn >/dev/null
+  status=$?
+  [ $status -eq 0 ] && ok "msiexec /x ended with 0" || fail "msiexec /x ended with $status"
+  classes after
+  if cmp -s "$work/classes-before.txt" "$work/classes-after.txt"; then
+    ok "the removal left the registry's classes as they were"
+  else
+    fail "the removal left something:"$'\n'"$(diff "$work/classes-before.txt" "$work/classes-after.txt" | head -40)"
+  fi
+  [ ! -e "$installed" ] && ok "the removal took the installed folder" || fail "$installed is left after the removal"
+  # shellcheck disable=SC2086
+  run "$tool" unregister $standins >/dev/null || fail "unregistering the stand-ins"
+  finish
+fi
+
+# ---- samplehost: the minimal host, built from the unpacked SDK folders alone ---------------
+if [ "$step" = samplehost ]; then
+  host=$work/samplehost
+  build_sample_host
+  standins="$(winpath "$rig/standins/HostPlatform.dll") $(winpath "$rig/standins/TXQCmCtl.ocx")"
+  standins+=" $(winpath "$rig/standins/kdrDirWalk412.ocx")"
+  # shellcheck disable=SC2086
+  run "$tool" register $standins "$dll" >/dev/null || fail "registering the stand-ins and the component"
+  run_sample_host
   # shellcheck disable=SC2086
   run "$tool" unregister "$dll" $standins >/dev/null || fail "unregistering"
   finish
