@@ -149,6 +149,16 @@ void FFileNew::zuCommand1_Activate() {
   const Held held(m_Ctx.keeper);
   const Call call(*this);
   if (!Live()) return;
+  // One activation at a time: an Activate raised while one is under way
+  // (from its modal loop, from inside a host call it makes, from a walk) is
+  // refused, and leaves that activation as it was.
+  if (m_Activating) return;
+  m_Activating = true;
+  m_Dismissed = false;
+  const ScopeGuard ended([this] {
+    m_Activating = false;
+    m_Shown = false;
+  });
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
     auto& p = m_Ctx;
     auto registry = Registry();
@@ -180,6 +190,7 @@ void FFileNew::zuCommand1_Activate() {
       tree.SelectNode(GetLastTemplateUsed());
       tree.ReSetGUI(tree.CurrentNode());
     }
+    m_Shown = true;
     m_Window->ShowModal();
   });
 }
@@ -195,6 +206,10 @@ void FFileNew::zuCommand1_Terminate() {
   const Held held(m_Ctx.keeper);
   const Call call(*this);
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Terminate", [&] { m_Application.reset(); });
+  // The host ended its command while an activation is under way: nothing is
+  // left to drive the dialog, which goes as on the user's close, without
+  // the host's flags (the host ended the command itself).
+  if (m_Activating && Live()) Close();
 }
 
 // ---- Dismissals -------------------------------------------------------------------
@@ -208,38 +223,52 @@ void FFileNew::HideTheForm() {
     // The host window goes directly below the dialog and is activated, so it
     // is the next window once the dialog hides.
     m_Ctx.desktop.SetWindowPos(host, window.hWnd(), 0, 0, 0, 0, kSwpNoSize | kSwpNoMove);
-    window.Hide();
   });
+  // Hidden also when the host's window could not be had or reordered: a
+  // dismissal must not leave the user in the dialog.
+  if (Live()) HideWindow();
 }
+
+void FFileNew::HideWindow() {
+  m_Shown = false;
+  m_Window->Hide();
+}
+
+void FFileNew::StayHidden() {
+  if (m_Shown && Live()) HideWindow();
+}
+
+bool FFileNew::BeginDismissal() { return !std::exchange(m_Dismissed, true); }
 
 void FFileNew::cmdCancel_Click() {
   const Held held(m_Ctx.keeper);
   const Call call(*this);
-  if (!Live()) return;
+  if (!Live() || !BeginDismissal()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
     App().SetDialogDismissed(true);
     HideTheForm();
     // The host may have closed the dialog from inside a call above.
     Require(m_Command.get()).SetFinished(true);
   });
+  StayHidden();
 }
 
 void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
   const Held held(m_Ctx.keeper);
   const Call call(*this);
-  if (!Live()) return;
+  if (!Live() || keyCode != kEscape || !BeginDismissal()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
-    if (keyCode != kEscape) return;
-    Require(m_Window.get()).Hide();
+    HideWindow();
     // The host may have closed the dialog from inside a call above.
     Require(m_Command.get()).SetFinished(true);
   });
+  StayHidden();
 }
 
 void FFileNew::Form_QueryUnload(std::int16_t& /*cancel*/, std::int16_t unloadMode) {
   const Call call(*this);
+  if (unloadMode != kCloseByUser || !BeginDismissal()) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew Form_QueryUnload", [&] {
-    if (unloadMode != kCloseByUser) return;
     App().SetDialogDismissed(true);
     Require(m_Command.get()).SetFinished(true);
   });
@@ -257,11 +286,14 @@ void FFileNew::Form_Load() {
 void FFileNew::cmdOK_Click() {
   const Held held(m_Ctx.keeper);
   const Call call(*this);
-  if (!Live()) return;
+  if (!Live() || m_Dismissed) return;
+  bool dismissing = false;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
     // A template shortcut that did not resolve has no template to hand on:
-    // refused before anything of the host is called, the dialog still shown.
+    // refused before anything of the host is called, the dialog still shown
+    // and the activation still open.
     if (m_Browser && m_Browser->CurrentNode()) (void)CurrentTemplate();
+    dismissing = BeginDismissal();
     HideTheForm();  // the dialog goes before the document comes
     const auto documents = App().Documents();
     Require(documents.get()).Add(Current().Key());
@@ -275,12 +307,15 @@ void FFileNew::cmdOK_Click() {
     // The host may have closed the dialog from inside a call above.
     Require(m_Command.get()).SetFinished(true);
   });
+  if (dismissing) StayHidden();
 }
 
+// Set as Default and Help act only until the activation's dismissal: a
+// press still queued behind OK or Cancel does nothing.
 void FFileNew::cmdSetAsDefault_Click() {
   const Held held(m_Ctx.keeper);
   const Call call(*this);
-  if (!Live()) return;
+  if (!Live() || m_Dismissed) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
     auto& current = CurrentTemplate();
     const browser::Node& root = GetRootNode(current);
@@ -293,7 +328,7 @@ void FFileNew::cmdSetAsDefault_Click() {
 void FFileNew::cmdHelp_Click() {
   const Held held(m_Ctx.keeper);
   const Call call(*this);
-  if (!Live()) return;
+  if (!Live() || m_Dismissed) return;
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
     const auto helpFile = Registry().GetHelpFileNameFromRegistry(ApplicationKeyName());
     m_Ctx.desktop.HtmlHelp(m_Window->hWnd(), helpFile, kHhHelpContext, kHelpTopic);

@@ -112,6 +112,14 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   void Build();
   void Close();
   void HideTheForm();
+  // Hides the window, which ends a modal show in progress.
+  void HideWindow();
+  // A dismissal's last step: whatever the host did during it, its dialog
+  // does not stay up.
+  void StayHidden();
+  // The first dismissal of an activation: true once, false for every later
+  // one (input still queued when the first ran, a host that re-enters).
+  bool BeginDismissal();
   bool Live() const { return m_State == State::Built; }
   host::HostApplication& App();
   settings::MRegistry Registry();
@@ -133,6 +141,9 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   int m_Calls = 0;  // calls into the dialog under way
   std::shared_ptr<host::HostApplication> m_Application;
   std::wstring m_AppExtension;
+  bool m_Activating = false;  // an Activate is under way, from its start to its return
+  bool m_Shown = false;       // shown by that Activate and not hidden since
+  bool m_Dismissed = false;   // the host was told how the last activation ended
 };
 
 }  // namespace kdr::dialog

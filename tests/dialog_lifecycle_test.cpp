@@ -391,15 +391,136 @@ TEST(DialogLifecycle, ACloseFromInsideAWalkEndsTheActivationAndTheWalkerGoesWhen
   EXPECT_TRUE(rig.reports().empty());
 }
 
-TEST(DialogLifecycle, HideTheFormFailureLeavesTheDialogShownAndCancelGoesOn) {
+// Whatever the host does during a dismissal, the dialog goes, and the host
+// is told once however many presses were queued behind the first.
+TEST(DialogLifecycle, AFailingHostDuringADismissalStillHidesTheDialogAndIsToldOnce) {
+  struct Case {
+    const char* name;
+    const char* failing;  // the application's member that fails
+    std::function<void(FakeDialogWindow&)> press;
+    std::vector<std::wstring> reports;
+    std::size_t documents;
+  };
+  const auto twice = [](std::function<void(FakeDialogWindow&)> press) {
+    return [press](FakeDialogWindow& w) {
+      press(w);
+      press(w);
+    };
+  };
+  const Case cases[] = {
+      {"hwnd on Cancel", "hwnd", twice([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); }),
+       {L"kdrFileNew.FFileNew HideTheForm"}, 0},
+      {"hwnd on OK", "hwnd", twice([](FakeDialogWindow& w) { w.events->cmdOK_Click(); }),
+       {L"kdrFileNew.FFileNew HideTheForm", L"kdrFileNew.FFileNew HideTheForm"}, 1},
+      {"DialogDismissed on Cancel", "DialogDismissed", twice([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); }),
+       {L"kdrFileNew.FFileNew cmdCancel_Click"}, 0},
+      {"DialogDismissed on OK", "DialogDismissed", twice([](FakeDialogWindow& w) { w.events->cmdOK_Click(); }),
+       {L"kdrFileNew.FFileNew cmdOK_Click"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogRig rig;
+    rig.Start();
+    rig.app->failing.insert(c.failing);
+    rig.log.entries.clear();
+    rig.Activate([&](FakeDialogWindow& w) {
+      c.press(w);
+      w.events->cmdHelp_Click();  // queued behind: nothing more is asked
+      w.events->cmdSetAsDefault_Click();
+      w.PressKey(27);
+    });
+    EXPECT_EQ(rig.reports(), c.reports);
+    EXPECT_FALSE(rig.window().shown);
+    EXPECT_EQ(rig.app->documents->added.size(), c.documents);
+    EXPECT_EQ(rig.log.Count("app.DialogDismissed=True"), 1u);
+    EXPECT_LE(rig.log.Count("control.Finished=True"), 1u);
+    EXPECT_EQ(rig.log.Only({"desktop.HtmlHelp", "files.CopyFile"}), Steps{});
+  }
+}
+
+// An OK refused before it asks the host anything ends nothing: the next
+// press still acts.
+TEST(DialogLifecycle, AnOkRefusedOnAnUnresolvedShortcutLeavesTheActivationToTheNextPress) {
+  DialogRig rig;
+  rig.AddTemplate(kRigFolder, L"Gone.kdr.lnk");
+  rig.Start();
+  rig.Activate([&](FakeDialogWindow& w) {
+    auto& nodes = rig.form().Browser()->TreeNodes();
+    for (browser::Node& node : nodes) {
+      if (node.Text() == L"Gone.kdr") w.events->TreeView1_NodeClick(node);
+    }
+    w.events->cmdOK_Click();
+    EXPECT_TRUE(w.shown);
+    w.events->TreeView1_NodeClick(*nodes.Find(L"C:\\Templates\\a.kdr"));
+    w.events->cmdOK_Click();
+  });
+  EXPECT_EQ(rig.app->documents->added, std::vector<std::wstring>{L"C:\\Templates\\a.kdr"});
+  EXPECT_FALSE(rig.window().shown);
+  EXPECT_EQ(rig.reports(),
+            (std::vector<std::wstring>{L"kdrFileNew.FFileNew ResolveLink", L"kdrFileNew.FFileNew cmdOK_Click"}));
+}
+
+// An Activate that arrives while an activation is under way, from wherever
+// the host raises it, shows nothing, fills nothing and leaves the one under
+// way as it was.
+TEST(DialogLifecycle, AnActivateWhileOneIsUnderWayIsRefusedFromEveryCallOfIt) {
+  struct Case {
+    const char* name;
+    std::function<void(DialogRig&, std::function<void()>)> arrange;
+  };
+  const Case cases[] = {
+      {"the modal loop", nullptr},
+      {"Documents.Add", [](DialogRig& rig, std::function<void()> raise) { rig.app->documents->inside["Add"] = raise; }},
+      {"FollowUp", [](DialogRig& rig, std::function<void()> raise) { rig.app->followUp->inside["FollowUp"] = raise; }},
+      {"DialogDismissed", [](DialogRig& rig, std::function<void()> raise) { rig.app->inside["DialogDismissed"] = raise; }},
+      {"Finished", [](DialogRig& rig, std::function<void()> raise) { rig.control().inside["Finished"] = raise; }},
+      {"a walk's report", [](DialogRig& rig, std::function<void()> raise) {
+         rig.host.beforeItem = [raise](const ScriptedWalker::Item&) { raise(); };
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogRig rig;
+    rig.Start();
+    int raised = 0;
+    const auto raise = [&] {
+      if (raised++ == 0) rig.control().RaiseActivate();
+    };
+    if (c.arrange) c.arrange(rig, raise);
+    rig.log.entries.clear();
+    rig.Activate([&](FakeDialogWindow& w) {
+      if (!c.arrange) raise();
+      w.events->cmdOK_Click();
+    });
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(rig.window().modalShows, 1);
+    EXPECT_EQ(rig.log.Count("Walk(0,*.*,C:\\Templates)"), 1u);
+    EXPECT_EQ(rig.app->documents->added, std::vector<std::wstring>{L"C:\\Templates\\a.kdr"});
+    EXPECT_EQ(rig.log.Count("control.Finished=True"), 1u);
+    EXPECT_TRUE(rig.reports().empty());
+  }
+}
+
+TEST(DialogLifecycle, ATerminateWhileTheDialogIsUpEndsItAsTheUsersCloseDoesAndItIsBuiltAfresh) {
   DialogRig rig;
   rig.Start();
-  rig.app->failing.insert("hwnd");
+  Steps duringTerminate;
+  rig.Activate([&](FakeDialogWindow&) {
+    duringTerminate = LoggedDuring(rig.log, {"app.DialogDismissed", "control.", "walker.", "window."},
+                                   [&] { rig.control().RaiseTerminate(); });
+  });
+  EXPECT_EQ(duringTerminate, (Steps{"control.released", "walker.released", "window.destroyed"}));
+  EXPECT_EQ(rig.form().state(), dialog::FFileNew::State::Closed);
+  EXPECT_EQ(rig.form().Application(), nullptr);
+  EXPECT_TRUE(rig.reports().empty());
+
+  rig.fileNew->Command_Initialize(rig.command);
+  rig.control().RaiseInitialize();
   rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
-  EXPECT_EQ(rig.reports(), std::vector<std::wstring>{L"kdrFileNew.FFileNew HideTheForm"});
-  EXPECT_TRUE(rig.window().shown);
-  EXPECT_TRUE(rig.control().finished);
+  EXPECT_EQ(rig.dialogs.windows.size(), 2u);
+  EXPECT_EQ(rig.window().modalShows, 1);
   EXPECT_TRUE(rig.app->dialogDismissed);
+  EXPECT_TRUE(rig.reports().empty());
 }
 
 TEST(DialogLifecycle, EachHandlerReportsUnderItsOwnLocation) {

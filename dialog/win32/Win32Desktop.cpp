@@ -71,6 +71,10 @@ void Win32Desktop::SetWindowPos(std::int32_t window, std::uintptr_t insertAfter,
                                 std::uint32_t flags) {
   // The host hands its window handle as a 32-bit number.
   const auto hwnd = reinterpret_cast<HWND>(static_cast<std::intptr_t>(window));
+  // A window of another thread is placed by that thread: the request is
+  // posted to it, so that a thread that does not pump (or waits on this
+  // one) cannot hold the dismissal.
+  if (::GetWindowThreadProcessId(hwnd, nullptr) != ::GetCurrentThreadId()) flags |= SWP_ASYNCWINDOWPOS;
   ::SetWindowPos(hwnd, reinterpret_cast<HWND>(insertAfter), x, y, cx, cy, flags);
 }
 

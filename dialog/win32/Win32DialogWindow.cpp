@@ -27,12 +27,25 @@ INT_PTR OnInitDialog(HWND window, DialogState& state) {
   return FALSE;  // the focus is set when the dialog is shown
 }
 
+void RaisePendingClicks(DialogState& state, const std::shared_ptr<bool>& alive);
+
 INT_PTR OnCommand(DialogState& state, WPARAM wParam) {
   if (HIWORD(wParam) != BN_CLICKED) return FALSE;
   DialogEvents& events = state.events;
+  const auto control = static_cast<Control>(LOWORD(wParam));
   // IDOK and IDCANCEL, which the dialog manager sends for Enter and Escape,
   // are none of the dialog's controls and do nothing.
-  switch (static_cast<Control>(LOWORD(wParam))) {
+  if (control != Control::cmdOK && control != Control::cmdCancel && control != Control::cmdSetAsDefault &&
+      control != Control::cmdHelp) {
+    return TRUE;
+  }
+  // A click on a node that came before this press, its NodeClick still
+  // waiting in the queue, is handled first: the press acts on the node the
+  // user chose last, however fast the input came.
+  const std::shared_ptr<bool> alive = state.alive;
+  RaisePendingClicks(state, alive);
+  if (!*alive) return TRUE;
+  switch (control) {
     case Control::cmdOK:
       IgnoringFailure([&] { events.cmdOK_Click(); });
       break;

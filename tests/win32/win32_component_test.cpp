@@ -26,6 +26,7 @@
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/e2e/UserSide.h"
+#include "tests/win32/support/EventRecorder.h"
 #include "tests/win32/support/PeImage.h"
 #include "tests/win32/support/RegistrySnapshot.h"
 #include "tests/win32/support/TypeLibReader.h"
@@ -1026,6 +1027,175 @@ TEST_F(EndToEndUserCloseOnDoubles, DestroysTheWindowAndUnadvisesBothSinksBeforeT
   EXPECT_EQ(walkers.created.size(), 2u);
   EXPECT_NE(e2e::FindDialog(false), nullptr);
 }
+
+// A host that misbehaves while an activation is under way, through a
+// command control that raises whatever its host asks whenever it asks (the
+// stand-in refuses an event raised inside another). The primary folder
+// holds one template, which the walker reports.
+class EndToEndMisbehavingHostOnDoubles : public Win32ComponentCalls {
+ public:
+  EndToEndMisbehavingHostOnDoubles() {
+    ForgetLastTemplate();
+    host->applicationKeyName = kApplicationKeyName;
+    host->primaryTemplatePath = folder.path();
+    command->application = host;
+  }
+  ~EndToEndMisbehavingHostOnDoubles() override { ForgetLastTemplate(); }
+
+  // What OK remembers for the application, under HKEY_CURRENT_USER.
+  static void ForgetLastTemplate() {
+    const std::wstring key = std::wstring(settings::kApplicationsKey) + kApplicationKeyName;
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+  }
+
+  // Command_Initialize (which builds the dialog, or builds it afresh), then
+  // the new control's Initialize.
+  void Initialize() {
+    if (!fileNew) {
+      const auto object = CreateByProgId();
+      ASSERT_TRUE(object);
+      ASSERT_EQ(object.As(&fileNew), S_OK);
+    }
+    const std::size_t controlsBefore = controls.created.size();
+    IDispatch* slot = command.Get();
+    ASSERT_EQ(fileNew->Command_Initialize(&slot), S_OK);
+    ASSERT_EQ(controls.created.size(), controlsBefore + 1);
+    walker().items[folder.path()] = {FoundItem{folder.path(), L"", L"a.kdr"}};
+    EXPECT_EQ(control().RaiseInitialize(), std::vector<HRESULT>{S_OK});
+  }
+  // One activation, the steps inside its modal loop.
+  e2e::ScriptResult Activate(std::vector<e2e::Step> steps) {
+    CommandControlDouble& raised = control();
+    return e2e::RunInsideDialog(
+        [&] {
+          raised.RaiseActivate();
+          return S_OK;
+        },
+        std::move(steps));
+  }
+
+  CommandControlDouble& control() const { return *controls.Last(); }
+  DirWalkDouble& walker() const { return *walkers.Last(); }
+  HostDocumentsDouble& documents() const { return *static_cast<HostDocumentsDouble*>(host->documents.Get()); }
+  std::wstring Template() const { return folder / L"a.kdr"; }
+  // The reports after Initialize's own (no locator of the language library
+  // is registered here, so Initialize reports 429).
+  std::vector<std::wstring> LaterReports() const {
+    std::vector<std::wstring> later;
+    for (const auto& reporter : reporters.created) {
+      for (const auto& r : reporter->reports) {
+        if (r.location != L"kdrFileNew.FFileNew zuCommand1_Initialize") later.push_back(r.location);
+      }
+    }
+    return later;
+  }
+
+  winsupport::TempFolder folder{L"kdr-host"};
+  ComPtr<HostCommandDouble> command = Make<HostCommandDouble>();
+  ComPtr<HostApplicationDouble> host = Make<HostApplicationDouble>();
+  ComPtr<_CFileNew> fileNew;
+};
+
+e2e::Step Press(const char* name, int id) {
+  return {std::string("press ") + name, [id](e2e::DialogView& v) { EXPECT_TRUE(v.ClickControl(id)); }};
+}
+
+TEST_F(EndToEndMisbehavingHostOnDoubles, ATerminateFromATimerInTheModalLoopEndsTheDialogAsTheUsersCloseDoes) {
+  Initialize();
+  CommandControlDouble& first = control();
+  DirWalkDouble& firstWalker = walker();
+  const auto run = Activate({{"the host terminates", [&](e2e::DialogView&) { first.RaiseTerminate(); }}});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(e2e::FindDialog(false), nullptr) << "the window is destroyed";
+  EXPECT_EQ(first.events.Connections(), 0u);
+  EXPECT_EQ(firstWalker.events.Connections(), 0u);
+  EXPECT_TRUE(host->dialogDismissedPuts.empty());
+  EXPECT_TRUE(first.finishedPuts.empty());
+  EXPECT_EQ(LaterReports(), std::vector<std::wstring>{}) << Reports();
+
+  // A later Initialize builds the dialog afresh, and it serves as before.
+  Initialize();
+  EXPECT_EQ(walkers.created.size(), 2u);
+  const auto again = Activate({Press("OK", e2e::kCmdOK)});
+  EXPECT_FALSE(again.timedOut);
+  EXPECT_EQ(documents().templates, std::vector<std::wstring>{Template()});
+  EXPECT_EQ(host->dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_EQ(control().finishedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_EQ(LaterReports(), std::vector<std::wstring>{}) << Reports();
+}
+
+class EndToEndReentryOnDoubles;
+
+// Where the host raises a second Activate while the first is under way.
+struct ReentryCase {
+  const char* name;
+  // Puts raise inside a member of the host's; none: a step of the modal loop raises it.
+  std::function<void(EndToEndReentryOnDoubles&, const std::function<void()>& raise)> arrange;
+};
+
+void PrintTo(const ReentryCase& c, std::ostream* out) { *out << c.name; }
+
+class EndToEndReentryOnDoubles : public EndToEndMisbehavingHostOnDoubles,
+                                 public ::testing::WithParamInterface<ReentryCase> {
+ public:
+  winsupport::EventRecorder itemSink{DIID___DirWalk};  // a second sink of the walker's reports
+  DWORD itemCookie = 0;
+};
+
+TEST_P(EndToEndReentryOnDoubles, IsRefusedShowsAndFillsNothingAndTheFirstGoesOn) {
+  Initialize();
+  int raised = 0;
+  std::size_t walksBefore = 0, walksAfter = 0;
+  const std::function<void()> raise = [&] {
+    if (raised++ != 0) return;
+    walksBefore = walker().walks.size();
+    e2e::RaiseExpectingNoDialog([&] {
+      control().RaiseActivate();
+      return S_OK;
+    });
+    walksAfter = walker().walks.size();
+  };
+  std::vector<e2e::Step> steps;
+  if (GetParam().arrange) {
+    GetParam().arrange(*this, raise);
+  } else {
+    steps.push_back({"the host activates again", [&](e2e::DialogView&) { raise(); }});
+  }
+  steps.push_back(Press("OK", e2e::kCmdOK));
+  const auto run = Activate(steps);
+  if (itemCookie != 0) walker().events.Unadvise(itemCookie);
+
+  EXPECT_GE(raised, 1) << "the host's call never ran";
+  EXPECT_EQ(walksAfter, walksBefore) << "the tree was filled again";
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(e2e::FindDialog(true), nullptr);
+  EXPECT_EQ(documents().templates, std::vector<std::wstring>{Template()});
+  EXPECT_EQ(host->dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_EQ(control().finishedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_EQ(LaterReports(), std::vector<std::wstring>{}) << Reports();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndReentryOnDoubles,
+    ::testing::Values(ReentryCase{"FromTheModalLoop", nullptr},
+                      ReentryCase{"FromDocumentsAdd",
+                                  [](auto& f, const auto& raise) { f.documents().onAdd = raise; }},
+                      ReentryCase{"FromFollowUp",
+                                  [](auto& f, const auto& raise) {
+                                    static_cast<HostFollowUpDouble*>(f.host->followUp.Get())->inside[L"FollowUp"] =
+                                        raise;
+                                  }},
+                      ReentryCase{"FromTheDialogDismissedPut",
+                                  [](auto& f, const auto& raise) { f.host->inside[L"DialogDismissed"] = raise; }},
+                      ReentryCase{"FromTheFinishedPut",
+                                  [](auto& f, const auto& raise) { f.control().inside[L"Finished"] = raise; }},
+                      ReentryCase{"FromTheWalkersItemFound",
+                                  [](auto& f, const auto& raise) {
+                                    f.itemSink.onEvent = [raise](const winsupport::Event&) { raise(); };
+                                    EXPECT_EQ(f.walker().events.Advise(f.itemSink.Sink(), &f.itemCookie), S_OK);
+                                  }}),
+    [](const ::testing::TestParamInfo<ReentryCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Win32ComponentServer, DllCanUnloadNowCountsObjectsAndLocksNotTheFactory) {
   ComPtr<IClassFactory> factory;

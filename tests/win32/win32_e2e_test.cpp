@@ -431,8 +431,155 @@ INSTANTIATE_TEST_SUITE_P(
                                  true,
                                  true,
                                  {L"Plan.drw"}},
+                      // A click and a press behind it, posted at once: the press acts on
+                      // the template clicked, not on the one highlighted before.
+                      EndingCase{"ClickAndOkPostedAtOnce",
+                                 {{"click B.KDR and press OK, at once",
+                                   [](DialogView& v) {
+                                     v.Click(v.Roots().at(0) + L"/B.KDR");
+                                     EXPECT_TRUE(v.ClickControl(kCmdOK));
+                                   }}},
+                                 true,
+                                 true,
+                                 {L"B.KDR"}},
+                      EndingCase{"ClickAndEnterPostedAtOnce",
+                                 {{"click B.KDR and press Enter, at once",
+                                   [](DialogView& v) {
+                                     v.Click(v.Roots().at(0) + L"/B.KDR");
+                                     v.PressKey(VK_RETURN);
+                                   }}},
+                                 true,
+                                 true,
+                                 {L"B.KDR"}},
                       EndingCase{"HostDeactivates", Choose(L"a.kdr"), false, false, {}, true}),
     [](const ::testing::TestParamInfo<EndingCase>& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// A host whose main window cannot be had: OK and Cancel still end their
+// activations, and the host is asked for each thing once
+
+struct HwndCase {
+  const char* name;
+  std::function<void(HostApplicationDouble&)> arrange;
+};
+
+void PrintTo(const HwndCase& c, std::ostream* out) { *out << c.name; }
+
+win32::VariantValue NullValue() {
+  VARIANT value;
+  ::VariantInit(&value);
+  value.vt = VT_NULL;
+  return win32::VariantValue(value);
+}
+
+class EndToEndFailingHwnd : public EndToEnd, public ::testing::WithParamInterface<HwndCase> {};
+
+TEST_P(EndToEndFailingHwnd, OkAndCancelEachHideTheDialogAndReportTheWindowOrderStep) {
+  StartCommand();
+  Host& h = host();
+  GetParam().arrange(*h.application.Get());
+
+  const auto ok = Activate(Then(Choose(L"a.kdr"), {Button("OK", kCmdOK)}));
+  EXPECT_FALSE(ok.timedOut);
+  EXPECT_EQ(FindDialog(true), nullptr);
+  EXPECT_EQ(h.documents().templates, std::vector<std::wstring>{Primary(L"a.kdr")});
+  EXPECT_EQ(h.followUp().followUps, 1);
+  EXPECT_EQ(h.application->dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_TRUE(h.Finished());
+
+  const auto cancel = Activate({Button("Cancel", kCmdCancel)});
+  EXPECT_FALSE(cancel.timedOut);
+  EXPECT_EQ(FindDialog(true), nullptr);
+  EXPECT_EQ(h.documents().templates.size(), 1u);
+  EXPECT_EQ(h.application->dialogDismissedPuts, (std::vector<VARIANT_BOOL>{VARIANT_TRUE, VARIANT_TRUE}));
+  EXPECT_TRUE(h.Finished());
+  // OK's two window-order steps and Cancel's one.
+  EXPECT_EQ(world->log.Locations(), std::vector<std::wstring>(3, L"kdrFileNew.FFileNew HideTheForm")) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndFailingHwnd,
+    ::testing::Values(
+        HwndCase{"AnError",
+                 [](HostApplicationDouble& a) {
+                   win32::HostFault fault;
+                   fault.hr = E_ACCESSDENIED;
+                   a.faults[L"hwnd"] = fault;
+                 }},
+        HwndCase{"NoSuchMember", [](HostApplicationDouble& a) { a.unknownNames.insert(L"hwnd"); }},
+        HwndCase{"Null", [](HostApplicationDouble& a) { a.answers[L"hwnd"] = NullValue(); }},
+        HwndCase{"AnObject",
+                 [](HostApplicationDouble& a) {
+                   a.answers[L"hwnd"] = win32::VariantValue(kdr::win32::ObjectVariant(a.followUp.Get()));
+                 }},
+        HwndCase{"AText",
+                 [](HostApplicationDouble& a) {
+                   const Bstr text(L"the main window");
+                   a.answers[L"hwnd"] = win32::VariantValue(kdr::win32::TextVariant(text.get()));
+                 }}),
+    [](const ::testing::TestParamInfo<HwndCase>& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// A host window of a thread that does not pump holds no dismissal
+
+// A visible top-level window of a thread of its own, which then pumps no
+// messages until released (or for 15 s at most), and then handles what came
+// meanwhile and goes.
+class StalledWindow {
+ public:
+  StalledWindow()
+      : m_Made(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        m_Release(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        m_Thread([this] { Run(); }) {
+    ::WaitForSingleObject(m_Made.get(), 10000);
+  }
+  ~StalledWindow() {
+    Release();
+    m_Thread.join();
+  }
+  StalledWindow(const StalledWindow&) = delete;
+  StalledWindow& operator=(const StalledWindow&) = delete;
+
+  HWND get() const { return m_Window; }
+  void Release() const { ::SetEvent(m_Release.get()); }
+  bool Resumed() const { return m_Resumed; }
+
+ private:
+  void Run() {
+    m_Window = ::CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"Stalled host", WS_OVERLAPPEDWINDOW, 160, 120, 400, 300,
+                                 nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (m_Window != nullptr) ::ShowWindow(m_Window, SW_SHOWNOACTIVATE);
+    ::SetEvent(m_Made.get());
+    ::WaitForSingleObject(m_Release.get(), 15000);
+    m_Resumed = true;
+    PumpPending();
+    if (m_Window != nullptr) ::DestroyWindow(m_Window);
+  }
+
+  kdr::win32::UniqueKernelObject m_Made;
+  kdr::win32::UniqueKernelObject m_Release;
+  HWND m_Window = nullptr;
+  std::atomic<bool> m_Resumed{false};
+  std::thread m_Thread;
+};
+
+class EndToEndStalledHostWindow : public EndToEnd {};
+
+TEST_F(EndToEndStalledHostWindow, CancelEndsTheActivationWhileTheWindowsThreadStillPumpsNothing) {
+  const StalledWindow stalled;
+  ASSERT_NE(stalled.get(), nullptr);
+  Host& h = host();
+  h.application->hwnd = static_cast<LONG>(reinterpret_cast<std::intptr_t>(stalled.get()));
+  StartCommand();
+  const auto run = Activate({Button("Cancel", kCmdCancel)});
+  const bool waited = stalled.Resumed();
+  stalled.Release();
+  EXPECT_FALSE(waited) << "the dismissal waited for the host window's thread";
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(h.application->dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_TRUE(h.Finished());
+  ExpectNoReports();
+}
 
 // ---------------------------------------------------------------------------------------
 // Whichever way an activation ended, the next show starts on OK: Enter means OK

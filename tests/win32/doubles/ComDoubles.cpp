@@ -95,6 +95,15 @@ HRESULT ApplyInvokeFault(ITypeInfo* info, const std::map<std::wstring, HostFault
   return S_OK;
 }
 
+HRESULT ApplyInvokeAnswer(ITypeInfo* info, const std::map<std::wstring, VariantValue>& answers, DISPID id,
+                          VARIANT* result) {
+  if (answers.empty()) return S_FALSE;
+  const auto found = answers.find(MemberName(info, id));
+  if (found == answers.end()) return S_FALSE;
+  if (result == nullptr) return S_OK;
+  return ::VariantCopy(result, const_cast<VARIANT*>(&*found->second));
+}
+
 // ---- ConnectionPointDouble ---------------------------------------------------------
 
 HRESULT ConnectionPointDouble::Advise(IUnknown* sink, DWORD* cookie) {

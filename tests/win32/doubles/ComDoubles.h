@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,10 @@ class DoubleState {
   std::vector<InvokeRecord> invokes;
   bool hideInterface = false;                // answer E_NOINTERFACE for the double's own interface
   std::map<std::wstring, HostFault> faults;  // by member name
+  // Names GetIDsOfNames does not know (a member the object lacks), and what
+  // a property get answers in place of the member, of any kind, by name.
+  std::set<std::wstring> unknownNames;
+  std::map<std::wstring, VariantValue> answers;
   // By member name; runs inside the member reached through the table, first.
   std::map<std::wstring, std::function<void()>> inside;
 
@@ -97,6 +102,10 @@ void ReplaceText(BSTR* slot, BSTR value);
 // Invoke answers instead of calling it (S_OK: no such fault).
 HRESULT ApplyInvokeFault(ITypeInfo* info, const std::map<std::wstring, HostFault>& faults, DISPID id,
                          EXCEPINFO* exception);
+// The answer given for member id, copied into result: S_OK, or S_FALSE when
+// the member has none.
+HRESULT ApplyInvokeAnswer(ITypeInfo* info, const std::map<std::wstring, VariantValue>& answers, DISPID id,
+                          VARIANT* result);
 
 // A dual object of interface Iface, described in Library, that also
 // implements Rest: the kit's object with the type library's IDispatch, which
@@ -120,12 +129,19 @@ class DispatchDouble : public kdr::win32::Object<DispatchDouble<Iface, Library, 
 
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
     for (UINT i = 0; i < count; ++i) namesAsked.emplace_back(names[i]);
+    if (count > 0 && unknownNames.count(names[0]) != 0) {
+      for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+      return DISP_E_UNKNOWNNAME;
+    }
     return Dual::GetIDsOfNames(iid, names, count, lcid, ids);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* exception, UINT* argError) override {
     invokes.push_back(RecordOf(id, flags, params));
     if (const HRESULT hr = ApplyInvokeFault(this->TableInfo(), faults, id, exception); hr != S_OK) return hr;
+    if ((flags & DISPATCH_PROPERTYGET) != 0 && ApplyInvokeAnswer(this->TableInfo(), answers, id, result) == S_OK) {
+      return S_OK;
+    }
     return Dual::Invoke(id, iid, lcid, flags, params, result, exception, argError);
   }
 
