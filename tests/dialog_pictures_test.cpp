@@ -142,7 +142,9 @@ TEST(DialogPictures, At16PixelsTheyAreThePixelArtExactly) {
 }
 
 TEST(DialogPictures, TheSideFollowsTheDpiAbove96Only) {
-  const std::pair<int, int> cases[] = {{72, 16}, {96, 16}, {120, 20}, {144, 24}, {168, 28}, {192, 32}, {288, 48}};
+  // Rounded to the nearest pixel where the DPI is no multiple of 6.
+  const std::pair<int, int> cases[] = {{72, 16},  {96, 16},  {100, 17}, {110, 18}, {120, 20},
+                                       {125, 21}, {144, 24}, {168, 28}, {192, 32}, {288, 48}};
   for (const auto& [dpi, side] : cases) EXPECT_EQ(TreePictureSide(dpi), side) << dpi;
 }
 

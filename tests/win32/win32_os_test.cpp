@@ -647,6 +647,22 @@ TEST_F(Win32OsCopy, AFailedCopyLeavesTheTargetWholeAndNothingBehind) {
   EXPECT_EQ(dir.Names(L"Locked"), std::vector<std::wstring>{L"normal.kdr"});
 }
 
+// The copy of a read-only source is read-only too: when it cannot take
+// the target's place (the target held open by another without leave to
+// delete it), it still goes, and the old default stays.
+TEST_F(Win32OsCopy, ACopyThatCannotReplaceTheTargetLeavesItAndNothingBehind) {
+  const std::wstring source = dir.File(L"Letter.kdr", "the template");
+  ASSERT_TRUE(::SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::wstring target = dir.File(L"Branch\\normal.kdr", "the old default");
+  const UniqueFile held(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
+  EXPECT_NE(Copy(source, target), 0);
+  EXPECT_EQ(ReadBytes(target), "the old default");
+  EXPECT_EQ(dir.Names(L"Branch"), std::vector<std::wstring>{L"normal.kdr"});
+  ::SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(Win32OsCopy, AReadOnlySourceIsCopiedAndJapaneseNamesKept) {
   const std::wstring source = dir.File(std::wstring(kJapaneseFolder) + L"\\" + kJapaneseFile, "\x93\xfa");
   ASSERT_TRUE(::SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -700,6 +716,19 @@ TEST(Win32OsFonts, AWindowTakesTheGuiFontsFaceAndTheLocalesCharset) {
   }
   // Deleting the stock font was harmless.
   EXPECT_EQ(::GetObjectType(::GetStockObject(DEFAULT_GUI_FONT)), static_cast<DWORD>(OBJ_FONT));
+}
+
+// The font the port gives is the GUI font in all it describes, not merely
+// one of the same face (the system font has the face here, but not the size
+// or the weight).
+TEST(Win32OsFonts, TheStockFontIsTheGuiFont) {
+  const auto described = [](HGDIOBJ font) {
+    LOGFONTW logical{};
+    EXPECT_EQ(::GetObjectW(font, sizeof logical, &logical), static_cast<int>(sizeof logical));
+    return std::vector<LONG>{logical.lfHeight, logical.lfWeight, logical.lfCharSet, logical.lfPitchAndFamily};
+  };
+  const auto given = reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(Win32FontServices().GetStockGuiFont()));
+  EXPECT_EQ(described(given), described(::GetStockObject(DEFAULT_GUI_FONT)));
 }
 
 TEST(Win32OsFonts, TheUserLocaleFollowsTheEnvironment) {
