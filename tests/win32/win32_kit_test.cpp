@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostPlatform.h"
@@ -284,6 +285,50 @@ std::int32_t ShellLinkFileFailure(const std::wstring& path) {
   }
 }
 
+// A named pipe that hands a real shortcut's bytes to whoever opens it: no
+// file, and a reader that took it for one could wait on it for ever.
+class PipeOfShortcut {
+ public:
+  PipeOfShortcut(std::wstring name, const std::wstring& shortcut) : m_Name(std::move(name)) {
+    std::string bytes;
+    {
+      const kdr::win32::UniqueFile file(::CreateFileW(shortcut.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      char buffer[4096];
+      DWORD got = 0;
+      while (file && ::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    }
+    m_Pipe.reset(::CreateNamedPipeW(m_Name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536,
+                                    0, nullptr));
+    m_Server = std::thread([this, bytes] {
+      if (!::ConnectNamedPipe(m_Pipe.get(), nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED) return;
+      DWORD written = 0;
+      ::WriteFile(m_Pipe.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    });
+  }
+  ~PipeOfShortcut() {
+    // A connection that never came would keep the server waiting.
+    const kdr::win32::UniqueFile unblock(
+        ::CreateFileW(m_Name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    m_Server.join();
+  }
+  PipeOfShortcut(const PipeOfShortcut&) = delete;
+  PipeOfShortcut& operator=(const PipeOfShortcut&) = delete;
+  const std::wstring& name() const { return m_Name; }
+  bool made() const { return static_cast<bool>(m_Pipe); }
+
+ private:
+  std::wstring m_Name;
+  kdr::win32::UniqueFile m_Pipe;
+  std::thread m_Server;
+};
+
+// A path of exactly `length` characters to a file in folder.
+std::wstring PathOfLength(const std::wstring& folder, std::size_t length) {
+  const std::wstring start = folder + L"\\";
+  return start + std::wstring(length - start.size() - 4, L'p') + L".lnk";
+}
+
 TEST(Win32KitShellLinkFile, PassesARealShortcutAndRefusesTheRestWithTheirNumbers) {
   ComApartment apartment;
   winsupport::TempFolder temp(L"kdr-kit");
@@ -297,12 +342,24 @@ TEST(Win32KitShellLinkFile, PassesARealShortcutAndRefusesTheRestWithTheirNumbers
   std::vector<Case> cases = {
       {"a shortcut made by the shell", real, 0},
       {"no such file", temp / L"Gone.lnk", err::kFileNotFound},
+      {"no such folder", temp / L"Gone\\Letter.kdr.lnk", err::kFileNotFound},
       {"a folder", temp.Folder(L"Folder.lnk"), err::kPermissionDenied},
       {"a text file", temp.File(L"Text.lnk", "this is no shortcut"), err::kInvalidFileFormat},
       {"more than any shortcut holds", temp.File(L"Large.lnk", std::string(kdr::kMaxShellLinkBytes + 1, '\0')),
        err::kInvalidFileFormat},
       {"a path of MAX_PATH characters", temp / (std::wstring(MAX_PATH, L'a') + L".lnk"), err::kBadFileName},
   };
+  // The limit: a path of MAX_PATH less its NUL is read, one of MAX_PATH is not.
+  const std::wstring longest = PathOfLength(temp.path(), MAX_PATH - 1);
+  const std::wstring tooLong = PathOfLength(temp.path(), MAX_PATH);
+  ASSERT_TRUE(::CopyFileW(real.c_str(), longest.c_str(), FALSE));
+  ASSERT_TRUE(::CopyFileW(real.c_str(), tooLong.c_str(), FALSE));
+  cases.push_back({"a path of MAX_PATH less its NUL", longest, 0});
+  cases.push_back({"a path of exactly MAX_PATH", tooLong, err::kBadFileName});
+  const PipeOfShortcut pipe(L"\\\\.\\pipe\\kdr-kit-" + std::to_wstring(::GetCurrentProcessId()), real);
+  ASSERT_TRUE(pipe.made());
+  cases.push_back({"a pipe that hands out a shortcut", pipe.name(), err::kPathFileAccessError});
+  cases.push_back({"a device", L"\\\\.\\NUL", err::kPathFileAccessError});
   int n = 0;
   for (const auto& hostile : HostileShortcuts()) {
     const std::wstring name = L"Hostile" + std::to_wstring(++n) + L".lnk";
