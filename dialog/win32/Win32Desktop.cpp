@@ -38,10 +38,54 @@ Function Entry(HMODULE library, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
 }
 
-// The help function copies the file into a buffer of MAX_PATH units (with
-// its NUL): a longer one is never handed to it.
+// The help engine copies the file into buffers of MAX_PATH units and adds
+// its own texts to it there: Wine's overwrites its memory from 248
+// characters on in 32-bit builds (252 in 64-bit), and hangs or crashes. A
+// longer file is passed in its short form, and refused only when that is
+// still too long.
+constexpr std::size_t kMaxHelpFileUnits = 247;
+
 void RequireFits(std::size_t units) {
-  if (units >= MAX_PATH) Raise(err::kBadFileName);
+  if (units > kMaxHelpFileUnits) Raise(err::kBadFileName);
+}
+
+bool StartsWith(const std::wstring& text, std::wstring_view start) { return text.rfind(start, 0) == 0; }
+
+// A help file that is no regular file (a device such as COM1, a pipe, a
+// folder) would hang or confuse the help engine: 75 before it sees it. A
+// missing file is passed on, as the engine says so itself.
+void RequireNoDevice(const std::wstring& file) {
+  // The device namespace, and its long-path form unless that names a drive
+  // or a share.
+  if (StartsWith(file, L"\\\\.\\")) Raise(err::kPathFileAccessError);
+  if (StartsWith(file, L"\\\\?\\")) {
+    const std::wstring rest = file.substr(4);
+    const bool drive = rest.size() >= 3 && rest[1] == L':' && rest[2] == L'\\';
+    if (!drive && !StartsWith(rest, L"UNC\\")) Raise(err::kPathFileAccessError);
+  }
+  // The reserved names (COM1, NUL, CON.chm, ...) name devices in any folder.
+  using IsDosDeviceName = ULONG(WINAPI*)(PCWSTR);
+  if (const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll")) {
+    const auto isDevice = Entry<IsDosDeviceName>(ntdll, "RtlIsDosDeviceName_U");
+    if (isDevice != nullptr && isDevice(file.c_str()) != 0) Raise(err::kPathFileAccessError);
+  }
+  const DWORD attributes = ::GetFileAttributesW(file.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    Raise(err::kPathFileAccessError);
+  }
+}
+
+// The file as the help engine can take it: as it is, or its short form.
+std::wstring HelpFileFor(const std::wstring& file) {
+  if (file.empty()) return file;
+  RequireNoDevice(file);
+  if (file.size() <= kMaxHelpFileUnits) return file;
+  std::wstring shortForm(MAX_PATH, L'\0');
+  const DWORD units = ::GetShortPathNameW(file.c_str(), shortForm.data(), MAX_PATH);
+  if (units == 0 || units >= MAX_PATH) Raise(err::kBadFileName);  // none, or none that fits
+  shortForm.resize(units);
+  RequireFits(shortForm.size());
+  return shortForm;
 }
 
 // The file in the system's code page, every character of it; 64 when the
@@ -84,11 +128,10 @@ void Win32Desktop::HtmlHelp(std::uintptr_t owner, const std::wstring& file, std:
   const auto wide = Entry<WideHelp>(library.get(), "HtmlHelpW");
   const auto narrow = wide == nullptr ? Entry<NarrowHelp>(library.get(), "HtmlHelpA") : nullptr;
   if (wide == nullptr && narrow == nullptr) Raise(err::kEntryPointNotFound);
+  const std::wstring helpFile = HelpFileFor(file);
   std::string narrowFile;
-  if (wide != nullptr) {
-    RequireFits(file.size());
-  } else {
-    narrowFile = InCodePage(file);
+  if (wide == nullptr) {
+    narrowFile = InCodePage(helpFile);
     RequireFits(narrowFile.size());
   }
   // Freeing the library under an open help window would leave the window
@@ -98,7 +141,7 @@ void Win32Desktop::HtmlHelp(std::uintptr_t owner, const std::wstring& file, std:
   KeepLoaded(library, m_HelpLibrary);
   const auto window = reinterpret_cast<HWND>(owner);
   if (wide != nullptr) {
-    wide(window, file.c_str(), command, data);
+    wide(window, helpFile.c_str(), command, data);
   } else {
     narrow(window, narrowFile.c_str(), command, data);
   }

@@ -922,6 +922,86 @@ TEST_F(EndToEndHelp, AFileLongerThanTheHelpFunctionTakesIsReportedAndNotPassedOn
   EXPECT_EQ(reports[0].description, L"Bad file name");
 }
 
+// The help file the stand-in was handed each time, from its record.
+std::vector<std::wstring> HelpFilesPassed(const std::string& record) {
+  std::vector<std::wstring> files;
+  std::size_t at = 0;
+  while (at < record.size()) {
+    const std::size_t end = record.find("\r\n", at);
+    const std::string line = record.substr(at, end - at);
+    const std::size_t first = line.find('\t'), second = line.find('\t', first + 1), third = line.find('\t', second + 1);
+    files.push_back(FromUtf8(line.substr(second + 1, third - second - 1)));
+    at = end == std::string::npos ? record.size() : end + 2;
+  }
+  return files;
+}
+
+void SetHelpFile(const std::wstring& helpFile) {
+  const std::wstring key = L"Software\\Vorlane\\Applications\\" + std::wstring(kKeyName) + L"\\Help\\HelpFile";
+  ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, helpFile.c_str(),
+                              static_cast<DWORD>((helpFile.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+}
+
+// A help file as long as the help engine cannot take (Wine's fails from
+// 248 characters) reaches it in its short form, the same file.
+TEST_F(EndToEndHelp, ALongFileIsPassedInItsShortFormWhateverItsLength) {
+  for (const std::size_t length : {234u, 247u, 248u, 251u, 259u, 260u, 300u, 400u}) {
+    SCOPED_TRACE(length);
+    // Folders of 40 characters down to the length asked for, made through
+    // the long-path form (beyond MAX_PATH the plain one makes none).
+    std::wstring path = world->temp / (L"Help" + std::to_wstring(length));
+    ::CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr);
+    while (path.size() + 41 + 5 < length) {
+      path += L"\\" + std::wstring(40, L'f');
+      ::CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr);
+    }
+    const std::wstring helpFile = path + L"\\" + std::wstring(length - path.size() - 1 - 4, L'h') + L".chm";
+    kdr::win32::UniqueFile made(::CreateFileW((L"\\\\?\\" + helpFile).c_str(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(made);
+    made.reset();
+    ASSERT_EQ(helpFile.size(), length);
+    SetHelpFile(helpFile);
+    ::DeleteFileW(record.c_str());
+    StartCommand();
+    Activate({Button("Help", kCmdHelp), Button("Cancel", kCmdCancel)});
+    fileNew.Reset();
+    const auto passed = HelpFilesPassed(ReadBytes(record));
+    ASSERT_EQ(passed.size(), 1u) << Log();
+    EXPECT_LE(passed[0].size(), 247u);
+    if (length <= 247) {
+      EXPECT_EQ(passed[0], helpFile);
+    } else {
+      wchar_t shortForm[1024] = {};
+      ASSERT_NE(::GetShortPathNameW((L"\\\\?\\" + helpFile).c_str(), shortForm, 1024), 0u);
+      EXPECT_EQ(L"\\\\?\\" + passed[0], shortForm) << "the same file";
+    }
+  }
+  EXPECT_TRUE(Reports().empty()) << Log();
+}
+
+// A device, a pipe or a folder as the help file would hang or confuse the
+// help engine: each is reported and never passed on.
+TEST_F(EndToEndHelp, AFileThatIsNoRegularFileIsReportedAndNotPassedOn) {
+  const std::wstring cases[] = {L"\\\\.\\COM1", L"COM1", L"C:\\Help\\nul.chm", L"\\\\.\\pipe\\kdr-help",
+                                world->temp.Folder(L"Help.chm")};
+  for (const std::wstring& helpFile : cases) {
+    SCOPED_TRACE(ToUtf8(helpFile));
+    SetHelpFile(helpFile);
+    StartCommand();
+    Activate({Button("Help", kCmdHelp), Button("Cancel", kCmdCancel)});
+    fileNew.Reset();
+  }
+  EXPECT_EQ(ReadBytes(record), "") << "the help function was called";
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), std::size(cases)) << Log();
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.location, L"kdrFileNew.FFileNew cmdHelp_Click");
+    EXPECT_EQ(report.number, 75);
+  }
+}
+
 // Run with the help library disabled (CTest sets WINEDLLOVERRIDES so).
 class EndToEndNoHelpLibrary : public EndToEnd {};
 

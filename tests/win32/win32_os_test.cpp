@@ -824,9 +824,10 @@ class Win32OsHelp : public ::testing::Test {
 TEST_F(Win32OsHelp, EachFormGetsWhatItTakesAndWhatItCannotIsReportedWithoutACall) {
   const std::wstring wide = ExecutableFolder() + L"\\kdrhelpwide.ocx";
   const std::wstring narrow = ExecutableFolder() + L"\\kdrhelpnarrow.ocx";
-  // MAX_PATH less its NUL, and one more.
-  const std::wstring longest = L"C:\\" + std::wstring(MAX_PATH - 1 - 7, L'h') + L".chm";
-  const std::wstring tooLong = L"C:\\" + std::wstring(MAX_PATH - 7, L'h') + L".chm";
+  // The most the help engine takes, and one more (a missing file, which has
+  // no short form).
+  const std::wstring longest = L"C:\\" + std::wstring(247 - 7, L'h') + L".chm";
+  const std::wstring tooLong = L"C:\\" + std::wstring(248 - 7, L'h') + L".chm";
   const std::wstring japanese = L"C:\\\u30d8\u30eb\u30d7\\\u4f5c\u56f3.chm";
   struct Case {
     const char* name;
