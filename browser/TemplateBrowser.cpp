@@ -64,6 +64,8 @@ void TemplateBrowser::Refill(const std::function<void()>& fill) {
   const std::wstring highlighted = highlight ? highlight->Key() : std::wstring();
   m_CurrentNode = nullptr;
   m_Nodes.Clear();
+  m_Roots.clear();
+  const ScopeGuard noRoots([this] { m_Roots.clear(); });
 
   fill();
 
@@ -89,12 +91,28 @@ void TemplateBrowser::PopulateTreeViewWithLink(const std::wstring& parentPath, c
                                                const std::wstring& target) {
   Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew PopulateTreeViewWithLink", [&] {
     const std::wstring text = DropLastChars(folderName, 4);
+    // A root of this fill, or a folder above one, is met again as a key
+    // already in the tree would be, even before that root is added.
+    if (LeadsToARoot(target)) Raise(err::kKeyNotUnique);
     // Fails when the target is already in the tree, which also keeps a
     // shortcut to an ancestor from being walked again.
     Node& node = m_Nodes.Add(parentPath, Relationship::Child, target, text, kImageClosedFolder);
     node.SetExpanded(false);
     Walk(target);
   });
+}
+
+bool TemplateBrowser::LeadsToARoot(const std::wstring& target) const {
+  if (m_Roots.empty()) return false;
+  std::wstring folder = LowerCase(target);
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  for (const std::wstring& root : m_Roots) {
+    if (root == folder) return true;
+    if (root.size() > folder.size() && root.compare(0, folder.size(), folder) == 0 && root[folder.size()] == L'\\') {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The two passes over a folder just added: its folders, then its files; the

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "browser/ShellPort.h"
 #include "browser/TreeNodes.h"
@@ -66,6 +67,14 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   // Runs for every item the walker reports from now on (none: nothing).
   void SetOnItem(std::function<void()> onItem) { m_OnItem = std::move(onItem); }
 
+  // The roots this fill will add, known before the first walk: a folder
+  // shortcut to one of them, or to a folder above one, is met again and not
+  // walked, so each root shows as itself. Cleared by the next Refill.
+  void SetRoots(const std::vector<std::wstring>& roots) {
+    m_Roots.clear();
+    for (const std::wstring& root : roots) m_Roots.push_back(LowerCase(root));
+  }
+
   void PopulateTreeView(const std::wstring& folderPath, const std::wstring& label);
   void PopulateTreeViewWithLink(const std::wstring& parentPath, const std::wstring& folderName,
                                 const std::wstring& target);
@@ -85,11 +94,13 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
 
  private:
   void Walk(const std::wstring& folderPath);
+  bool LeadsToARoot(const std::wstring& target) const;
   // folder & "\" & name, for an add or a resolution.
   const std::wstring& KeyIn(const std::wstring& folder, const std::wstring& name);
 
   BrowserContext m_Ctx;
   Nodes m_Nodes;
+  std::vector<std::wstring> m_Roots;  // lower-cased
   std::unique_ptr<host::DirWalker> m_Walker;
   int m_Walks = 0;  // walks under way, nested ones included
   bool m_WalkerReleased = false;

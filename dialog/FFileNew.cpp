@@ -173,14 +173,20 @@ void FFileNew::zuCommand1_Activate() {
       // afresh, so that its roots are no duplicates and what came or went
       // since shows.
       tree.Refill([&] {
-        std::wstring primary;
-        if (auto path = ValidatePath(m_Ctx.sink, p.files, App().PrimaryTemplatePath()); !path.empty()) {
-          tree.PopulateTreeView(path, registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), kPrimaryRootText));
-          primary = std::move(path);
+        // Both roots are known before the first walk, so that a shortcut in
+        // the first that leads to the second leaves the second its place.
+        const auto primary = ValidatePath(m_Ctx.sink, p.files, App().PrimaryTemplatePath());
+        auto second = ValidatePath(m_Ctx.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
+        if (LowerCase(second) == LowerCase(primary)) second.clear();
+        std::vector<std::wstring> roots;
+        if (!primary.empty()) roots.push_back(primary);
+        if (!second.empty()) roots.push_back(second);
+        tree.SetRoots(roots);
+        if (!primary.empty()) {
+          tree.PopulateTreeView(primary,
+                                registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), kPrimaryRootText));
         }
-        const auto second =
-            ValidatePath(m_Ctx.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
-        if (!second.empty() && LowerCase(second) != LowerCase(primary)) {
+        if (!second.empty()) {
           tree.PopulateTreeView(second,
                                 registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), kRegistryRootText));
         }

@@ -1119,6 +1119,36 @@ TEST_F(EndToEndFreshTree, WhatCameSinceShowsWhatWentIsGoneAndOpenFoldersStayOpen
 // ---------------------------------------------------------------------------------------
 // A dialog closed by the user and reached again
 
+// A shortcut in the first root that leads to the second root, or to a
+// folder above it, is met again: the second root keeps its place.
+class EndToEndRootShortcut : public EndToEnd {};
+
+TEST_F(EndToEndRootShortcut, ToTheSecondRootOrAboveItIsMetAgainAndTheSecondRootShowsAsItself) {
+  MakeShortcut(Primary(L"Aaa To Shared.lnk"), templates().shared);
+  MakeShortcut(Primary(L"Aab Above.lnk"), world->temp.path());
+  StartCommand();
+  const std::wstring primaryRoot = LanguageTexts().at(1008), registryRoot = LanguageTexts().at(1001);
+  std::vector<std::wstring> roots, shown;
+  Activate({{"open both roots",
+             [&](DialogView& v) {
+               roots = v.Roots();
+               v.ClickPlusMinus(registryRoot);
+             }},
+            {"look at the tree", [&](DialogView& v) { shown = v.Shown(); }},
+            Button("Cancel", kCmdCancel)});
+  EXPECT_EQ(roots, (std::vector<std::wstring>{primaryRoot, registryRoot}));
+  EXPECT_NE(std::find(shown.begin(), shown.end(), registryRoot + L"/Deep"), shown.end()) << Describe(shown);
+  for (const wchar_t* shortcut : {L"/Aaa To Shared", L"/Aab Above"}) {
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), primaryRoot + shortcut), shown.end()) << Describe(shown);
+  }
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 2u) << Log();
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.location, L"kdrFileNew.FFileNew PopulateTreeViewWithLink");
+    EXPECT_EQ(report.number, 35602);
+  }
+}
+
 class EndToEndClosedDialog : public EndToEnd {};
 
 TEST_F(EndToEndClosedDialog, IsGoneUntilReachedAgainAndThenBuiltAfresh) {
