@@ -68,6 +68,32 @@ TEST(Component, ACreationWithoutMemoryForItsDialogReportsItAndTheEnd) {
                                                       L"kdrFileNew.CFileNew Class_Terminate"}));
 }
 
+// The error reporter is made at the first report and kept for every later
+// one, whichever object reports.
+TEST(Component, TheErrorReporterIsMadeOnceAndKept) {
+  DialogRig rig;
+  rig.host.provider->current = rig.app;
+  rig.host.provider->failing.insert("CurrentApplication");
+  CFileNew first(rig.module);
+  CFileNew second(rig.module);
+  for (CFileNew* fileNew : {&first, &second, &first}) EXPECT_EQ(fileNew->HelpFileName(), L"");
+  EXPECT_EQ(rig.reports().size(), 3u);
+  EXPECT_EQ(rig.host.reporterCreations, 1);
+}
+
+// The end frees the language library first, then unloads the dialog.
+TEST(Component, TheEndFreesTheLibraryThenUnloadsTheDialog) {
+  DialogRig rig;
+  rig.strings.log = &rig.log;
+  rig.Start();
+  rig.log.entries.clear();
+  rig.fileNew.reset();
+  EXPECT_EQ(
+      rig.log.Only({"strings.FreeLibrary", "window.destroyed"}),
+      (std::vector<std::string>{"strings.FreeLibrary(" + std::to_string(kRigLibraryHandle) + ")", "window.destroyed"}));
+  EXPECT_TRUE(rig.reports().empty());
+}
+
 TEST(Component, ReleasingFreesOnlyItsOwnLoadsSoOtherObjectsKeepTheirStrings) {
   DialogRig rig;
   rig.strings.AddLibrary(kRigLibrary, 0x500);

@@ -48,6 +48,21 @@ TEST(DialogActions, OkWhenAddFailsLeavesTheDialogHiddenAndTheCommandRunning) {
   EXPECT_FALSE(rig.control().finished);
 }
 
+// OK pressed by code over an empty tree: there is no template, so nothing
+// is asked of the host's documents (not even an empty path).
+TEST(DialogActions, OkWithoutACurrentTemplateAddsNoDocument) {
+  DialogRig rig;
+  rig.host.walkScript.clear();
+  rig.Start();
+  rig.Activate([](FakeDialogWindow& w) {
+    w.events->cmdOK_Click();
+    w.events->cmdCancel_Click();
+  });
+  EXPECT_EQ(rig.form().Browser()->CurrentNode(), nullptr);
+  EXPECT_TRUE(rig.app->documents->added.empty());
+  EXPECT_EQ(rig.reports(), std::vector<std::wstring>{L"kdrFileNew.FFileNew cmdOK_Click"});
+}
+
 TEST(DialogActions, DoubleClickRunsOkOnlyWhileOkIsEnabled) {
   DialogRig rig;
   rig.Start();
@@ -210,7 +225,7 @@ TEST(DialogActions, OkAndSetAsDefaultOnAnUnresolvedShortcutReportAndCallNothingO
     shown = w.shown;
   });
   EXPECT_EQ(rig.reports(), (std::vector<std::wstring>{L"kdrFileNew.FFileNew cmdOK_Click",
-                                                       L"kdrFileNew.FFileNew cmdSetAsDefault_Click"}));
+                                                      L"kdrFileNew.FFileNew cmdSetAsDefault_Click"}));
   for (const auto& call : rig.host.reporter->calls) EXPECT_EQ(call.number, err::kObjectNotSet);
   EXPECT_TRUE(shown);
   EXPECT_TRUE(rig.app->documents->added.empty());

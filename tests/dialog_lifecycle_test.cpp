@@ -153,6 +153,18 @@ TEST(DialogLifecycle, MissingLibraryGivesEmptyCaptionsAndAnEmptyFailureReport) {
   EXPECT_EQ(rig.module.ResourceLib(), 0u);
 }
 
+// A command without an application loads no language library (the
+// captions stay empty) and reports only what needed the application.
+TEST(DialogLifecycle, InitializeWithoutAnApplicationLoadsNoLibrary) {
+  DialogRig rig;
+  rig.strings.log = &rig.log;
+  rig.command->application = nullptr;
+  rig.Start();
+  EXPECT_TRUE(rig.log.Only({"strings.LoadLibraryAsData"}).empty());
+  EXPECT_EQ(rig.module.ResourceLib(), 0u);
+  EXPECT_EQ(rig.reports(), std::vector<std::wstring>{L"kdrFileNew.FFileNew zuCommand1_Initialize"});
+}
+
 TEST(DialogLifecycle, ActivateRootsFromBothFolders) {
   struct Case {
     const wchar_t* primary;
@@ -408,14 +420,26 @@ TEST(DialogLifecycle, AFailingHostDuringADismissalStillHidesTheDialogAndIsToldOn
     };
   };
   const Case cases[] = {
-      {"hwnd on Cancel", "hwnd", twice([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); }),
-       {L"kdrFileNew.FFileNew HideTheForm"}, 0},
-      {"hwnd on OK", "hwnd", twice([](FakeDialogWindow& w) { w.events->cmdOK_Click(); }),
-       {L"kdrFileNew.FFileNew HideTheForm", L"kdrFileNew.FFileNew HideTheForm"}, 1},
-      {"DialogDismissed on Cancel", "DialogDismissed", twice([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); }),
-       {L"kdrFileNew.FFileNew cmdCancel_Click"}, 0},
-      {"DialogDismissed on OK", "DialogDismissed", twice([](FakeDialogWindow& w) { w.events->cmdOK_Click(); }),
-       {L"kdrFileNew.FFileNew cmdOK_Click"}, 1},
+      {"hwnd on Cancel",
+       "hwnd",
+       twice([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); }),
+       {L"kdrFileNew.FFileNew HideTheForm"},
+       0},
+      {"hwnd on OK",
+       "hwnd",
+       twice([](FakeDialogWindow& w) { w.events->cmdOK_Click(); }),
+       {L"kdrFileNew.FFileNew HideTheForm", L"kdrFileNew.FFileNew HideTheForm"},
+       1},
+      {"DialogDismissed on Cancel",
+       "DialogDismissed",
+       twice([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); }),
+       {L"kdrFileNew.FFileNew cmdCancel_Click"},
+       0},
+      {"DialogDismissed on OK",
+       "DialogDismissed",
+       twice([](FakeDialogWindow& w) { w.events->cmdOK_Click(); }),
+       {L"kdrFileNew.FFileNew cmdOK_Click"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -472,9 +496,11 @@ TEST(DialogLifecycle, AnActivateWhileOneIsUnderWayIsRefusedFromEveryCallOfIt) {
       {"the modal loop", nullptr},
       {"Documents.Add", [](DialogRig& rig, std::function<void()> raise) { rig.app->documents->inside["Add"] = raise; }},
       {"FollowUp", [](DialogRig& rig, std::function<void()> raise) { rig.app->followUp->inside["FollowUp"] = raise; }},
-      {"DialogDismissed", [](DialogRig& rig, std::function<void()> raise) { rig.app->inside["DialogDismissed"] = raise; }},
+      {"DialogDismissed",
+       [](DialogRig& rig, std::function<void()> raise) { rig.app->inside["DialogDismissed"] = raise; }},
       {"Finished", [](DialogRig& rig, std::function<void()> raise) { rig.control().inside["Finished"] = raise; }},
-      {"a walk's report", [](DialogRig& rig, std::function<void()> raise) {
+      {"a walk's report",
+       [](DialogRig& rig, std::function<void()> raise) {
          rig.host.beforeItem = [raise](const ScriptedWalker::Item&) { raise(); };
        }},
   };
