@@ -117,7 +117,7 @@ Fill FillTree(const fs::path& folder) {
   const std::int64_t before = HeapBytesInUse();
   const double start = Now();
   auto browser = std::make_unique<browser::TemplateBrowser>(
-      browser::BrowserContext{sink, host, shells, buttons, nullptr, L"drw", [] {}, nullptr});
+      browser::BrowserContext{sink, host, shells, buttons, nullptr, 0, L"drw", [] {}, nullptr});
   browser->DirWalk1().SetRecursive(true);
   browser->PopulateTreeView(root, L"Templates");
   fill.seconds = Now() - start;

@@ -67,7 +67,7 @@ void BM_FillThroughTheBrowser(benchmark::State& state) {
   std::size_t nodes = 0;
   for (auto _ : state) {
     auto browser = std::make_unique<browser::TemplateBrowser>(
-        browser::BrowserContext{sink, host, shells, buttons, nullptr, extension, [] {}, nullptr});
+        browser::BrowserContext{sink, host, shells, buttons, nullptr, 0, extension, [] {}, nullptr});
     browser->PopulateTreeView(L"D:\\Templates", L"Templates");
     nodes = browser->TreeNodes().Count();
     benchmark::DoNotOptimize(nodes);

@@ -30,7 +30,7 @@ bool EndsWithUpper(std::wstring_view name, std::wstring_view upper) {
 }  // namespace
 
 TemplateBrowser::TemplateBrowser(BrowserContext context)
-    : m_Ctx(std::move(context)), m_Nodes(m_Ctx.view, this), m_Walker(m_Ctx.host.CreateDirWalker(*this)) {
+    : m_Ctx(std::move(context)), m_Nodes(m_Ctx.view, this), m_Walker(m_Ctx.host.CreateDirWalker(*this, m_Ctx.window)) {
   if (!m_Walker) Raise(err::kCannotCreateObject);
   m_Ctx.appExtension = UpperCase(m_Ctx.appExtension);
 }

@@ -33,10 +33,11 @@ struct BrowserContext {
   host::HostPlatform& host;  // creates the walker
   ShellFactory& shells;
   ButtonFlags& buttons;
-  TreeViewObserver* view;       // may be null (no window)
-  std::wstring appExtension;    // the host's document extension as known so far (kept upper-cased)
-  std::function<void()> runOk;  // cmdOK_Click, for a double click
-  KeepAlive* keeper;            // held by the walker's reports (may be null)
+  TreeViewObserver* view;        // may be null (no window)
+  host::ContainerWindow window;  // the walker's container (0: none)
+  std::wstring appExtension;     // the host's document extension as known so far (kept upper-cased)
+  std::function<void()> runOk;   // cmdOK_Click, for a double click
+  KeepAlive* keeper;             // held by the walker's reports (may be null)
 };
 
 class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {

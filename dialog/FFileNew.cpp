@@ -64,12 +64,12 @@ void FFileNew::Build() {
   auto& p = m_Ctx;
   Parts parts;
   parts.window = p.dialogs.CreateDialogWindow(*this);
-  parts.command = p.host.CreateCommandControl(*this);
+  parts.command = p.host.CreateCommandControl(*this, parts.window->hWnd());
   // The extension read by an earlier Initialize, if any: a rebuilt dialog
   // fills as the one before it did.
   parts.browser = std::make_unique<browser::TemplateBrowser>(
-      browser::BrowserContext{m_Ctx.sink, p.host, p.shells, *parts.window, parts.window->TreeView(), m_AppExtension,
-                              [this] { cmdOK_Click(); }, m_Ctx.keeper});
+      browser::BrowserContext{m_Ctx.sink, p.host, p.shells, *parts.window, parts.window->TreeView(),
+                              parts.window->hWnd(), m_AppExtension, [this] { cmdOK_Click(); }, m_Ctx.keeper});
   m_Window = std::move(parts.window);
   m_Command = std::move(parts.command);
   m_Browser = std::move(parts.browser);

@@ -35,7 +35,7 @@ class HostApplication {
   virtual void SetDialogDismissed(bool value) = 0;             // 30
   virtual std::wstring ApplicationKeyName() = 0;               // 104
   virtual std::wstring PrimaryTemplatePath() = 0;              // 117
-  virtual std::shared_ptr<HostDocuments> Documents() = 0;      // 43; throws when the interface is missing
+  virtual std::shared_ptr<HostDocuments> Documents() = 0;      // 43; throws 91 when it is empty
   virtual std::shared_ptr<HostFollowUp> FollowUpObject() = 0;  // 40; likewise
   virtual std::int32_t Hwnd() = 0;                             // by name
 };
@@ -45,8 +45,7 @@ class HostApplication {
 class HostCommand {
  public:
   virtual ~HostCommand() = default;
-  // By name; an empty result is null. Throws when the result is an object
-  // without the host's application interface.
+  // By name; an empty result is null.
   virtual std::shared_ptr<HostApplication> QORApplication() = 0;
 };
 
@@ -112,6 +111,10 @@ class ApplicationProvider {
   virtual std::shared_ptr<HostApplication> CurrentApplication() = 0;  // the 26th; may be null
 };
 
+// The window a control sits on, whose font and colours its site reports to
+// it; 0 for none.
+using ContainerWindow = std::uintptr_t;
+
 // Creates the host pieces. Each Create throws a Failure when the piece cannot
 // be created (not registered, say).
 class HostPlatform {
@@ -120,9 +123,9 @@ class HostPlatform {
   virtual std::shared_ptr<ErrorReporter> CreateErrorReporter() = 0;
   virtual std::shared_ptr<ApplicationProvider> CreateApplicationProvider() = 0;
   virtual std::unique_ptr<ResourceLibraryLocator> CreateResourceLibraryLocator() = 0;
-  // Advises sink for the control's life.
-  virtual std::unique_ptr<CommandControl> CreateCommandControl(CommandEvents& sink) = 0;
-  virtual std::unique_ptr<DirWalker> CreateDirWalker(WalkerEvents& sink) = 0;
+  // Advises sink for the control's life; the control sits on window.
+  virtual std::unique_ptr<CommandControl> CreateCommandControl(CommandEvents& sink, ContainerWindow window) = 0;
+  virtual std::unique_ptr<DirWalker> CreateDirWalker(WalkerEvents& sink, ContainerWindow window) = 0;
 };
 
 }  // namespace kdr::host

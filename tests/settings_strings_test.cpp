@@ -126,8 +126,10 @@ class LocatorHost : public host::HostPlatform {
   }
   std::shared_ptr<host::ErrorReporter> CreateErrorReporter() override { Unused(); }
   std::shared_ptr<host::ApplicationProvider> CreateApplicationProvider() override { Unused(); }
-  std::unique_ptr<host::CommandControl> CreateCommandControl(host::CommandEvents&) override { Unused(); }
-  std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents&) override { Unused(); }
+  std::unique_ptr<host::CommandControl> CreateCommandControl(host::CommandEvents&, host::ContainerWindow) override {
+    Unused();
+  }
+  std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents&, host::ContainerWindow) override { Unused(); }
 
  private:
   [[noreturn]] static void Unused() { Raise(err::kNotSupported, L"not part of this test"); }

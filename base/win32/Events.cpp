@@ -3,8 +3,10 @@
 #include "base/win32/Events.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "base/win32/Boundary.h"
+#include "base/win32/Handle.h"
 
 namespace kdr::win32 {
 
@@ -168,10 +170,127 @@ HRESULT ProvideSourceGuid(REFIID defaultSource, DWORD kind, GUID* guid) {
 
 // ---- The client's side -------------------------------------------------------------
 
+std::optional<DISPID> EventInterface::IdOf(const wchar_t* name) const {
+  for (const auto& [event, id] : events) {
+    if (::CompareStringOrdinal(event.c_str(), -1, name, -1, TRUE) == CSTR_EQUAL) return id;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The default value of a key under HKEY_CLASSES_ROOT, or "".
+std::wstring ClassesDefault(const std::wstring& path) {
+  UniqueKey key;
+  if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return {};
+  wchar_t value[80] = {};
+  DWORD size = sizeof(value) - sizeof(wchar_t);
+  DWORD type = 0;
+  if (::RegQueryValueExW(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return {};
+  }
+  return value;
+}
+
+// The class's own type information from the library its class key names,
+// in the version it names (1.0 when it names none).
+ComPtr<ITypeInfo> RegisteredClassInfo(REFCLSID clsid) {
+  wchar_t text[40] = {};
+  if (::StringFromGUID2(clsid, text, 40) == 0) return {};
+  const std::wstring key = std::wstring(L"CLSID\\") + text;
+  GUID library = GUID_NULL;
+  const std::wstring libraryText = ClassesDefault(key + L"\\TypeLib");
+  if (libraryText.empty() || FAILED(::CLSIDFromString(libraryText.c_str(), &library))) return {};
+  unsigned major = 1;
+  unsigned minor = 0;
+  const std::wstring version = ClassesDefault(key + L"\\Version");
+  if (!version.empty() && std::swscanf(version.c_str(), L"%x.%x", &major, &minor) != 2) return {};
+  ComPtr<ITypeLib> types;
+  if (FAILED(::LoadRegTypeLib(library, static_cast<WORD>(major), static_cast<WORD>(minor), LOCALE_NEUTRAL,
+                              types.GetAddressOf()))) {
+    return {};
+  }
+  ComPtr<ITypeInfo> info;
+  if (FAILED(types->GetTypeInfoOfGuid(clsid, info.GetAddressOf()))) return {};
+  return info;
+}
+
+// The events of a source interface: a dispinterface, or the dispatch half of
+// a dual interface; none for a source called through its table alone.
+std::optional<EventInterface> EventsOf(ITypeInfo* source) {
+  ComPtr<ITypeInfo> info(source);
+  {
+    const auto attributes = TypeAttrOf(info.Get());
+    if (!attributes) return std::nullopt;
+    if (attributes.get()->typekind == TKIND_INTERFACE) {
+      if ((attributes.get()->wTypeFlags & TYPEFLAG_FDUAL) == 0) return std::nullopt;
+      HREFTYPE dispatchHalf = 0;
+      ComPtr<ITypeInfo> half;
+      if (FAILED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &dispatchHalf)) ||
+          FAILED(info->GetRefTypeInfo(dispatchHalf, half.GetAddressOf()))) {
+        return std::nullopt;
+      }
+      info = half;
+    } else if (attributes.get()->typekind != TKIND_DISPATCH) {
+      return std::nullopt;
+    }
+  }
+  const auto attributes = TypeAttrOf(info.Get());
+  if (!attributes) return std::nullopt;
+  EventInterface found;
+  found.iid = attributes.get()->guid;
+  for (UINT i = 0; i < attributes.get()->cFuncs; ++i) {
+    const auto function = FuncDescOf(info.Get(), i);
+    if (!function) continue;
+    Bstr name;
+    UINT names = 0;
+    if (FAILED(info->GetNames(function.get()->memid, name.put(), 1, &names)) || names == 0) continue;
+    found.events.emplace_back(name.str(), function.get()->memid);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<EventInterface> DefaultSourceOf(ITypeInfo* coclass) {
+  if (coclass == nullptr) return std::nullopt;
+  const auto attributes = TypeAttrOf(coclass);
+  if (!attributes || attributes.get()->typekind != TKIND_COCLASS) return std::nullopt;
+  for (UINT i = 0; i < attributes.get()->cImplTypes; ++i) {
+    INT flags = 0;
+    if (FAILED(coclass->GetImplTypeFlags(i, &flags))) continue;
+    constexpr INT kDefaultSource = IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE;
+    if ((flags & kDefaultSource) != kDefaultSource) continue;
+    HREFTYPE reference = 0;
+    ComPtr<ITypeInfo> source;
+    if (FAILED(coclass->GetRefTypeOfImplType(i, &reference)) ||
+        FAILED(coclass->GetRefTypeInfo(reference, source.GetAddressOf()))) {
+      return std::nullopt;
+    }
+    return EventsOf(source.Get());
+  }
+  return std::nullopt;
+}
+
+std::optional<EventInterface> FindDefaultSource(IUnknown* object, REFCLSID clsid) {
+  ComPtr<IProvideClassInfo> provider;
+  if (object != nullptr &&
+      SUCCEEDED(object->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(provider.GetAddressOf()))) &&
+      provider) {
+    ComPtr<ITypeInfo> coclass;
+    if (SUCCEEDED(provider->GetClassInfo(coclass.GetAddressOf())) && coclass) {
+      if (auto found = DefaultSourceOf(coclass.Get())) return found;
+    }
+  }
+  const auto registered = RegisteredClassInfo(clsid);
+  return registered ? DefaultSourceOf(registered.Get()) : std::nullopt;
+}
+
 EventSink::EventSink(REFIID events, std::map<DISPID, Handler> handlers)
     : EventSink(events, [handlers = std::move(handlers)](DISPID id, const DISPPARAMS& params, UINT* argError) {
         const auto found = handlers.find(id);
-        return found != handlers.end() ? found->second(params, argError) : DISP_E_MEMBERNOTFOUND;
+        return found != handlers.end() ? found->second(params, argError) : S_OK;
       }) {}
 
 HRESULT EventSink::GetTypeInfoCount(UINT* count) {

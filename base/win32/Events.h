@@ -8,6 +8,9 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/win32/Object.h"
@@ -69,6 +72,24 @@ HRESULT ProvideSourceGuid(REFIID defaultSource, DWORD kind, GUID* guid);
 
 // ---- The client's side -------------------------------------------------------
 
+// An object's event interface as its own type information describes it: the
+// interface id to advise on and the member id of each event by name.
+struct EventInterface {
+  IID iid = IID_NULL;
+  std::vector<std::pair<std::wstring, DISPID>> events;  // in the order described
+  // The member id of the event name, in any case (automation names are);
+  // none when the interface has no such event.
+  std::optional<DISPID> IdOf(const wchar_t* name) const;
+};
+
+// The default source of object, as a form's container finds it: from the
+// object's IProvideClassInfo, else from the type library its class clsid
+// registers (HKEY_CLASSES_ROOT\CLSID\{clsid}\TypeLib and Version). None when
+// neither describes a default source that is a dispatch interface.
+std::optional<EventInterface> FindDefaultSource(IUnknown* object, REFCLSID clsid);
+// The same from a class's own type information (TKIND_COCLASS).
+std::optional<EventInterface> DefaultSourceOf(ITypeInfo* coclass);
+
 // The object a source calls with the events of one dispinterface: it answers
 // IUnknown, IDispatch and the event interface (a sink made for IDispatch
 // answers no event interface), by member id only (no type information, no
@@ -84,8 +105,8 @@ class EventSink final : public Object<EventSink, IDispatch> {
   using Handler = std::function<HRESULT(const DISPPARAMS& params, UINT* argError)>;
   // Every event to route.
   EventSink(REFIID events, Route route) : m_Events(events), m_Route(std::move(route)) {}
-  // Each event to the handler of its member id; any other is
-  // DISP_E_MEMBERNOTFOUND.
+  // Each event to the handler of its member id; any other is ignored
+  // (S_OK), as a form ignores the events it has no handler for.
   EventSink(REFIID events, std::map<DISPID, Handler> handlers);
 
   void* Interface(REFIID iid) {

@@ -18,17 +18,17 @@ class Win32HostPlatform final : public HostPlatform {
   std::shared_ptr<ErrorReporter> CreateErrorReporter() override;
   std::shared_ptr<ApplicationProvider> CreateApplicationProvider() override;
   std::unique_ptr<ResourceLibraryLocator> CreateResourceLibraryLocator() override;
-  std::unique_ptr<CommandControl> CreateCommandControl(CommandEvents& sink) override;
-  std::unique_ptr<DirWalker> CreateDirWalker(WalkerEvents& sink) override;
+  std::unique_ptr<CommandControl> CreateCommandControl(CommandEvents& sink, ContainerWindow window) override;
+  std::unique_ptr<DirWalker> CreateDirWalker(WalkerEvents& sink, ContainerWindow window) override;
 };
 
-// The host's command object as the core sees it; null for null. Does not ask
-// for the command interface until a member is used, so that wrapping never
-// fails.
+// The host's command object as the core sees it; null for null. Only its
+// IDispatch is used, so that wrapping never fails.
 std::shared_ptr<HostCommand> WrapHostCommand(IDispatch* command);
 
-// The host's application object; null for null. Throws 13 (type mismatch)
-// when the object lacks the host's application interface.
+// The host's application object; null for null. Called through the host's
+// application interface where the object answers it, else through its
+// IDispatch alone.
 std::shared_ptr<HostApplication> WrapHostApplication(IDispatch* application);
 
 // An object of a host piece, in or out of process. Throws 429 (cannot

@@ -1,11 +1,14 @@
 // The host's controls with events: the command control and the directory
-// walker, created by programmatic id, with the core's handlers advised on
-// their event interfaces.
+// walker, created by programmatic id and held as a form's container holds a
+// control, with the core's handlers bound to their events by name.
 #include "host/win32/Win32Host.h"
 
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "base/win32/Com.h"
+#include "base/win32/ControlSite.h"
 #include "base/win32/Dispatch.h"
 #include "base/win32/Events.h"
 #include "TXQComndLib.h"
@@ -26,7 +29,8 @@ using kdr::win32::Variant;
 
 namespace {
 
-// Member ids of the host contract.
+// Member ids of the host contract; those of the events are the stand-ins',
+// used only for a control whose class information names no event interface.
 constexpr DISPID kCommand = 1;
 constexpr DISPID kFinished = 3;
 constexpr DISPID kInitialize = 1;
@@ -42,6 +46,14 @@ constexpr DISPID kItemFound = 1;
 
 using Handlers = std::map<DISPID, kdr::win32::EventSink::Handler>;
 
+// A handler of the event of this name, which the contract's own event
+// interface raises with this member id.
+struct NamedHandler {
+  const wchar_t* name;
+  DISPID contractId;
+  kdr::win32::EventSink::Handler handler;
+};
+
 // An event without arguments: the handler, then S_OK.
 template <class Handler>
 kdr::win32::EventSink::Handler NoArguments(Handler handler) {
@@ -51,14 +63,14 @@ kdr::win32::EventSink::Handler NoArguments(Handler handler) {
   };
 }
 
-Handlers CommandHandlers(CommandEvents& target) {
-  return {{kInitialize, NoArguments([&target] { target.zuCommand1_Initialize(); })},
-          {kActivate, NoArguments([&target] { target.zuCommand1_Activate(); })},
-          {kDeactivate, NoArguments([&target] { target.zuCommand1_Deactivate(); })},
-          {kTerminate, NoArguments([&target] { target.zuCommand1_Terminate(); })}};
+std::vector<NamedHandler> CommandHandlers(CommandEvents& target) {
+  return {{L"Initialize", kInitialize, NoArguments([&target] { target.zuCommand1_Initialize(); })},
+          {L"Activate", kActivate, NoArguments([&target] { target.zuCommand1_Activate(); })},
+          {L"Deactivate", kDeactivate, NoArguments([&target] { target.zuCommand1_Deactivate(); })},
+          {L"Terminate", kTerminate, NoArguments([&target] { target.zuCommand1_Terminate(); })}};
 }
 
-// ItemFound(ParentPath, FolderName, FileName): three texts.
+// ItemFound(ParentPath, FolderName, FileName): three texts, by position.
 HRESULT ItemFound(WalkerEvents& target, const DISPPARAMS& params, UINT* argError) {
   if (params.cArgs != 3 || params.rgvarg == nullptr) return DISP_E_BADPARAMCOUNT;
   // The arguments arrive last first: rgvarg[2] is ParentPath.
@@ -75,22 +87,49 @@ HRESULT ItemFound(WalkerEvents& target, const DISPPARAMS& params, UINT* argError
   return S_OK;
 }
 
-Handlers WalkerHandlers(WalkerEvents& target) {
-  return {{kItemFound,
+std::vector<NamedHandler> WalkerHandlers(WalkerEvents& target) {
+  return {{L"ItemFound", kItemFound,
            [&target](const DISPPARAMS& params, UINT* argError) { return ItemFound(target, params, argError); }}};
 }
 
-ComPtr<IDispatch> CreateByProgId(const wchar_t* progId) {
-  return CreateHostObject<IDispatch>(ClassOfProgId(progId), IID_IDispatch);
-}
+// ---- A control on the dialog ----------------------------------------------------
+
+// A control created by its programmatic id and held as a form's container
+// holds it: sited where it asks to be, its events bound by name to the
+// member ids of the default source its class information describes (a
+// control that describes none is taken to raise the contract's interface),
+// and what it raises beyond them ignored. Unadvised, closed and unsited, in
+// that order, when it goes.
+class HostControl {
+ public:
+  HostControl(const wchar_t* progId, REFIID contractEvents, std::vector<NamedHandler> handlers, ContainerWindow window)
+      : m_Class(ClassOfProgId(progId)),
+        m_Control(CreateHostObject<IDispatch>(m_Class, IID_IDispatch)),
+        m_Site(m_Control.Get(), reinterpret_cast<HWND>(window)) {
+    const auto source = kdr::win32::FindDefaultSource(m_Control.Get(), m_Class);
+    Handlers bound;
+    for (auto& handler : handlers) {
+      const std::optional<DISPID> id = source ? source->IdOf(handler.name) : handler.contractId;
+      if (id) bound.emplace(*id, std::move(handler.handler));
+    }
+    m_Events.emplace(m_Control.Get(), source ? source->iid : contractEvents, std::move(bound));
+  }
+
+  IDispatch* get() const { return m_Control.Get(); }
+
+ private:
+  CLSID m_Class;
+  ComPtr<IDispatch> m_Control;
+  kdr::win32::SitedControl m_Site;
+  std::optional<EventSubscription> m_Events;
+};
 
 // ---- Command control ---------------------------------------------------------
 
 class Win32CommandControl final : public CommandControl {
  public:
-  explicit Win32CommandControl(CommandEvents& events)
-      : m_Control(CreateByProgId(L"TXQComndLib.zuCommand")),
-        m_Events(m_Control.Get(), DIID___zuCommand, CommandHandlers(events)) {}
+  Win32CommandControl(CommandEvents& events, ContainerWindow window)
+      : m_Control(L"TXQComndLib.zuCommand", DIID___zuCommand, CommandHandlers(events), window) {}
 
   void SetCommand(std::shared_ptr<HostCommand> command) override {
     IDispatch* object = nullptr;
@@ -98,34 +137,32 @@ class Win32CommandControl final : public CommandControl {
       object = CommandDispatch(*command);
       if (object == nullptr) Raise(err::kTypeMismatch);
     }
-    PutObjectProperty(m_Control.Get(), IdOfName(m_Control.Get(), L"Command"), object);
+    PutObjectProperty(m_Control.get(), IdOfName(m_Control.get(), L"Command"), object);
   }
 
   std::shared_ptr<HostCommand> Command() override {
     Variant value;
-    GetProperty(m_Control.Get(), kCommand, value.get());
+    GetProperty(m_Control.get(), kCommand, value.get());
     return WrapHostCommand(AsObject(*value).Get());
   }
 
-  void SetFinished(bool value) override { PutProperty(m_Control.Get(), kFinished, kdr::win32::BoolVariant(value)); }
+  void SetFinished(bool value) override { PutProperty(m_Control.get(), kFinished, kdr::win32::BoolVariant(value)); }
 
  private:
-  ComPtr<IDispatch> m_Control;
-  EventSubscription m_Events;  // __zuCommand
+  HostControl m_Control;
 };
 
 // ---- Directory walker --------------------------------------------------------
 
 class Win32DirWalker final : public DirWalker {
  public:
-  explicit Win32DirWalker(WalkerEvents& events)
-      : m_Walker(CreateByProgId(L"kdrDirWalk412.DirWalk")),
-        m_Events(m_Walker.Get(), DIID___DirWalk, WalkerHandlers(events)) {}
+  Win32DirWalker(WalkerEvents& events, ContainerWindow window)
+      : m_Walker(L"kdrDirWalk412.DirWalk", DIID___DirWalk, WalkerHandlers(events), window) {}
 
-  void SetRecursive(bool value) override { PutProperty(m_Walker.Get(), kRecursive, kdr::win32::BoolVariant(value)); }
+  void SetRecursive(bool value) override { PutProperty(m_Walker.get(), kRecursive, kdr::win32::BoolVariant(value)); }
 
   void SetWalkLimit(std::int16_t value) override {
-    PutProperty(m_Walker.Get(), kWalkLimit, kdr::win32::ShortVariant(value));
+    PutProperty(m_Walker.get(), kWalkLimit, kdr::win32::ShortVariant(value));
   }
 
   void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) override {
@@ -133,25 +170,24 @@ class Win32DirWalker final : public DirWalker {
     Bstr folderText;
     BSTR* folderSlot = folderText.put();  // the walker may replace it; folderText frees what is left
     *folderSlot = Bstr(folder).Release();
-    CallMethod(m_Walker.Get(), kWalk,
+    CallMethod(m_Walker.get(), kWalk,
                {kdr::win32::LongVariant(mode), kdr::win32::TextVariant(patternText.get()),
                 kdr::win32::TextReference(folderSlot)});
     folder = folderText.str();
   }
 
  private:
-  ComPtr<IDispatch> m_Walker;
-  EventSubscription m_Events;  // __DirWalk
+  HostControl m_Walker;
 };
 
 }  // namespace
 
-std::unique_ptr<CommandControl> Win32HostPlatform::CreateCommandControl(CommandEvents& sink) {
-  return std::make_unique<Win32CommandControl>(sink);
+std::unique_ptr<CommandControl> Win32HostPlatform::CreateCommandControl(CommandEvents& sink, ContainerWindow window) {
+  return std::make_unique<Win32CommandControl>(sink, window);
 }
 
-std::unique_ptr<DirWalker> Win32HostPlatform::CreateDirWalker(WalkerEvents& sink) {
-  return std::make_unique<Win32DirWalker>(sink);
+std::unique_ptr<DirWalker> Win32HostPlatform::CreateDirWalker(WalkerEvents& sink, ContainerWindow window) {
+  return std::make_unique<Win32DirWalker>(sink, window);
 }
 
 }  // namespace kdr::host::win32

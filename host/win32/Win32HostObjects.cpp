@@ -1,5 +1,6 @@
 // The host's own objects (command, application, documents, follow-up),
-// reached late-bound through their dispatch interfaces.
+// reached late-bound: through the contract's interface where an object
+// answers it, else through its IDispatch alone, with the same member ids.
 #include "host/win32/Win32Host.h"
 
 #include "base/win32/Com.h"
@@ -17,7 +18,6 @@ using kdr::win32::ComPtr;
 using kdr::win32::GetProperty;
 using kdr::win32::IdOfName;
 using kdr::win32::PutProperty;
-using kdr::win32::Require;
 using kdr::win32::Variant;
 
 namespace {
@@ -38,6 +38,17 @@ ComPtr<IDispatch> ObjectProperty(IDispatch* object, DISPID id) {
   return AsObject(*value);
 }
 
+// What the members of a host object are called through: its interface iid
+// where it answers it, else its own IDispatch. 91 for none.
+ComPtr<IDispatch> Reach(IDispatch* object, REFIID iid) {
+  if (object == nullptr) Raise(err::kObjectNotSet);
+  ComPtr<IDispatch> reached;
+  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(reached.GetAddressOf()))) || !reached) {
+    reached = object;
+  }
+  return reached;
+}
+
 std::wstring TextProperty(IDispatch* object, DISPID id) {
   Variant value;
   GetProperty(object, id, value.get());
@@ -46,16 +57,16 @@ std::wstring TextProperty(IDispatch* object, DISPID id) {
 
 class Win32FollowUp final : public HostFollowUp {
  public:
-  explicit Win32FollowUp(ComPtr<IHostFollowUp> object) : m_Object(std::move(object)) {}
+  explicit Win32FollowUp(ComPtr<IDispatch> object) : m_Object(std::move(object)) {}
   void FollowUp() override { CallMethod(m_Object.Get(), kFollowUp, {}); }
 
  private:
-  ComPtr<IHostFollowUp> m_Object;
+  ComPtr<IDispatch> m_Object;
 };
 
 class Win32Documents final : public HostDocuments {
  public:
-  explicit Win32Documents(ComPtr<IHostDocuments> object) : m_Object(std::move(object)) {}
+  explicit Win32Documents(ComPtr<IDispatch> object) : m_Object(std::move(object)) {}
 
   void Add(const std::wstring& templatePath) override {
     Bstr path(templatePath);
@@ -65,12 +76,12 @@ class Win32Documents final : public HostDocuments {
   }
 
  private:
-  ComPtr<IHostDocuments> m_Object;
+  ComPtr<IDispatch> m_Object;
 };
 
 class Win32Application final : public HostApplication {
  public:
-  explicit Win32Application(ComPtr<IHostApplication> object) : m_Object(std::move(object)) {}
+  explicit Win32Application(ComPtr<IDispatch> object) : m_Object(std::move(object)) {}
 
   void SetDialogDismissed(bool value) override {
     PutProperty(m_Object.Get(), kDialogDismissed, kdr::win32::BoolVariant(value));
@@ -80,12 +91,12 @@ class Win32Application final : public HostApplication {
 
   std::shared_ptr<HostDocuments> Documents() override {
     const auto object = ObjectProperty(m_Object.Get(), kDocuments);
-    return std::make_shared<Win32Documents>(Require<IHostDocuments>(object.Get(), IID_IHostDocuments));
+    return std::make_shared<Win32Documents>(Reach(object.Get(), IID_IHostDocuments));
   }
 
   std::shared_ptr<HostFollowUp> FollowUpObject() override {
     const auto object = ObjectProperty(m_Object.Get(), kFollowUpObject);
-    return std::make_shared<Win32FollowUp>(Require<IHostFollowUp>(object.Get(), IID_IHostFollowUp));
+    return std::make_shared<Win32FollowUp>(Reach(object.Get(), IID_IHostFollowUp));
   }
 
   std::int32_t Hwnd() override {
@@ -95,7 +106,7 @@ class Win32Application final : public HostApplication {
   }
 
  private:
-  ComPtr<IHostApplication> m_Object;
+  ComPtr<IDispatch> m_Object;
 };
 
 class Win32Command final : public HostCommand {
@@ -103,9 +114,9 @@ class Win32Command final : public HostCommand {
   explicit Win32Command(ComPtr<IDispatch> object) : m_Object(std::move(object)) {}
 
   std::shared_ptr<HostApplication> QORApplication() override {
-    const auto command = Require<IHostCommand>(m_Object.Get(), IID_IHostCommand);
+    // By name on the object as it came: nothing else is asked of it.
     Variant value;
-    GetProperty(command.Get(), IdOfName(command.Get(), L"QORApplication"), value.get());
+    GetProperty(m_Object.Get(), IdOfName(m_Object.Get(), L"QORApplication"), value.get());
     return WrapHostApplication(AsObject(*value).Get());
   }
 
@@ -124,7 +135,7 @@ std::shared_ptr<HostCommand> WrapHostCommand(IDispatch* command) {
 
 std::shared_ptr<HostApplication> WrapHostApplication(IDispatch* application) {
   if (application == nullptr) return nullptr;
-  return std::make_shared<Win32Application>(Require<IHostApplication>(application, IID_IHostApplication));
+  return std::make_shared<Win32Application>(Reach(application, IID_IHostApplication));
 }
 
 IDispatch* CommandDispatch(const HostCommand& command) noexcept {

@@ -29,7 +29,7 @@ class WalkerHost : public host::HostPlatform {
   bool failWalk = false;
   int walkersCreated = 0;
 
-  std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink) override {
+  std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink, host::ContainerWindow) override {
     if (failCreateWalker) Raise(err::kCannotCreateObject);
     ++walkersCreated;
     if (makeWalker) return makeWalker(sink);
@@ -38,7 +38,9 @@ class WalkerHost : public host::HostPlatform {
   std::shared_ptr<host::ErrorReporter> CreateErrorReporter() override { Unsupported(); }
   std::shared_ptr<host::ApplicationProvider> CreateApplicationProvider() override { Unsupported(); }
   std::unique_ptr<host::ResourceLibraryLocator> CreateResourceLibraryLocator() override { Unsupported(); }
-  std::unique_ptr<host::CommandControl> CreateCommandControl(host::CommandEvents&) override { Unsupported(); }
+  std::unique_ptr<host::CommandControl> CreateCommandControl(host::CommandEvents&, host::ContainerWindow) override {
+    Unsupported();
+  }
 
  private:
   [[noreturn]] static void Unsupported() { Raise(err::kCannotCreateObject, L"not in this rig"); }

@@ -251,13 +251,14 @@ class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
     Check("CreateResourceLibraryLocator");
     return makeLocator ? makeLocator() : nullptr;
   }
-  std::unique_ptr<host::CommandControl> CreateCommandControl(host::CommandEvents& sink) override {
+  std::unique_ptr<host::CommandControl> CreateCommandControl(host::CommandEvents& sink,
+                                                             host::ContainerWindow) override {
     Check("CreateCommandControl");
     m_Controls.push_back(std::make_unique<FakeCommandControl>(m_Log, sink));
     controls.push_back(m_Controls.back().get());
     return std::make_unique<FakeCommandControlHandle>(*m_Controls.back());
   }
-  std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink) override {
+  std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink, host::ContainerWindow) override {
     Check("CreateDirWalker");
     return std::make_unique<ScriptedWalker>(m_Log, sink, walkScript, walkFails, &beforeItem, insideWalk);
   }

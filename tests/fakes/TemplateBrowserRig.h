@@ -40,7 +40,7 @@ struct TemplateBrowserRig {
   // Made on demand, so that a test can set the host up first.
   browser::TemplateBrowser& Make(browser::ShellFactory* shells = nullptr) {
     browser = std::make_unique<browser::TemplateBrowser>(
-        browser::BrowserContext{sink, host, shells ? *shells : fakeShells, buttons, &view, appExtension,
+        browser::BrowserContext{sink, host, shells ? *shells : fakeShells, buttons, &view, 0, appExtension,
                                 [this] {
                                   log.Add("runOk");
                                   ++okRuns;

@@ -19,6 +19,7 @@
 #include "base/win32/Handle.h"
 #include "dialog/TreePictures.h"
 #include "fakes/ShellLinks.h"
+#include "tests/win32/doubles/ForeignDoubles.h"
 #include "tests/win32/doubles/Registration.h"
 #include "tests/win32/e2e/HostSide.h"
 #include "tests/win32/e2e/UserSide.h"
@@ -1517,6 +1518,114 @@ TEST_F(EndToEndHostileShortcuts, SwappedWhileTheDialogWalksNoneReachesTheParserU
   for (const auto& report : Reports()) kinds.insert({report.location, report.number});
   kinds.erase({L"kdrFileNew.FFileNew ResolveLink", 321});
   EXPECT_TRUE(kinds.empty()) << Log();
+}
+
+// ---------------------------------------------------------------------------------------
+// A host platform of another maker: a command control and a walker under the
+// contract's programmatic ids with class ids and event interfaces of their
+// own, that work only once sited and initialised, and host objects that
+// answer IDispatch alone. The component relies on nothing the stand-ins
+// alone carry.
+
+struct ForeignWorld {
+  ForeignWorld()
+      : library(temp),
+        servers(BuildFolder() + L"\\kdrFileNew412.dll", RegisteredServers::Controls::kNone),
+        settings(kKeyName, library.shared, kHelpFile, kExtension),
+        host(static_cast<LONG>(reinterpret_cast<std::intptr_t>(window.get())), kKeyName, library.primary) {}
+
+  win32::ComApartment apartment;
+  TempFolder temp;
+  TemplateLibrary library;
+  RegisteredServers servers;
+  MachineSettings settings;
+  ErrorLog log;
+  HostWindow window;
+  win32::RegisteredDouble<win32::ForeignCommandControl> controls{CLSID_ForeignCommand, L"TXQComndLib.zuCommand"};
+  win32::RegisteredDouble<win32::ForeignWalkDouble> walkers{CLSID_ForeignWalk, L"kdrDirWalk412.DirWalk"};
+  win32::ForeignHost host;
+};
+
+class EndToEndForeignPlatform : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    fileNew.Reset();
+    world.reset();
+  }
+  std::unique_ptr<ForeignWorld> world = std::make_unique<ForeignWorld>();
+  ComPtr<_CFileNew> fileNew;
+};
+
+TEST_F(EndToEndForeignPlatform, TheWholeRoadRunsWithoutAReport) {
+  using Control = win32::ForeignCommandControl;
+  const auto texts = LanguageTexts();
+  const std::wstring root = texts.at(1008);
+  auto& host = world->host;
+  const std::wstring primary = world->library.primary;
+
+  fileNew = CreateFileNew();
+  ASSERT_TRUE(fileNew);
+  ASSERT_EQ(CommandInitialize(*fileNew.Get(), host.command.Get()), S_OK);
+  Control* control = world->controls.Last();
+  ASSERT_NE(control, nullptr) << "the command control is made by its programmatic id";
+  EXPECT_EQ(control->calls, (std::vector<std::wstring>{L"InitNew", L"SetClientSite"}));
+  EXPECT_TRUE(control->Ready());
+  EXPECT_EQ(control->command.Get(), static_cast<IDispatch*>(host.command.Get()));
+  const HWND dialog = FindDialog(false);
+  ASSERT_NE(dialog, nullptr);
+  DialogView view(dialog);
+  EXPECT_EQ(control->fontName, view.FontFace(0)) << "the site's font is the dialog's";
+
+  ASSERT_EQ(control->RaiseOne(Control::kInitialize), S_OK);
+  EXPECT_EQ(view.Text(kCmdOK), texts.at(1004));
+  const ULONG applicationCounts = host.application->References();
+
+  auto activate = [&](std::vector<Step> steps) {
+    return RunInsideDialog([&] { return control->RaiseOne(Control::kActivate); }, std::move(steps),
+                           [&] { control->RaiseOne(Control::kDeactivate); });
+  };
+  std::vector<std::wstring> shown;
+  const auto first = activate({{"look at the tree", [&](DialogView& v) { shown = v.Shown(); }},
+                               {"click a.kdr", [&](DialogView& v) { v.Click(root + L"/a.kdr"); }},
+                               {"press OK", [](DialogView& v) { EXPECT_TRUE(v.ClickControl(kCmdOK)); }}});
+  EXPECT_EQ(first.raised, S_OK);
+  EXPECT_EQ(first.stepsRun, 3u);
+  EXPECT_EQ(shown, TreeAtFirstOpen(root, texts.at(1001))) << Describe(shown);
+  EXPECT_EQ(host.templates, std::vector<std::wstring>{primary + L"\\a.kdr"});
+  ASSERT_EQ(host.options.size(), 1u);
+  EXPECT_EQ(host.options[0]->vt, VT_ERROR);
+  EXPECT_EQ(host.options[0]->scode, DISP_E_PARAMNOTFOUND);
+  EXPECT_EQ(host.followUps, 1);
+  EXPECT_EQ(host.dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_EQ(control->finishedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+
+  const auto second = activate({{"press Cancel", [](DialogView& v) { EXPECT_TRUE(v.ClickControl(kCmdCancel)); }}});
+  EXPECT_EQ(second.raised, S_OK);
+  EXPECT_EQ(second.stepsRun, 1u);
+  EXPECT_EQ(host.templates.size(), 1u);
+  EXPECT_EQ(host.dialogDismissedPuts, (std::vector<VARIANT_BOOL>{VARIANT_TRUE, VARIANT_TRUE}));
+  EXPECT_EQ(control->finishedPuts, (std::vector<VARIANT_BOOL>{VARIANT_TRUE, VARIANT_TRUE}));
+
+  ASSERT_EQ(control->RaiseOne(Control::kTerminate), S_OK);
+  EXPECT_LT(host.application->References(), applicationCounts) << "Terminate releases the application";
+
+  win32::ForeignWalkDouble* walker = world->walkers.Last();
+  ASSERT_NE(walker, nullptr);
+  EXPECT_FALSE(walker->reported.empty());
+  for (const HRESULT answer : walker->results) EXPECT_EQ(answer, S_OK);
+  EXPECT_TRUE(host.command->interfacesAsked.empty()) << "nothing but IDispatch is asked of the command";
+
+  fileNew.Reset();
+  EXPECT_FALSE(::IsWindow(dialog));
+  using win32::Containment;
+  for (const Containment* piece : {static_cast<const Containment*>(control), static_cast<const Containment*>(walker)}) {
+    ASSERT_GE(piece->calls.size(), 2u);
+    EXPECT_EQ(piece->calls[piece->calls.size() - 2], L"Close");
+    EXPECT_EQ(piece->calls.back(), L"SetClientSite(none)");
+  }
+  EXPECT_EQ(control->events.Connections(), 0u);
+  EXPECT_EQ(walker->events.Connections(), 0u);
+  EXPECT_TRUE(world->log.Locations().empty()) << world->log.Describe();
 }
 
 }  // namespace

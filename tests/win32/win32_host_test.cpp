@@ -13,9 +13,12 @@
 #include "base/win32/Handle.h"
 #include "host/win32/Win32Host.h"
 #include "tests/win32/doubles/ControlDoubles.h"
+#include "tests/win32/doubles/ForeignDoubles.h"
 #include "tests/win32/doubles/HostDoubles.h"
 #include "tests/win32/doubles/Registration.h"
+#include "tests/win32/support/RegistrySnapshot.h"
 #include "tests/win32/support/WinTestSupport.h"
+#include "base/win32/ThisModule.h"
 
 namespace kdr::test::win32 {
 namespace {
@@ -279,10 +282,10 @@ TEST_P(Win32HostCreation, OtherCreationFailureKeepsItsHresult) {
 
 const CreationCase kCommandControlCreation{
     "CommandControl", &CLSID_zuCommand, kControlProgId,
-    [](Win32HostPlatform& p, host::CommandEvents& e, host::WalkerEvents&) { p.CreateCommandControl(e); }};
+    [](Win32HostPlatform& p, host::CommandEvents& e, host::WalkerEvents&) { p.CreateCommandControl(e, 0); }};
 const CreationCase kDirWalkerCreation{
     "DirWalker", &CLSID_DirWalk, kWalkerProgId,
-    [](Win32HostPlatform& p, host::CommandEvents&, host::WalkerEvents& e) { p.CreateDirWalker(e); }};
+    [](Win32HostPlatform& p, host::CommandEvents&, host::WalkerEvents& e) { p.CreateDirWalker(e, 0); }};
 
 INSTANTIATE_TEST_SUITE_P(
     Win32Host, Win32HostCreation,
@@ -335,12 +338,12 @@ class Win32HostObjects : public Win32HostTest {
   }
 };
 
-TEST_F(Win32HostObjects, QORApplicationIsReadByNameAfterAskingForTheCommandInterface) {
+TEST_F(Win32HostObjects, QORApplicationIsReadByNameAndNothingElseIsAskedOfTheCommand) {
   const auto hostCommand = WrapHostCommand(command.Get());
   const auto application = hostCommand->QORApplication();
   ASSERT_NE(application, nullptr);
 
-  EXPECT_TRUE(command->Asked(IID_IHostCommand));
+  EXPECT_FALSE(command->Asked(IID_IHostCommand));
   EXPECT_EQ(command->namesAsked, std::vector<std::wstring>{L"QORApplication"});
   ASSERT_EQ(command->invokes.size(), 1u);
   ExpectInvoke(command->invokes[0], 1, DISPATCH_PROPERTYGET, {});
@@ -510,26 +513,42 @@ HostApplicationDouble& AppOf(HostCommandDouble& command) {
 INSTANTIATE_TEST_SUITE_P(
     Win32Host, Win32HostMissing,
     ::testing::Values(
-        MissingCase{"CommandWithoutItsInterface", [](HostCommandDouble& c) { c.hideInterface = true; },
-                    [](host::HostCommand& c) { c.QORApplication(); }, err::kTypeMismatch},
-        MissingCase{"ApplicationWithoutItsInterface", [](HostCommandDouble& c) { AppOf(c).hideInterface = true; },
-                    [](host::HostCommand& c) { c.QORApplication(); }, err::kTypeMismatch},
+        // An object of another kind is reached through its IDispatch all the
+        // same: the member it lacks is what fails.
         MissingCase{"ApplicationThatIsAnotherObject",
                     [](HostCommandDouble& c) { c.application = Make<HostFollowUpDouble>(); },
-                    [](host::HostCommand& c) { c.QORApplication(); }, err::kTypeMismatch},
-        MissingCase{"DocumentsWithoutTheirInterface",
-                    [](HostCommandDouble& c) {
-                      static_cast<HostDocumentsDouble*>(AppOf(c).documents.Get())->hideInterface = true;
-                    },
-                    [](host::HostCommand& c) { c.QORApplication()->Documents(); }, err::kTypeMismatch},
-        MissingCase{"FollowUpWithoutItsInterface",
+                    [](host::HostCommand& c) { c.QORApplication()->ApplicationKeyName(); }, err::kNotSupported},
+        MissingCase{"FollowUpThatIsAnotherObject",
                     [](HostCommandDouble& c) { AppOf(c).followUp = Make<HostDocumentDouble>(); },
-                    [](host::HostCommand& c) { c.QORApplication()->FollowUpObject(); }, err::kTypeMismatch},
+                    [](host::HostCommand& c) { c.QORApplication()->FollowUpObject()->FollowUp(); }, err::kNotSupported},
         MissingCase{"EmptyDocuments", [](HostCommandDouble& c) { AppOf(c).documents.Reset(); },
                     [](host::HostCommand& c) { c.QORApplication()->Documents(); }, err::kObjectNotSet},
         MissingCase{"EmptyFollowUp", [](HostCommandDouble& c) { AppOf(c).followUp.Reset(); },
                     [](host::HostCommand& c) { c.QORApplication()->FollowUpObject(); }, err::kObjectNotSet}),
     [](const ::testing::TestParamInfo<MissingCase>& param) { return std::string(param.param.name); });
+
+// Objects that answer none of the contract's interfaces are called through
+// their IDispatch, by the same member ids.
+TEST_F(Win32HostObjects, ObjectsWithoutTheirInterfacesAreCalledThroughTheirDispatch) {
+  command->hideInterface = true;
+  app().hideInterface = true;
+  documents().hideInterface = true;
+  followUp().hideInterface = true;
+
+  const auto application = Application();
+  EXPECT_EQ(application->ApplicationKeyName(), L"Test.Application");
+  EXPECT_EQ(application->PrimaryTemplatePath(), L"C:\\Templates");
+  application->SetDialogDismissed(true);
+  application->Documents()->Add(L"C:\\a.kdr");
+  application->FollowUpObject()->FollowUp();
+
+  EXPECT_EQ(app().dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_EQ(documents().templates, std::vector<std::wstring>{L"C:\\a.kdr"});
+  EXPECT_EQ(followUp().followUps, 1);
+  EXPECT_TRUE(app().Asked(IID_IHostApplication)) << "the interface is asked for first";
+  EXPECT_TRUE(documents().Asked(IID_IHostDocuments));
+  EXPECT_TRUE(followUp().Asked(IID_IHostFollowUp));
+}
 
 // ---- Failures of host members -----------------------------------------------------------
 
@@ -627,7 +646,7 @@ class Win32HostCommandControl : public Win32HostTest {
 };
 
 TEST_F(Win32HostCommandControl, CreatesByProgIdAndAdvisesItsSinkOnZuCommand) {
-  const auto control = platform.CreateCommandControl(events);
+  const auto control = platform.CreateCommandControl(events, 0);
   ASSERT_EQ(controls.created.size(), 1u);
   EXPECT_TRUE(Double().Asked(IID_IConnectionPointContainer));
   EXPECT_EQ(Double().events.advises, 1);
@@ -640,18 +659,19 @@ TEST_F(Win32HostCommandControl, CreatesByProgIdAndAdvisesItsSinkOnZuCommand) {
 }
 
 TEST_F(Win32HostCommandControl, EventsReachTheHandlersInOrder) {
-  const auto control = platform.CreateCommandControl(events);
+  const auto control = platform.CreateCommandControl(events, 0);
   EXPECT_EQ(Double().RaiseInitialize(), kOne);
   EXPECT_EQ(Double().RaiseActivate(), kOne);
   EXPECT_EQ(Double().RaiseDeactivate(), kOne);
   EXPECT_EQ(Double().RaiseActivate(), kOne);
   EXPECT_EQ(Double().RaiseTerminate(), kOne);
   EXPECT_EQ(events.events, (std::vector<std::string>{"Initialize", "Activate", "Deactivate", "Activate", "Terminate"}));
-  EXPECT_EQ(Double().events.Raise(9), std::vector<HRESULT>{DISP_E_MEMBERNOTFOUND});
+  EXPECT_EQ(Double().events.Raise(9), kOne) << "an event without a handler is ignored";
+  EXPECT_EQ(events.events.size(), 5u);
 }
 
 TEST_F(Win32HostCommandControl, DestructionUnadvisesAndALateEventIsIgnored) {
-  auto control = platform.CreateCommandControl(events);
+  auto control = platform.CreateCommandControl(events, 0);
   const auto sink = Double().events.Sinks().at(0);
 
   control.reset();
@@ -664,7 +684,7 @@ TEST_F(Win32HostCommandControl, DestructionUnadvisesAndALateEventIsIgnored) {
 }
 
 TEST_F(Win32HostCommandControl, DestroyingTheAdapterInsideAnEventIsSafe) {
-  auto control = platform.CreateCommandControl(events);
+  auto control = platform.CreateCommandControl(events, 0);
   events.during = [&](const std::string& name) {
     if (name == "Activate") control.reset();
   };
@@ -676,7 +696,7 @@ TEST_F(Win32HostCommandControl, DestroyingTheAdapterInsideAnEventIsSafe) {
 }
 
 TEST_F(Win32HostCommandControl, AHandlersFailureStaysOnOurSide) {
-  const auto control = platform.CreateCommandControl(events);
+  const auto control = platform.CreateCommandControl(events, 0);
   events.during = [](const std::string& name) {
     if (name == "Initialize") Raise(err::kInvalidProcedureCall, L"handler failed");
     if (name == "Activate") throw std::runtime_error("unexpected");
@@ -690,7 +710,7 @@ TEST_F(Win32HostCommandControl, AHandlersFailureStaysOnOurSide) {
 }
 
 TEST_F(Win32HostCommandControl, SetCommandPutsTheHostsObjectByReferenceByName) {
-  const auto control = platform.CreateCommandControl(events);
+  const auto control = platform.CreateCommandControl(events, 0);
   const auto hostCommand = Make<HostCommandDouble>();
 
   control->SetCommand(WrapHostCommand(hostCommand.Get()));
@@ -706,7 +726,7 @@ TEST_F(Win32HostCommandControl, SetCommandPutsTheHostsObjectByReferenceByName) {
 }
 
 TEST_F(Win32HostCommandControl, SetCommandEmptyPutsNothing) {
-  const auto control = platform.CreateCommandControl(events);
+  const auto control = platform.CreateCommandControl(events, 0);
   Double().command = Make<HostCommandDouble>();
 
   control->SetCommand(nullptr);
@@ -718,7 +738,7 @@ TEST_F(Win32HostCommandControl, SetCommandEmptyPutsNothing) {
 }
 
 TEST_F(Win32HostCommandControl, SetCommandOfAnotherKindIsTypeMismatch) {
-  const auto control = platform.CreateCommandControl(events);
+  const auto control = platform.CreateCommandControl(events, 0);
   struct OtherCommand final : host::HostCommand {
     std::shared_ptr<host::HostApplication> QORApplication() override { return nullptr; }
   };
@@ -727,7 +747,7 @@ TEST_F(Win32HostCommandControl, SetCommandOfAnotherKindIsTypeMismatch) {
 }
 
 TEST_F(Win32HostCommandControl, CommandReadsMember1) {
-  const auto control = platform.CreateCommandControl(events);
+  const auto control = platform.CreateCommandControl(events, 0);
   EXPECT_EQ(control->Command(), nullptr);
 
   const auto hostCommand = Make<HostCommandDouble>();
@@ -741,7 +761,7 @@ TEST_F(Win32HostCommandControl, CommandReadsMember1) {
 }
 
 TEST_F(Win32HostCommandControl, SetFinishedPutsMember3AsAnAutomationBoolean) {
-  const auto control = platform.CreateCommandControl(events);
+  const auto control = platform.CreateCommandControl(events, 0);
   control->SetFinished(true);
   control->SetFinished(false);
   ASSERT_EQ(Double().invokes.size(), 2u);
@@ -775,9 +795,9 @@ TEST_F(Win32HostRefusedAdvise, CreationThrowsAndReleasesTheControl) {
                                             return walker;
                                           }};
 
-  EXPECT_EQ(FailureOf([&] { platform.CreateCommandControl(commandEvents); }).number,
+  EXPECT_EQ(FailureOf([&] { platform.CreateCommandControl(commandEvents, 0); }).number,
             static_cast<std::int32_t>(CONNECT_E_ADVISELIMIT));
-  EXPECT_EQ(FailureOf([&] { platform.CreateDirWalker(walkerEvents); }).number,
+  EXPECT_EQ(FailureOf([&] { platform.CreateDirWalker(walkerEvents, 0); }).number,
             static_cast<std::int32_t>(CONNECT_E_CANNOTCONNECT));
 
   ASSERT_NE(controls.Last(), nullptr);
@@ -809,7 +829,7 @@ class Win32HostDirWalker : public Win32HostTest {
 };
 
 TEST_F(Win32HostDirWalker, PropertiesUseTheirIdsAndKinds) {
-  const auto walker = platform.CreateDirWalker(events);
+  const auto walker = platform.CreateDirWalker(events, 0);
   walker->SetRecursive(true);
   walker->SetWalkLimit(7);
 
@@ -823,7 +843,7 @@ TEST_F(Win32HostDirWalker, PropertiesUseTheirIdsAndKinds) {
 }
 
 TEST_F(Win32HostDirWalker, WalkPassesModePatternAndTheFolderByReference) {
-  const auto walker = platform.CreateDirWalker(events);
+  const auto walker = platform.CreateDirWalker(events, 0);
   Double().folderAfterWalk[L"C:\\Templates"] = L"C:\\Templates\\";
   std::wstring folder = L"C:\\Templates";
 
@@ -841,7 +861,7 @@ TEST_F(Win32HostDirWalker, WalkPassesModePatternAndTheFolderByReference) {
 class Win32HostItemFound : public Win32HostDirWalker, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Win32HostItemFound, ArgumentsArriveInTheirOrder) {
-  const auto walker = platform.CreateDirWalker(events);
+  const auto walker = platform.CreateDirWalker(events, 0);
   Double().itemsByReference = GetParam();
   Double().items[L"C:\\T"] = {{L"C:\\T", L"Sub", L""}, {L"C:\\T", L"", L"Letter.kdr"}};
   std::wstring folder = L"C:\\T";
@@ -858,7 +878,7 @@ INSTANTIATE_TEST_SUITE_P(Win32Host, Win32HostItemFound, ::testing::Bool(),
                          });
 
 TEST_F(Win32HostDirWalker, WalkStartedInsideItemFoundNestsAndTheOuterWalkGoesOn) {
-  auto walker = platform.CreateDirWalker(events);
+  auto walker = platform.CreateDirWalker(events, 0);
   Double().items[L"C:\\T"] = {{L"C:\\T", L"Sub", L""}, {L"C:\\T", L"", L"a.kdr"}};
   Double().items[L"C:\\T\\Sub"] = {{L"C:\\T\\Sub", L"", L"b.kdr"}};
   events.during = [&](const Found& item) {
@@ -880,7 +900,7 @@ TEST_F(Win32HostDirWalker, WalkStartedInsideItemFoundNestsAndTheOuterWalkGoesOn)
 }
 
 TEST_F(Win32HostDirWalker, AHandlersFailureStaysOnOurSideAndTheWalkGoesOn) {
-  const auto walker = platform.CreateDirWalker(events);
+  const auto walker = platform.CreateDirWalker(events, 0);
   Double().items[L"C:\\T"] = {{L"C:\\T", L"", L"bad.kdr"}, {L"C:\\T", L"", L"good.kdr"}};
   events.during = [](const Found& item) {
     if (item[2] == L"bad.kdr") Raise(err::kFileNotFound);
@@ -894,7 +914,7 @@ TEST_F(Win32HostDirWalker, AHandlersFailureStaysOnOurSideAndTheWalkGoesOn) {
 }
 
 TEST_F(Win32HostDirWalker, DestructionUnadvisesAndALateItemIsIgnored) {
-  auto walker = platform.CreateDirWalker(events);
+  auto walker = platform.CreateDirWalker(events, 0);
   const auto sink = Double().events.Sinks().at(0);
   walker.reset();
   EXPECT_EQ(Double().events.Connections(), 0u);
@@ -913,7 +933,7 @@ TEST_F(Win32HostDirWalker, DestructionUnadvisesAndALateItemIsIgnored) {
 }
 
 TEST_F(Win32HostDirWalker, MalformedItemFoundIsRefused) {
-  const auto walker = platform.CreateDirWalker(events);
+  const auto walker = platform.CreateDirWalker(events, 0);
   const auto sink = Double().events.Sinks().at(0);
   Bstr text(L"x");
   VARIANT arguments[3];
@@ -936,13 +956,163 @@ TEST_F(Win32HostDirWalker, MalformedItemFoundIsRefused) {
 }
 
 TEST_F(Win32HostDirWalker, WalkFailureBecomesFailureWithTheWalkersDetails) {
-  const auto walker = platform.CreateDirWalker(events);
+  const auto walker = platform.CreateDirWalker(events, 0);
   Double().faults[L"Walk"] = Fault(kException, kUserError);
   std::wstring folder = L"C:\\T";
   const auto details = FailureOf([&] { walker->Walk(1, L"*", folder); });
   EXPECT_EQ(details, (FailureDetails{static_cast<std::int32_t>(kUserError), L"HostApp", L"The host refused",
                                      L"C:\\Host\\host.chm", 4711}));
   EXPECT_EQ(folder, L"C:\\T");
+}
+
+// ---- Controls of another maker ----------------------------------------------------------
+
+// A command control and a walker under the contract's programmatic ids but
+// with class ids, event interfaces and event ids of their own, found from
+// their class information; both refuse to work before InitNew and a site.
+class Win32HostForeignControls : public Win32HostTest {
+ protected:
+  // What the next control made is like (COM keeps the first class object
+  // registered for a class, so a test changes these, not the registration).
+  DWORD miscStatus = 0;
+  bool walkerClassInfo = true;
+  RegisteredDouble<ForeignCommandControl> controls{CLSID_ForeignCommand, kControlProgId, [this] {
+                                                     auto control = Make<ForeignCommandControl>();
+                                                     control->miscStatus = miscStatus;
+                                                     return control;
+                                                   }};
+  RegisteredDouble<ForeignWalkDouble> walkers{CLSID_ForeignWalk, kWalkerProgId, [this] {
+                                                auto walker = Make<ForeignWalkDouble>();
+                                                walker->offerClassInfo = walkerClassInfo;
+                                                return walker;
+                                              }};
+  RecordingCommandEvents commandEvents;
+  RecordingWalkerEvents walkerEvents;
+  kdr::win32::UniqueWindow window{
+      ::CreateWindowExW(0, L"STATIC", L"container", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr)};
+  host::ContainerWindow Window() const { return reinterpret_cast<host::ContainerWindow>(window.get()); }
+  const std::vector<HRESULT> kOne{S_OK};
+};
+
+TEST_F(Win32HostForeignControls, CommandControlIsSitedAndItsEventsBoundByName) {
+  auto control = platform.CreateCommandControl(commandEvents, Window());
+  ForeignCommandControl& c = *controls.Last();
+
+  EXPECT_EQ(c.calls, (std::vector<std::wstring>{L"InitNew", L"SetClientSite"}));
+  EXPECT_TRUE(c.controlSite);
+  EXPECT_EQ(c.userMode, true);
+  EXPECT_EQ(c.messageReflect, false);
+  EXPECT_EQ(c.localeId, static_cast<LONG>(::GetUserDefaultLCID()));
+  EXPECT_EQ(c.backColor, static_cast<LONG>(0x80000000u | COLOR_BTNFACE));
+  EXPECT_EQ(c.foreColor, static_cast<LONG>(0x80000000u | COLOR_BTNTEXT));
+  EXPECT_FALSE(c.fontName.empty());
+  ASSERT_EQ(c.events.Connections(), 1u);
+  ComPtr<IUnknown> answer;
+  EXPECT_EQ(
+      c.events.Sinks()[0]->QueryInterface(DIID_DForeignCommandEvents, reinterpret_cast<void**>(answer.GetAddressOf())),
+      S_OK);
+
+  EXPECT_EQ(c.Raise(ForeignCommandControl::kInitialize), kOne);
+  EXPECT_EQ(c.Raise(ForeignCommandControl::kActivate), kOne);
+  EXPECT_EQ(c.Raise(ForeignCommandControl::kProgress, {kdr::win32::LongVariant(50)}), kOne) << "unknown: ignored";
+  EXPECT_EQ(c.Raise(2), kOne) << "the contract's id names nothing here";
+  EXPECT_EQ(c.Raise(ForeignCommandControl::kDeactivate), kOne);
+  EXPECT_EQ(c.Raise(ForeignCommandControl::kTerminate), kOne);
+  EXPECT_EQ(commandEvents.events, (std::vector<std::string>{"Initialize", "Activate", "Deactivate", "Terminate"}));
+
+  const auto hostCommand = Make<HostCommandDouble>();
+  control->SetCommand(WrapHostCommand(hostCommand.Get()));
+  EXPECT_EQ(c.command.Get(), static_cast<IDispatch*>(hostCommand.Get()));
+  control->SetFinished(true);
+  EXPECT_EQ(c.finishedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+
+  control.reset();
+  EXPECT_EQ(c.events.Connections(), 0u);
+  EXPECT_EQ(c.calls, (std::vector<std::wstring>{L"InitNew", L"SetClientSite", L"Close", L"SetClientSite(none)"}));
+}
+
+TEST_F(Win32HostForeignControls, AControlThatAsksForItsSiteFirstGetsItFirst) {
+  miscStatus = OLEMISC_SETCLIENTSITEFIRST;
+  const auto control = platform.CreateCommandControl(commandEvents, Window());
+  ASSERT_NE(controls.Last(), nullptr);
+  EXPECT_EQ(controls.Last()->calls, (std::vector<std::wstring>{L"SetClientSite", L"InitNew"}));
+}
+
+TEST_F(Win32HostForeignControls, WalkerItemFoundIsBoundByNameWithItsArgumentsByPosition) {
+  const auto walker = platform.CreateDirWalker(walkerEvents, Window());
+  ForeignWalkDouble& w = *walkers.Last();
+  Bstr texts[3] = {Bstr(L"C:\\T"), Bstr(L"Sub"), Bstr(L"")};
+  EXPECT_EQ(w.Raise(ForeignWalkDouble::kWalkStarted, {kdr::win32::TextVariant(texts[0].get())}), kOne);
+  EXPECT_EQ(w.Raise(ForeignWalkDouble::kItemFound,
+                    {kdr::win32::TextVariant(texts[0].get()), kdr::win32::TextVariant(texts[1].get()),
+                     kdr::win32::TextVariant(texts[2].get())}),
+            kOne);
+  EXPECT_EQ(walkerEvents.found, std::vector<Found>{(Found{L"C:\\T", L"Sub", L""})});
+}
+
+// Without IProvideClassInfo the class's registered type library tells.
+TEST_F(Win32HostForeignControls, WalkerWithoutClassInfoIsFoundThroughItsRegisteredTypeLibrary) {
+  walkerClassInfo = false;
+  auto& plain = walkers;
+  // Without the registration it is taken to raise the contract's events,
+  // which it has no connection point for.
+  EXPECT_EQ(FailureOf([&] { platform.CreateDirWalker(walkerEvents, Window()); }).number,
+            static_cast<std::int32_t>(CONNECT_E_NOCONNECTION));
+  ASSERT_NE(plain.Last(), nullptr);
+  EXPECT_EQ(plain.Last()->calls.back(), L"SetClientSite(none)") << "a failed creation takes its site back";
+
+  std::wstring path = kdr::win32::ThisModulePath() + L"\\4";
+  ComPtr<ITypeLib> library;
+  ASSERT_EQ(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.GetAddressOf()), S_OK);
+  ASSERT_EQ(::RegisterTypeLib(library.Get(), path.data(), nullptr), S_OK);
+  wchar_t clsid[40] = {};
+  ::StringFromGUID2(CLSID_ForeignWalk, clsid, 40);
+  wchar_t libid[40] = {};
+  ::StringFromGUID2(LIBID_ForeignPlatform, libid, 40);
+  const std::wstring classKey = std::wstring(L"CLSID\\") + clsid;
+  {
+    const std::wstring libraryText = libid;
+    const std::wstring version = L"2.3";
+    const winsupport::ScopedRegistryValue typeLib(HKEY_CLASSES_ROOT, classKey + L"\\TypeLib", L"", &libraryText);
+    const winsupport::ScopedRegistryValue versionValue(HKEY_CLASSES_ROOT, classKey + L"\\Version", L"", &version);
+
+    const auto walker = platform.CreateDirWalker(walkerEvents, Window());
+    Bstr texts[3] = {Bstr(L"C:\\T"), Bstr(L""), Bstr(L"a.kdr")};
+    EXPECT_EQ(plain.Last()->Raise(ForeignWalkDouble::kItemFound,
+                                  {kdr::win32::TextVariant(texts[0].get()), kdr::win32::TextVariant(texts[1].get()),
+                                   kdr::win32::TextVariant(texts[2].get())}),
+              kOne);
+  }
+  ::RegDeleteTreeW(HKEY_CLASSES_ROOT, classKey.c_str());
+  const auto attributes = kdr::win32::LibAttrOf(library.Get());
+  ASSERT_TRUE(attributes);
+  ::UnRegisterTypeLib(LIBID_ForeignPlatform, 2, 3, attributes.get()->lcid, attributes.get()->syskind);
+  EXPECT_EQ(walkerEvents.found, std::vector<Found>{(Found{L"C:\\T", L"", L"a.kdr"})});
+}
+
+// ---- Host objects of another maker -------------------------------------------------------
+
+TEST_F(Win32HostTest, HostObjectsThatAnswerOnlyIDispatchAreCalledByTheirIdsAndNames) {
+  ForeignHost host(0x1234, L"Foreign.App", L"C:\\Foreign");
+  const auto command = WrapHostCommand(host.command.Get());
+  const auto application = command->QORApplication();
+  ASSERT_NE(application, nullptr);
+  EXPECT_EQ(application->ApplicationKeyName(), L"Foreign.App");
+  EXPECT_EQ(application->PrimaryTemplatePath(), L"C:\\Foreign");
+  EXPECT_EQ(application->Hwnd(), 0x1234);
+  application->SetDialogDismissed(true);
+  application->Documents()->Add(L"C:\\Foreign\\a.kdr");
+  application->FollowUpObject()->FollowUp();
+
+  EXPECT_EQ(host.command->namesAsked, std::vector<std::wstring>{L"QORApplication"});
+  EXPECT_TRUE(host.command->interfacesAsked.empty()) << "nothing but IDispatch is asked of the command";
+  EXPECT_EQ(host.application->namesAsked, std::vector<std::wstring>{L"hwnd"});
+  EXPECT_EQ(host.dialogDismissedPuts, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+  EXPECT_EQ(host.templates, std::vector<std::wstring>{L"C:\\Foreign\\a.kdr"});
+  ASSERT_EQ(host.options.size(), 1u);
+  EXPECT_EQ(host.options[0]->vt, VT_ERROR);
+  EXPECT_EQ(host.options[0]->scode, DISP_E_PARAMNOTFOUND);
+  EXPECT_EQ(host.followUps, 1);
 }
 
 }  // namespace

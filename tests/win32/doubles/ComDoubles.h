@@ -24,7 +24,7 @@ using kdr::win32::Make;
 using VariantValue = kdr::win32::Variant;
 
 // The TYPELIB resources of the test executable (tests/win32/doubles/HostTypeLibs.rc).
-enum class TypeLibrary : int { HostPlatform = 1, TXQComndLib = 2, kdrDirWalk412 = 3 };
+enum class TypeLibrary : int { HostPlatform = 1, TXQComndLib = 2, kdrDirWalk412 = 3, ForeignPlatform = 4 };
 
 // The type information of interface iid for calls through its table: for a
 // dual interface the interface half, not the dispinterface.

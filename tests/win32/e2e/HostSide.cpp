@@ -88,10 +88,13 @@ HRESULT RegisteredServer::Call(const char* own, const char* standard) const {
   return reinterpret_cast<Entry>(reinterpret_cast<void*>(proc))();
 }
 
-RegisteredServers::RegisteredServers(const std::wstring& componentPath) {
+RegisteredServers::RegisteredServers(const std::wstring& componentPath, Controls controls) {
   const std::wstring build = BuildFolder();
-  for (const wchar_t* name : {L"HostPlatform.dll", L"TXQCmCtl.ocx", L"kdrDirWalk412.ocx"}) {
-    m_Servers.push_back(std::make_unique<RegisteredServer>(build + L"\\" + name));
+  m_Servers.push_back(std::make_unique<RegisteredServer>(build + L"\\HostPlatform.dll"));
+  if (controls == Controls::kStandIns) {
+    for (const wchar_t* name : {L"TXQCmCtl.ocx", L"kdrDirWalk412.ocx"}) {
+      m_Servers.push_back(std::make_unique<RegisteredServer>(build + L"\\" + name));
+    }
   }
   m_Servers.push_back(std::make_unique<RegisteredServer>(componentPath));
 }

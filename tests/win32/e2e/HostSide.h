@@ -80,10 +80,13 @@ class RegisteredServer {
   kdr::win32::UniqueLibrary m_Module;
 };
 
-// The three stand-ins of the build and the component from componentPath.
+// The three stand-ins of the build and the component from componentPath;
+// without the stand-ins' controls (the command control and the walker) for
+// a host that brings its own.
 class RegisteredServers {
  public:
-  explicit RegisteredServers(const std::wstring& componentPath);
+  enum class Controls { kStandIns, kNone };
+  explicit RegisteredServers(const std::wstring& componentPath, Controls controls = Controls::kStandIns);
 
  private:
   std::vector<std::unique_ptr<RegisteredServer>> m_Servers;
