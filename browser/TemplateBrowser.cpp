@@ -44,7 +44,7 @@ host::DirWalker& TemplateBrowser::DirWalk1() {
 
 void TemplateBrowser::ReleaseWalker() {
   m_WalkerReleased = true;
-  if (m_Walks == 0) m_Walker.reset();
+  if (m_Depth.Idle()) m_Walker.reset();
 }
 
 // ---- Filling ----------------------------------------------------------------
@@ -118,12 +118,9 @@ bool TemplateBrowser::LeadsToARoot(const std::wstring& target) const {
 // The two passes over a folder just added: its folders, then its files; the
 // walker reports each item to DirWalk1_ItemFound.
 void TemplateBrowser::Walk(const std::wstring& folderPath) {
-  if (m_WalkerReleased) return;
-  ++m_Walks;
-  // A walker let go of while it walked goes once its last walk returns.
-  const ScopeGuard endWalk([this] {
-    if (--m_Walks == 0 && m_WalkerReleased) m_Walker.reset();
-  });
+  // A call of the browser's own (no hold: its caller holds).
+  const HandlerEntry entry(nullptr, m_Depth, [this] { return !m_WalkerReleased; });
+  if (!entry) return;
   const auto shells = m_Ctx.shells.Reuse();  // for the shortcuts the walks report
   m_Walker->SetWalkLimit(kWalkLimit);
   // Each walk gets its own copy: the walker takes the folder by reference.
@@ -136,11 +133,11 @@ void TemplateBrowser::Walk(const std::wstring& folderPath) {
 
 void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
                                          const std::wstring& fileName) {
-  const Held held(m_Ctx.keeper);  // a report may come from outside a walk of ours
-  // Every failure here is ignored: the failing step is skipped and the
-  // walker's next report is handled as usual. ResolveLink and
-  // PopulateTreeViewWithLink report their own.
-  if (m_WalkerReleased) return;
+  // Held: a report may come from outside a walk of ours. Every failure here
+  // is ignored: the failing step is skipped and the walker's next report is
+  // handled as usual. ResolveLink and PopulateTreeViewWithLink report their own.
+  const HandlerEntry entry = Enter([this] { return !m_WalkerReleased; });
+  if (!entry) return;
   if (m_OnItem) IgnoringFailure(m_OnItem);
   IgnoringFailure([&] {
     if (!folderName.empty()) {
@@ -221,7 +218,7 @@ void TemplateBrowser::ReSetGUI(const Node* node) {
 // ---- Tree events ---------------------------------------------------------------
 
 void TemplateBrowser::TreeView1_Collapse(Node& node) {
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_Collapse", [&] {
+  Enter().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_Collapse", [&] {
     node.SetImage(kImageClosedFolder);
     m_CurrentNode = nullptr;
     ReSetGUI(nullptr);
@@ -229,7 +226,7 @@ void TemplateBrowser::TreeView1_Collapse(Node& node) {
 }
 
 void TemplateBrowser::TreeView1_Expand(Node& node) {
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_Expand", [&] {
+  Enter().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_Expand", [&] {
     node.SetImage(kImageOpenFolder);
     m_CurrentNode = nullptr;
     ReSetGUI(nullptr);
@@ -237,20 +234,20 @@ void TemplateBrowser::TreeView1_Expand(Node& node) {
 }
 
 void TemplateBrowser::TreeView1_NodeClick(Node& node) {
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_NodeClick", [&] {
+  Enter().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_NodeClick", [&] {
     m_CurrentNode = &node;
     ReSetGUI(m_CurrentNode);
   });
 }
 
 void TemplateBrowser::TreeView1_DblClick() {
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_DblClick", [&] {
+  Enter().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_DblClick", [&] {
     if (m_Ctx.buttons.Enabled(Control::cmdOK)) m_Ctx.runOk();
   });
 }
 
 void TemplateBrowser::TreeView1_MouseDown(std::int16_t, std::int16_t, float, float) {
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_MouseDown", [&] { m_Nodes.SetDropHighlight(nullptr); });
+  Enter().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew TreeView1_MouseDown", [&] { m_Nodes.SetDropHighlight(nullptr); });
 }
 
 }  // namespace kdr::browser

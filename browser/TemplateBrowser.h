@@ -14,7 +14,7 @@
 #include "browser/TreeNodes.h"
 #include "contract/ControlIds.h"
 #include "base/Failure.h"
-#include "base/KeepAlive.h"
+#include "base/HandlerEntry.h"
 #include "base/Text.h"
 #include "host/HostPorts.h"
 
@@ -94,6 +94,16 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   void TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override;
 
  private:
+  // The one way into a handler: the walker's reports and the tree's events
+  // hold the command object, are counted and go on while ready allows.
+  template <class Ready>
+  HandlerEntry Enter(Ready&& ready) {
+    return HandlerEntry(m_Ctx.keeper, m_Depth, std::forward<Ready>(ready));
+  }
+  HandlerEntry Enter() {
+    return Enter([] { return true; });
+  }
+
   void Walk(const std::wstring& folderPath);
   bool LeadsToARoot(const std::wstring& target) const;
   // folder & "\" & name, for an add or a resolution.
@@ -103,8 +113,12 @@ class TemplateBrowser final : public host::WalkerEvents, public TreeEvents {
   Nodes m_Nodes;
   std::vector<std::wstring> m_Roots;  // lower-cased
   std::unique_ptr<host::DirWalker> m_Walker;
-  int m_Walks = 0;  // walks under way, nested ones included
   bool m_WalkerReleased = false;
+  // Walks, reports and events under way: a walker let go of meanwhile goes
+  // once the outermost returns.
+  CallDepth m_Depth{[this] {
+    if (m_WalkerReleased) m_Walker.reset();
+  }};
   Node* m_CurrentNode = nullptr;
   std::wstring m_Key;  // KeyIn's buffer
   std::function<void()> m_OnItem;

@@ -46,17 +46,10 @@ FFileNew::FFileNew(DialogContext context) : m_Ctx(std::move(context)) {}
 
 FFileNew::~FFileNew() = default;
 
-FFileNew::Call::~Call() {
-  if (--m_Form.m_Calls != 0) return;
-  // Taken out first: what their going may call finds none left.
-  const std::vector<Parts> closed = std::exchange(m_Form.m_Closed, {});
-}
-
 // ---- Building and closing ---------------------------------------------------
 
 host::CommandControl& FFileNew::zuCommand1() {
-  const Call call(*this);
-  if (!Live()) Build();
+  if (const HandlerEntry entry = Inner([this] { return !Live(); })) Build();
   return *m_Command;
 }
 
@@ -90,17 +83,16 @@ void FFileNew::Close() {
 }
 
 void FFileNew::Unload() {
-  const Call call(*this);
-  if (!Live()) return;
+  const HandlerEntry entry = Inner([this] { return Live(); });
+  if (!entry) return;
   std::int16_t cancel = 0;
   Form_QueryUnload(cancel, kCloseByCode);
   Close();
 }
 
 void FFileNew::Form_CloseRequested() {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (!Live()) return;
+  const HandlerEntry entry = Enter();
+  if (!entry) return;
   std::int16_t cancel = 0;
   Form_QueryUnload(cancel, kCloseByUser);
   if (cancel == 0) Close();
@@ -125,10 +117,7 @@ browser::Node& FFileNew::CurrentTemplate() {
 // ---- Command control events -------------------------------------------------
 
 void FFileNew::zuCommand1_Initialize() {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (!Live()) return;
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Initialize", [&] {
+  Enter().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Initialize", [&] {
     auto& p = m_Ctx;
     const auto command = m_Command->Command();
     m_Application = Require(command.get()).QORApplication();
@@ -146,20 +135,18 @@ void FFileNew::zuCommand1_Initialize() {
 }
 
 void FFileNew::zuCommand1_Activate() {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (!Live()) return;
   // One activation at a time: an Activate raised while one is under way
   // (from its modal loop, from inside a host call it makes, from a walk) is
   // refused, and leaves that activation as it was.
-  if (m_Activating) return;
+  const HandlerEntry entry = Enter([this] { return Live() && !m_Activating; });
+  if (!entry) return;
   m_Activating = true;
   m_Dismissed = false;
   const ScopeGuard ended([this] {
     m_Activating = false;
     m_Shown = false;
   });
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
+  entry.Guard(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
     auto& p = m_Ctx;
     auto registry = Registry();
     auto& tree = *m_Browser;
@@ -202,16 +189,13 @@ void FFileNew::zuCommand1_Activate() {
 }
 
 void FFileNew::zuCommand1_Deactivate() {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (!Live()) return;
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Deactivate", [&] { HideTheForm(); });
+  Enter().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Deactivate", [&] { HideTheForm(); });
 }
 
 void FFileNew::zuCommand1_Terminate() {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Terminate", [&] { m_Application.reset(); });
+  // Heard whether built or not: the host's application goes either way.
+  const HandlerEntry entry = Enter([] { return true; });
+  entry.Guard(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Terminate", [&] { m_Application.reset(); });
   // The host ended its command while an activation is under way: nothing is
   // left to drive the dialog, which goes as on the user's close, without
   // the host's flags (the host ended the command itself).
@@ -247,10 +231,9 @@ void FFileNew::StayHidden() {
 bool FFileNew::BeginDismissal() { return !std::exchange(m_Dismissed, true); }
 
 void FFileNew::cmdCancel_Click() {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (!Live() || !BeginDismissal()) return;
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
+  const HandlerEntry entry = Enter([this] { return Live() && BeginDismissal(); });
+  if (!entry) return;
+  entry.Guard(m_Ctx.sink, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
     App().SetDialogDismissed(true);
     HideTheForm();
     // The host may have closed the dialog from inside a call above.
@@ -260,10 +243,9 @@ void FFileNew::cmdCancel_Click() {
 }
 
 void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (!Live() || keyCode != kEscape || !BeginDismissal()) return;
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
+  const HandlerEntry entry = Enter([&] { return Live() && keyCode == kEscape && BeginDismissal(); });
+  if (!entry) return;
+  entry.Guard(m_Ctx.sink, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
     HideWindow();
     // The host may have closed the dialog from inside a call above.
     Require(m_Command.get()).SetFinished(true);
@@ -272,16 +254,17 @@ void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
 }
 
 void FFileNew::Form_QueryUnload(std::int16_t& /*cancel*/, std::int16_t unloadMode) {
-  const Call call(*this);
-  if (unloadMode != kCloseByUser || !BeginDismissal()) return;
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew Form_QueryUnload", [&] {
+  Inner([&] {
+    return unloadMode == kCloseByUser && BeginDismissal();
+  }).Guard(m_Ctx.sink, L"kdrFileNew.FFileNew Form_QueryUnload", [&] {
     App().SetDialogDismissed(true);
     Require(m_Command.get()).SetFinished(true);
   });
 }
 
 void FFileNew::Form_Load() {
-  const Call call(*this);
+  // Without its fonts the dialog still shows: nothing is reported.
+  const HandlerEntry entry = Inner();
   IgnoringFailure([&] {
     settings::MI18NUtilities(m_Ctx.sink, m_Ctx.fonts).SetInternationalizeFont(&Require(m_Window.get()).FontContainer());
   });
@@ -290,11 +273,10 @@ void FFileNew::Form_Load() {
 // ---- Actions ----------------------------------------------------------------------
 
 void FFileNew::cmdOK_Click() {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (!Live() || m_Dismissed) return;
+  const HandlerEntry entry = Enter([this] { return Live() && !m_Dismissed; });
+  if (!entry) return;
   bool dismissing = false;
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
+  entry.Guard(m_Ctx.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
     // A template shortcut that did not resolve has no template to hand on:
     // refused before anything of the host is called, the dialog still shown
     // and the activation still open.
@@ -319,10 +301,7 @@ void FFileNew::cmdOK_Click() {
 // Set as Default and Help act only until the activation's dismissal: a
 // press still queued behind OK or Cancel does nothing.
 void FFileNew::cmdSetAsDefault_Click() {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (!Live() || m_Dismissed) return;
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
+  Enter([this] { return Live() && !m_Dismissed; }).Guard(m_Ctx.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
     auto& current = CurrentTemplate();
     const browser::Node& root = GetRootNode(current);
     const std::wstring source(current.Key());
@@ -332,17 +311,14 @@ void FFileNew::cmdSetAsDefault_Click() {
 }
 
 void FFileNew::cmdHelp_Click() {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (!Live() || m_Dismissed) return;
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
+  Enter([this] { return Live() && !m_Dismissed; }).Guard(m_Ctx.sink, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
     const auto helpFile = Registry().GetHelpFileNameFromRegistry(ApplicationKeyName());
     m_Ctx.desktop.HtmlHelp(m_Window->hWnd(), helpFile, kHhHelpContext, kHelpTopic);
   });
 }
 
 browser::Node& FFileNew::GetRootNode(browser::Node& node) {
-  const Call call(*this);
+  const HandlerEntry entry = Inner();
   auto& nodes = Require(m_Browser.get()).TreeNodes();
   // A full-width index: trees of any size walk up correctly.
   std::size_t index = 0;
@@ -358,45 +334,33 @@ browser::Node& FFileNew::GetRootNode(browser::Node& node) {
 // ---- Tree events ------------------------------------------------------------------
 
 void FFileNew::TreeView1_Collapse(browser::Node& node) {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (Live()) m_Browser->TreeView1_Collapse(node);
+  if (const HandlerEntry entry = Enter()) m_Browser->TreeView1_Collapse(node);
 }
 void FFileNew::TreeView1_Expand(browser::Node& node) {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (Live()) m_Browser->TreeView1_Expand(node);
+  if (const HandlerEntry entry = Enter()) m_Browser->TreeView1_Expand(node);
 }
 void FFileNew::TreeView1_NodeClick(browser::Node& node) {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (Live()) m_Browser->TreeView1_NodeClick(node);
+  if (const HandlerEntry entry = Enter()) m_Browser->TreeView1_NodeClick(node);
 }
 void FFileNew::TreeView1_DblClick() {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (Live()) m_Browser->TreeView1_DblClick();
+  if (const HandlerEntry entry = Enter()) m_Browser->TreeView1_DblClick();
 }
 void FFileNew::TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
-  const Held held(m_Ctx.keeper);
-  const Call call(*this);
-  if (Live()) m_Browser->TreeView1_MouseDown(button, shift, x, y);
+  if (const HandlerEntry entry = Enter()) m_Browser->TreeView1_MouseDown(button, shift, x, y);
 }
 
 // ---- Last template used --------------------------------------------------------
 
 void FFileNew::SetLastTempateUsed(const std::wstring& path) {
-  const Call call(*this);
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
+  Inner().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
     auto registry = Registry();
     settings::WriteLastTemplate(registry, ApplicationKeyName(), path);
   });
 }
 
 std::wstring FFileNew::GetLastTemplateUsed() {
-  const Call call(*this);
   std::wstring result;
-  Guarded(m_Ctx.sink, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
+  Inner().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
     auto registry = Registry();
     result = settings::ReadLastTemplate(registry, ApplicationKeyName());
   });

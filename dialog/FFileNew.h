@@ -4,11 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/TemplateBrowser.h"
 #include "base/Failure.h"
-#include "base/KeepAlive.h"
+#include "base/HandlerEntry.h"
 #include "browser/ShellPort.h"
 #include "dialog/DesktopPort.h"
 #include "dialog/DialogWindow.h"
@@ -96,18 +97,24 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
     std::unique_ptr<browser::TemplateBrowser> browser;
   };
 
-  // One call into the dialog, from its host or one of its parts. When the
-  // outermost returns, the parts that closes left behind go.
-  class Call {
-   public:
-    explicit Call(FFileNew& form) : m_Form(form) { ++m_Form.m_Calls; }
-    ~Call();
-    Call(const Call&) = delete;
-    Call& operator=(const Call&) = delete;
-
-   private:
-    FFileNew& m_Form;
-  };
+  // The one way into a handler: a call of the host or the window is held,
+  // counted and goes on only while the dialog is built (and ready allows).
+  template <class Ready>
+  HandlerEntry Enter(Ready&& ready) {
+    return HandlerEntry(m_Ctx.keeper, m_Depth, std::forward<Ready>(ready));
+  }
+  HandlerEntry Enter() {
+    return Enter([this] { return Live(); });
+  }
+  // A call from the dialog's own code or its command object, whose caller
+  // holds it: counted only.
+  template <class Ready>
+  HandlerEntry Inner(Ready&& ready) {
+    return HandlerEntry(nullptr, m_Depth, std::forward<Ready>(ready));
+  }
+  HandlerEntry Inner() {
+    return Inner([] { return true; });
+  }
 
   void Build();
   void Close();
@@ -138,7 +145,10 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   std::unique_ptr<host::CommandControl> m_Command;
   std::unique_ptr<browser::TemplateBrowser> m_Browser;
   std::vector<Parts> m_Closed;
-  int m_Calls = 0;  // calls into the dialog under way
+  // Calls into the dialog under way: when the outermost returns, the parts
+  // that closes left behind go (taken out first, so that what their going
+  // may call finds none left).
+  CallDepth m_Depth{[this] { const std::vector<Parts> closed = std::exchange(m_Closed, {}); }};
   std::shared_ptr<host::HostApplication> m_Application;
   std::wstring m_AppExtension;
   bool m_Activating = false;  // an Activate is under way, from its start to its return

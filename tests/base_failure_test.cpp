@@ -6,8 +6,10 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/Failure.h"
+#include "base/HandlerEntry.h"
 #include "fakes/RecordingSink.h"
 
 namespace kdr::test {
@@ -47,6 +49,46 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {-2147221164, L"Host.App", L"Class not registered", L"host.chm", 12}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A handler's steps in their order: held before it is counted, asked whether
+// it goes on only once counted, its failure reported under its location, and
+// let go only after the outermost call's end has settled what it left.
+class BaseHandlerEntry : public ::testing::Test, public KeepAlive {
+ protected:
+  void Hold() noexcept override { steps.push_back("hold"); }
+  void Let() noexcept override { steps.push_back("let"); }
+
+  std::vector<std::string> steps;
+  RecordingSink sink;
+  CallDepth depth{[this] { steps.push_back("settle"); }};
+};
+
+TEST_F(BaseHandlerEntry, HoldsCountsAsksRunsGuardedThenSettlesBeforeLettingGo) {
+  {
+    const HandlerEntry entry(this, depth, [&] {
+      steps.push_back(depth.Idle() ? "asked uncounted" : "asked");
+      return true;
+    });
+    EXPECT_FALSE(entry.Guard(sink, L"Somewhere", [&] {
+      const HandlerEntry inner(nullptr, depth, [] { return true; });
+      steps.push_back("body");
+      Raise(53);
+    }));
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"hold", "asked", "body", "settle", "let"}));
+  ASSERT_EQ(sink.reports.size(), 1u);
+  EXPECT_EQ(sink.reports[0].location, L"Somewhere");
+}
+
+TEST_F(BaseHandlerEntry, OneThatDoesNotGoOnRunsNothingAndStillSettles) {
+  {
+    const HandlerEntry entry(this, depth, [] { return false; });
+    EXPECT_FALSE(entry);
+    EXPECT_FALSE(entry.Guard(sink, L"Somewhere", [&] { steps.push_back("body"); }));
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"hold", "settle", "let"}));
+  EXPECT_TRUE(sink.reports.empty());
+}
 
 }  // namespace
 }  // namespace kdr::test
