@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
 
 #include "base/Failure.h"
+#include "base/ScopeGuard.h"
 #include "base/Text.h"
 #include "standins/dirwalk/DirWalk.h"
 
@@ -564,6 +566,46 @@ TEST(DirWalkNative, AWalkedFolderReplacedBetweenThePairIsReadAfreshWithAllBelow)
   Walk(rig.walker, DirWalk::kModeFiles, L"D:\\R");
   EXPECT_EQ(rig.sink.items, (std::vector<std::string>{"D:\\R|Sub|", "D:\\R\\Sub||B.kdr"}));
   EXPECT_EQ(rig.lister.read, (std::vector<std::wstring>{L"D:\\R", L"D:\\R\\Sub", L"D:\\R", L"D:\\R\\Sub"}));
+}
+
+// Two file systems mounted side by side (tmpfs, as root), whose folders
+// have the same inode numbers: each is walked, neither taken for the other.
+TEST(DirWalkNative, FoldersOnTwoFileSystemsAreNeverOne) {
+  NativeWalkRig rig;
+  std::vector<std::string> mounted;
+  for (const std::string name : {"One", "Two"}) {
+    const fs::path at = rig.temp.path() / "R" / name;
+    fs::create_directories(at);
+    const std::string command = "mount -t tmpfs -o size=1m kdr-scratch '" + at.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) break;
+    mounted.push_back(at.string());
+    rig.temp.File("R/" + name + "/Inner/" + name + ".kdr");
+  }
+  const ScopeGuard unmount([&] {
+    for (const auto& at : mounted) (void)std::system(("umount '" + at + "'").c_str());
+  });
+  if (mounted.size() != 2) GTEST_SKIP() << "no file system can be mounted here";
+  Walk(rig.walker, DirWalk::kModeFolders, L"D:\\R");
+  Walk(rig.walker, DirWalk::kModeFiles, L"D:\\R");
+  EXPECT_EQ(rig.sink.items, (std::vector<std::string>{"D:\\R|One|", "D:\\R\\One|Inner|", "D:\\R|Two|",
+                                                      "D:\\R\\Two|Inner|", "D:\\R\\One\\Inner||One.kdr",
+                                                      "D:\\R\\Two\\Inner||Two.kdr"}));
+}
+
+// A folder changed between the walks and its modification time put back
+// is read afresh: its change time cannot be put back.
+TEST(DirWalkNative, AFolderChangedWithItsTimePutBackIsReadAfresh) {
+  NativeWalkRig rig;
+  rig.temp.File("R/Sub/s.kdr");
+  rig.Age("R/Sub");
+  rig.Age("R");
+  const auto written = fs::last_write_time(rig.temp.path() / "R/Sub");
+  Walk(rig.walker, DirWalk::kModeFolders, L"D:\\R");
+  rig.temp.File("R/Sub/new.kdr");
+  fs::last_write_time(rig.temp.path() / "R/Sub", written);
+  Walk(rig.walker, DirWalk::kModeFiles, L"D:\\R");
+  EXPECT_EQ(rig.sink.items,
+            (std::vector<std::string>{"D:\\R|Sub|", "D:\\R\\Sub||new.kdr", "D:\\R\\Sub||s.kdr"}));
 }
 
 TEST(DirWalkNative, ShortcutsToFoldersAreFolderNamesAndOthersFileNames) {

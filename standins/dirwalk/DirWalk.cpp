@@ -83,7 +83,8 @@ class Entered final : public FolderLister::Admission {
     bool used = false;
   };
   static std::size_t Hash(const FolderIdentity& id) {
-    const std::uint64_t h = (id.file ^ (id.volume * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    const std::uint64_t h = (id.file ^ (id.volume * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(id.born)) *
+                            0xBF58476D1CE4E5B9ull;
     return static_cast<std::size_t>(h ^ (h >> 31));
   }
   void Grow() {

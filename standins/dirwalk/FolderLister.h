@@ -16,15 +16,19 @@
 namespace kdr::standins {
 
 // Names one folder however it is reached (device and inode natively; volume
-// serial and file index on Windows).
+// serial, file id and creation time on Windows, where a file system mounted
+// inside another may give its folders the same volume and ids as those of a
+// second one: Wine gives every such mount volume 0 and its top folder id 1).
 struct FolderIdentity {
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
+  std::int64_t born = 0;  // the creation time where the lister has one
   friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
 };
 
-// What changes whenever a folder's entries do (its last-write time and one
-// more of its times, as the lister reads them).
+// What changes whenever a folder's entries do: its last-write time, and its
+// change time, which a program can set back no more than the system's clock
+// (the last-write time it can restore).
 struct FolderStamp {
   std::int64_t written = 0;
   std::int64_t other = 0;

@@ -1294,6 +1294,54 @@ TEST_F(StandInWalker, ThePairSeesWhatChangedBetweenItsWalksAndReportsEachEntryOn
                                 File(root + L"\\テンプレート", L"図面.kdr")}));
 }
 
+// A folder changed between the walks with its last-write time put back is
+// read afresh: its change time cannot be put back.
+TEST_F(StandInWalker, AFolderChangedWithItsTimePutBackIsReadAfresh) {
+  const std::wstring deeper = root + L"\\Sub\\Deeper";
+  for (const std::wstring& folder : {root, root + L"\\Sub", deeper}) ASSERT_TRUE(winsupport::AgeFolder(folder));
+  FILETIME created{}, accessed{}, written{};
+  {
+    const kdr::win32::UniqueFile folder(::CreateFileW(deeper.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
+                                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(::GetFileTime(folder.get(), &created, &accessed, &written));
+  }
+  Set(true, 100);
+  ASSERT_EQ(Walk(2, L"*.", root).hr, S_OK);
+  temp.File(L"Templates\\Sub\\Deeper\\new.kdr");
+  ::DeleteFileW((deeper + L"\\e.kdr").c_str());
+  {
+    const kdr::win32::UniqueFile folder(::CreateFileW(deeper.c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr,
+                                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(::SetFileTime(folder.get(), &created, &accessed, &written));
+  }
+  sink->events.clear();
+  ASSERT_EQ(Walk(0, L"*.*", root).hr, S_OK);
+  std::vector<Event> inDeeper;
+  for (const Event& e : sink->events) {
+    if (e.arguments.at(0) == deeper) inDeeper.push_back(e);
+  }
+  EXPECT_EQ(inDeeper, std::vector<Event>{File(deeper, L"new.kdr")});
+}
+
+// Two file systems mounted side by side, whose folders have the same ids:
+// each is walked, and neither is taken for the other.
+TEST_F(StandInWalker, FoldersOnTwoFileSystemsAreNeverOne) {
+  const std::wstring mounts = temp.Folder(L"Mounts");
+  winsupport::ScratchMount first(temp.Folder(L"Mounts\\One")), second(temp.Folder(L"Mounts\\Two"));
+  if (!first.mounted() || !second.mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  for (const wchar_t* name : {L"One", L"Two"}) {
+    temp.File(L"Mounts\\" + std::wstring(name) + L"\\Inner\\" + name + L".kdr");
+  }
+  Set(true, 100);
+  ASSERT_EQ(Walk(2, L"*.", mounts).hr, S_OK);
+  EXPECT_EQ(sink->events, (std::vector<Event>{Folder(mounts, L"One"), Folder(mounts + L"\\One", L"Inner"),
+                                              Folder(mounts, L"Two"), Folder(mounts + L"\\Two", L"Inner")}));
+  sink->events.clear();
+  ASSERT_EQ(Walk(0, L"*.*", mounts).hr, S_OK);
+  EXPECT_EQ(sink->events, (std::vector<Event>{File(mounts + L"\\One\\Inner", L"One.kdr"),
+                                              File(mounts + L"\\Two\\Inner", L"Two.kdr")}));
+}
+
 TEST_F(StandInWalker, PropertiesRoundTripByMemberId) {
   Set(true, 7);
   Variant value;

@@ -89,11 +89,16 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
     listing.stamp = known->stamp;
   } else {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
+    FILE_BASIC_INFO times{};
+    if (!::GetFileInformationByHandle(handle.get(), &info) ||
+        !::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &times, sizeof times)) {
+      return std::nullopt;
+    }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
     listing.identity = {info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    listing.stamp = {Ticks(info.ftLastWriteTime), Ticks(info.ftCreationTime)};
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                        Ticks(times.CreationTime)};
+    listing.stamp = {Ticks(times.LastWriteTime), Ticks(times.ChangeTime)};
     if (!admission.Admit(listing.identity)) return std::nullopt;  // met again
   }
   listing.settled = Settled(listing.stamp.written);
@@ -133,8 +138,9 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
       // A folder that is no link, junction or mount point lies on its
       // parent's volume; the others are asked where they lead.
       const bool plain = (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && UsableId(data.FileId);
-      const FolderFacts facts{{listing.identity.volume, static_cast<std::uint64_t>(data.FileId.QuadPart)},
-                              {Ticks(data.LastWriteTime), Ticks(data.CreationTime)}};
+      const FolderFacts facts{
+          {listing.identity.volume, static_cast<std::uint64_t>(data.FileId.QuadPart), Ticks(data.CreationTime)},
+          {Ticks(data.LastWriteTime), Ticks(data.ChangeTime)}};
       add(std::wstring_view(data.FileName, data.FileNameLength / sizeof(wchar_t)), data.FileAttributes,
           plain ? &facts : nullptr);
       if (data.NextEntryOffset == 0) break;
@@ -174,11 +180,12 @@ std::optional<FolderListing> Win32FolderLister::ListSubfolder(const FolderListin
 }
 
 bool Win32FolderLister::Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept {
-  const std::wstring path = folder.size() == 2 && folder[1] == L':' ? folder + L"\\" : folder;
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  return !folder.empty() && ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
-         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-         FolderStamp{Ticks(data.ftLastWriteTime), Ticks(data.ftCreationTime)} == listing.stamp;
+  if (folder.empty()) return false;
+  const kdr::win32::UniqueFile handle = OpenFolder(folder);
+  FILE_BASIC_INFO times{};
+  return handle && ::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &times, sizeof times) &&
+         (times.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && Ticks(times.CreationTime) == listing.identity.born &&
+         FolderStamp{Ticks(times.LastWriteTime), Ticks(times.ChangeTime)} == listing.stamp;
 }
 
 }  // namespace kdr::standins::win32

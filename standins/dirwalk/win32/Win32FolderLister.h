@@ -25,7 +25,7 @@ class Win32FolderLister final : public FolderLister {
   std::optional<FolderListing> List(const std::wstring& folder, Admission& admission) noexcept override;
   std::optional<FolderListing> ListSubfolder(const FolderListing& parent, const FolderEntry& entry,
                                              const std::wstring& folder, Admission& admission) noexcept override;
-  // The same last-write and creation times, by the folder's attributes.
+  // The same creation, last-write and change times.
   bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override;
 
  private:

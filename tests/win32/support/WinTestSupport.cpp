@@ -223,6 +223,24 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
   return MakeJunction(link, target) || MakeUnixLink(link, target);
 }
 
+// The mount is seen from here when the marker the folder held is gone, and
+// its end when the marker is back.
+ScratchMount::ScratchMount(std::wstring folder) : m_Folder(std::move(folder)) {
+  const std::wstring marker = m_Folder + L"\\.unmounted";
+  const std::string path = UnixPath(m_Folder);
+  const UniqueFile made(::CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (path.empty() || !made) return;
+  m_Mounted = RunUnix(L"/bin/mount", L"-t tmpfs -o size=4m kdr-scratch " + Quoted(path),
+                      [&] { return ::GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
+ScratchMount::~ScratchMount() {
+  if (!m_Mounted) return;
+  const std::wstring marker = m_Folder + L"\\.unmounted";
+  RunUnix(L"/bin/umount", L"-l " + Quoted(UnixPath(m_Folder)),
+          [&] { return ::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
 bool AgeFolder(const std::wstring& folder) {
   const UniqueFile handle(::CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -45,6 +45,22 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
 // gone cannot be seen under Wine: remove links before their targets.
 void RemoveFolderLink(const std::wstring& link);
 
+// A file system of its own (a small tmpfs, by the system's mount) on the
+// empty folder for the scope, under Wine run as root; mounted() is false
+// where that is not permitted.
+class ScratchMount {
+ public:
+  explicit ScratchMount(std::wstring folder);
+  ~ScratchMount();
+  ScratchMount(const ScratchMount&) = delete;
+  ScratchMount& operator=(const ScratchMount&) = delete;
+  bool mounted() const { return m_Mounted; }
+
+ private:
+  std::wstring m_Folder;
+  bool m_Mounted = false;
+};
+
 // The folder's times set an hour back, as those of a folder untouched for a
 // while; false when they cannot be set.
 bool AgeFolder(const std::wstring& folder);
