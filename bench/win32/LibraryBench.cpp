@@ -32,6 +32,7 @@
 #include "tests/win32/e2e/UserSide.h"
 
 #include <commctrl.h>
+#include <shobjidl.h>
 
 namespace kdr::bench {
 namespace {
@@ -79,6 +80,48 @@ void ListBare(const std::wstring& folder, Tally& tally) {
   } while (::FindNextFileW(find, &data));
   ::FindClose(find);
   for (const auto& sub : folders) ListBare(sub, tally);
+}
+
+// The shortcuts' floor: the bare listing, and each shortcut resolved as any
+// program resolves one, a shell link object loaded from the file
+// (IPersistFile) and asked for its path; one class object for them all.
+void ListAndResolve(const std::wstring& folder, IClassFactory& links, std::int64_t& resolved) {
+  WIN32_FIND_DATAW data{};
+  const HANDLE find = ::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> folders;
+  do {
+    const wchar_t* name = data.cFileName;
+    const std::size_t size = std::wcslen(name);
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if (name[0] == L'.' && (size == 1 || (size == 2 && name[1] == L'.'))) continue;
+      folders.push_back(folder + L"\\" + name);
+    } else if (EndsWith(name, size, L".lnk")) {
+      ComPtr<IShellLinkW> link;
+      ComPtr<IPersistFile> file;
+      wchar_t target[MAX_PATH] = {};
+      if (SUCCEEDED(links.CreateInstance(nullptr, IID_IShellLinkW, reinterpret_cast<void**>(link.GetAddressOf()))) &&
+          SUCCEEDED(link.As(&file)) && SUCCEEDED(file->Load((folder + L"\\" + name).c_str(), STGM_READ)) &&
+          link->GetPath(target, MAX_PATH, nullptr, 0) == S_OK) {
+        ++resolved;
+      }
+    }
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  for (const auto& sub : folders) ListAndResolve(sub, links, resolved);
+}
+
+double ShortcutFloor(const std::wstring& library) {
+  ComPtr<IClassFactory> links;
+  if (FAILED(::CoGetClassObject(CLSID_ShellLink, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                reinterpret_cast<void**>(links.GetAddressOf())))) {
+    return 0;
+  }
+  std::int64_t resolved = 0;
+  const double t = Now();
+  ListAndResolve(library, *links.Get(), resolved);
+  return Now() - t;
 }
 
 // ---- The walker alone --------------------------------------------------------------
@@ -226,6 +269,8 @@ struct Figures {
   std::int64_t items = 0, heapGrowth = 0;
   bool shown = true;
   bool ofShortcuts = false;  // not counted in how flat the cost per template is
+  double floor = 1e300;      // of a shortcut library: its listing and each shortcut resolved
+  std::vector<double> openPerFloor;
 };
 
 std::wstring Absolute(const std::wstring& path) {
@@ -263,8 +308,13 @@ std::vector<Figures> Measure(const std::vector<std::wstring>& libraries, const s
       t = Now();
       f.items = WalkAlone(f.library);
       const double walks = Now() - t;
+      const double floor = f.ofShortcuts ? ShortcutFloor(f.library) : 0;
       const Opening opening = Activate(window.get(), f.library);
       f.shown = f.shown && opening.shown;
+      if (f.ofShortcuts) {
+        f.floor = std::min(f.floor, floor);
+        f.openPerFloor.push_back(opening.seconds / floor);
+      }
       f.listing = std::min(f.listing, listing);
       f.walks = std::min(f.walks, walks);
       f.activate = std::min(f.activate, opening.seconds);
@@ -381,6 +431,10 @@ int Run(int argc, wchar_t** argv) {
         "(%.2f times; %.0f us a shortcut more)\n",
         static_cast<long long>(l.tally.templates), l.activate, p.activate, l.activate / p.activate,
         (l.activate - p.activate) * 1e6 / static_cast<double>(std::max<std::int64_t>(l.tally.templates, 1)));
+    std::printf(
+        "shortcuts' floor: the bare listing and IShellLinkW (IPersistFile Load, GetPath) of each, %.3f s; open/floor "
+        "%.2f (the middle of the rounds' own: %.2f)\n",
+        l.floor, l.activate / l.floor, Median(l.openPerFloor));
   }
   return 0;
 }
