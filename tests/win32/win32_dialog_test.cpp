@@ -422,6 +422,25 @@ TEST(Win32DialogFrame, CaptionsAndEnabledFlagsByControlId) {
   }
 }
 
+TEST(Win32DialogFrame, DisablingTheFocusedButtonMovesTheFocusOn) {
+  // A disabled control takes no keys: were the focus left on it, the dialog
+  // would answer no key at all.
+  for (Control id : {Control::cmdOK, Control::cmdSetAsDefault}) {
+    SCOPED_TRACE(static_cast<int>(id));
+    Rig rig;
+    HWND before = nullptr, after = nullptr;
+    ASSERT_TRUE(rig.Modal({[&] {
+      rig.Focus(id);
+      before = ::GetFocus();
+      rig.window->SetEnabled(id, false);
+      after = ::GetFocus();
+    }}));
+    EXPECT_EQ(before, rig.control(id));
+    EXPECT_NE(after, rig.control(id));
+    EXPECT_TRUE(after != nullptr && ::IsChild(rig.dlg(), after) && ::IsWindowEnabled(after));
+  }
+}
+
 // ---- Keys inside the modal show ----------------------------------------------------
 
 TEST(Win32DialogKeys, EscapeReachesFormKeyDownFromAnyControl) {

@@ -769,6 +769,23 @@ TEST(Win32OsDesktop, SetWindowPosPassesItsValues) {
   desktop.SetWindowPos(0, 0, 0, 0, 0, 0, 0);  // no window: the failure is ignored
 }
 
+TEST(Win32OsDesktop, TheHostPutBelowTheDialogIsActivated) {
+  // The dismissal's call: the host goes below the dialog and becomes the
+  // active window, so that it is the one the user meets once the dialog hides.
+  const UniqueWindow host = TestWindow();
+  const UniqueWindow dialog = TestWindow();
+  ASSERT_TRUE(host && dialog);
+  ::ShowWindow(host.get(), SW_SHOW);
+  ::ShowWindow(dialog.get(), SW_SHOW);
+  ::SetActiveWindow(dialog.get());
+  ASSERT_EQ(::GetActiveWindow(), dialog.get());
+  dialog::win32::Win32Desktop desktop;
+  desktop.SetWindowPos(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(host.get())),
+                       reinterpret_cast<std::uintptr_t>(dialog.get()), 0, 0, 0, 0,
+                       dialog::kSwpNoSize | dialog::kSwpNoMove);
+  EXPECT_EQ(::GetActiveWindow(), host.get());
+}
+
 TEST(Win32OsDesktop, TheWaitCursorShowsAndTheOneBeforeComesBack) {
   const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
   ::SetCursor(arrow);
