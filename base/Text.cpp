@@ -190,10 +190,6 @@ std::wstring UpperCase(std::wstring_view text) {
   return out;
 }
 
-std::wstring RightChars(std::wstring_view text, std::size_t n) {
-  return std::wstring(n >= text.size() ? text : text.substr(text.size() - n));
-}
-
 std::wstring DropLastChars(std::wstring_view text, std::size_t n) {
   if (text.size() < n) Raise(err::kInvalidProcedureCall);
   return std::wstring(text.substr(0, text.size() - n));

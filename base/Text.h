@@ -54,8 +54,6 @@ inline bool EndsWithNoCase(std::wstring_view text, std::wstring_view tail) {
   return text.size() >= tail.size() && EqualsNoCase(text.substr(text.size() - tail.size()), tail);
 }
 
-// The last n characters (the whole text when it is shorter).
-std::wstring RightChars(std::wstring_view text, std::size_t n);
 // The text without its last n characters; throws a Failure (invalid
 // procedure call, 5) when it has fewer than n.
 std::wstring DropLastChars(std::wstring_view text, std::size_t n);

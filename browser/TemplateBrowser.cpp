@@ -11,7 +11,8 @@
 namespace kdr::browser {
 namespace {
 
-// The walker's two passes over a filled folder.
+// The walker's two passes over a filled folder, and its limit: fixed by the
+// host's contract.
 constexpr std::int32_t kWalkFolders = 2;
 constexpr std::int32_t kWalkFiles = 0;
 constexpr std::int16_t kWalkLimit = 100;

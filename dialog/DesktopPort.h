@@ -11,8 +11,8 @@ namespace kdr::dialog {
 
 inline constexpr std::uint32_t kSwpNoSize = 0x0001;
 inline constexpr std::uint32_t kSwpNoMove = 0x0002;
-inline constexpr std::uint32_t kHhHelpContext = 15;
-inline constexpr std::uint32_t kHelpTopic = 74696;
+inline constexpr std::uint32_t kHhHelpContext = 15;  // fixed by the host's contract
+inline constexpr std::uint32_t kHelpTopic = 74696;    // fixed by the host's contract
 
 class Desktop {
  public:

@@ -99,12 +99,6 @@ VARIANT TextReference(BSTR* slot) {
   return v;
 }
 
-VARIANT ObjectReference(IDispatch** slot) {
-  VARIANT v = Of(VT_DISPATCH | VT_BYREF);
-  v.ppdispVal = slot;
-  return v;
-}
-
 // ---- Failures ----------------------------------------------------------------------
 
 std::wstring SystemMessage(HRESULT hr) {

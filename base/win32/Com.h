@@ -104,7 +104,6 @@ VARIANT TextVariant(BSTR text);
 VARIANT ObjectVariant(IDispatch* object);
 VARIANT OmittedVariant();  // an optional argument not supplied
 VARIANT TextReference(BSTR* slot);
-VARIANT ObjectReference(IDispatch** slot);
 
 // The system's message for an HRESULT, without its line break; "" when it
 // has none.

@@ -50,7 +50,6 @@ class WindowFont final : public settings::FontObject {
   void SetSize(std::int16_t points) override;
   void SetCharset(std::int16_t charset) override;
 
-  const FontSpec& fontSpec() const { return m_Spec; }
   HFONT handle() const { return m_Font ? m_Font->get() : nullptr; }
 
  private:

@@ -9,8 +9,7 @@
 
 #include "base/Failure.h"
 #include "base/win32/Com.h"
-
-extern "C" IMAGE_DOS_HEADER __ImageBase;  // this module's own base, from the linker
+#include "base/win32/ThisModule.h"
 
 namespace kdr::dialog::win32 {
 
@@ -25,7 +24,8 @@ constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN | DS_MODA
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME;
 constexpr wchar_t kDesignCaption[] = L"frmFileNew";
 
-constexpr int kNonVisualControls = 3;  // ImageList1, zuCommand1, DirWalk1
+// ImageList1, zuCommand1, DirWalk1: fixed by the host's contract.
+constexpr int kNonVisualControls = 3;
 
 // The design fonts: the tree stores its own; the dialog and the other
 // controls have the face and size of the dialog's.
@@ -59,7 +59,7 @@ HWND CreateControl(HWND dialog, const ControlSpec& layout, Dpi dpi) {
       ::CreateWindowExW(layout.exStyle, layout.windowClass, layout.caption, WS_CHILD | WS_VISIBLE | layout.style,
                         ToPixels(layout.twips.left, dpi.x), ToPixels(layout.twips.top, dpi.y),
                         ToPixels(layout.twips.width, dpi.x), ToPixels(layout.twips.height, dpi.y), dialog,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), ThisModule(), nullptr);
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), kdr::win32::ThisModule(), nullptr);
   if (!control) RaiseWindowNotMade();
   return control;
 }
@@ -76,8 +76,6 @@ void RaiseWindowNotMade() {
   }
   Raise(static_cast<std::int32_t>(hr), std::move(description));
 }
-
-HINSTANCE ThisModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
 Dpi ScreenDpi() {
   Dpi dpi;

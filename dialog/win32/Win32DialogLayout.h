@@ -58,9 +58,6 @@ inline constexpr std::array<ControlSpec, 6> kControls{{
      true},
 }};
 
-// This module, which the dialog and its controls are made for.
-HINSTANCE ThisModule();
-
 // For a window the system did not make (no desktop, no display, a hook
 // that refused it): the system's own reason, as its HRESULT with its text
 // after what failed; E_FAIL when the system gave none. Not "Out of memory":

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/win32/ThisModule.h"
 #include "dialog/TreePictures.h"
 #include "dialog/win32/Win32Dialog.h"
 
@@ -320,15 +321,16 @@ Win32DialogWindow::Win32DialogWindow(DialogEvents& events, HWND owner) : m_State
     // never shown does not.
     ::SetLastError(ERROR_SUCCESS);
     m_State.hiddenOwner.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                                nullptr, ThisModule(), nullptr));
+                                                nullptr, kdr::win32::ThisModule(), nullptr));
     if (!m_State.hiddenOwner) RaiseWindowNotMade();
     owner = m_State.hiddenOwner.get();
   }
   const auto layout = DialogTemplate();
   // WM_INITDIALOG adopts the window into the state before the call returns.
   ::SetLastError(ERROR_SUCCESS);
-  const HWND made = ::CreateDialogIndirectParamW(ThisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(layout.data()), owner,
-                                                 &DialogProc, reinterpret_cast<LPARAM>(&m_State));
+  const HWND made =
+      ::CreateDialogIndirectParamW(kdr::win32::ThisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(layout.data()), owner,
+                                   &DialogProc, reinterpret_cast<LPARAM>(&m_State));
   if (!made || !m_State.dialog) RaiseWindowNotMade();
   const HWND dlg = m_State.dialog.get();
   LayOut(dlg, m_State.dpi, m_State.fonts);
