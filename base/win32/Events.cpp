@@ -7,6 +7,7 @@
 
 #include "base/win32/Boundary.h"
 #include "base/win32/Handle.h"
+#include "base/win32/Server.h"
 
 namespace kdr::win32 {
 
@@ -179,20 +180,6 @@ std::optional<DISPID> EventInterface::IdOf(const wchar_t* name) const {
 
 namespace {
 
-// The default value of a key under HKEY_CLASSES_ROOT, or "".
-std::wstring ClassesDefault(const std::wstring& path) {
-  UniqueKey key;
-  if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return {};
-  wchar_t value[80] = {};
-  DWORD size = sizeof(value) - sizeof(wchar_t);
-  DWORD type = 0;
-  if (::RegQueryValueExW(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
-      type != REG_SZ) {
-    return {};
-  }
-  return value;
-}
-
 // The class's own type information from the library its class key names,
 // in the version it names (1.0 when it names none).
 ComPtr<ITypeInfo> RegisteredClassInfo(REFCLSID clsid) {
@@ -200,11 +187,11 @@ ComPtr<ITypeInfo> RegisteredClassInfo(REFCLSID clsid) {
   if (::StringFromGUID2(clsid, text, 40) == 0) return {};
   const std::wstring key = std::wstring(L"CLSID\\") + text;
   GUID library = GUID_NULL;
-  const std::wstring libraryText = ClassesDefault(key + L"\\TypeLib");
+  const std::wstring libraryText = ClassesRootDefault(key + L"\\TypeLib");
   if (libraryText.empty() || FAILED(::CLSIDFromString(libraryText.c_str(), &library))) return {};
   unsigned major = 1;
   unsigned minor = 0;
-  const std::wstring version = ClassesDefault(key + L"\\Version");
+  const std::wstring version = ClassesRootDefault(key + L"\\Version");
   if (!version.empty() && std::swscanf(version.c_str(), L"%x.%x", &major, &minor) != 2) return {};
   ComPtr<ITypeLib> types;
   if (FAILED(::LoadRegTypeLib(library, static_cast<WORD>(major), static_cast<WORD>(minor), LOCALE_NEUTRAL,

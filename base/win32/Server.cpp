@@ -55,20 +55,6 @@ void WriteKey(const std::wstring& path, const std::wstring& value, const wchar_t
   if (name != nullptr) SetText(key.get(), name, named);
 }
 
-// The default value of HKCR\path, or "" when there is none.
-std::wstring ReadDefault(const std::wstring& path) {
-  UniqueKey key;
-  if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return {};
-  wchar_t value[64] = {};
-  DWORD size = sizeof(value) - sizeof(wchar_t);
-  DWORD type = 0;
-  if (::RegQueryValueExW(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
-      type != REG_SZ) {
-    return {};
-  }
-  return value;
-}
-
 std::wstring GuidText(REFGUID guid) {
   wchar_t text[40] = {};
   ::StringFromGUID2(guid, text, 40);
@@ -161,7 +147,7 @@ HRESULT UnregisterServerClass(const ServerClass& entry, bool& otherWidth) {
   HRESULT result = DeleteTree(L"CLSID\\" + clsid);
   otherWidth = OtherWidthHasClass(clsid);
   // Another server may have taken the programmatic id since: leave it then.
-  const std::wstring progIdClass = ReadDefault(std::wstring(entry.progId) + L"\\CLSID");
+  const std::wstring progIdClass = ClassesRootDefault(std::wstring(entry.progId) + L"\\CLSID");
   if (!otherWidth && (progIdClass.empty() || _wcsicmp(progIdClass.c_str(), clsid.c_str()) == 0)) {
     const HRESULT hr = DeleteTree(entry.progId);
     if (SUCCEEDED(result)) result = hr;
@@ -220,6 +206,19 @@ HRESULT UnregisterServer(const Server& server) noexcept {
     }
     return result;
   });
+}
+
+std::wstring ClassesRootDefault(const std::wstring& path) {
+  UniqueKey key;
+  if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return {};
+  wchar_t value[80] = {};
+  DWORD size = sizeof(value) - sizeof(wchar_t);
+  DWORD type = 0;
+  if (::RegQueryValueExW(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return {};
+  }
+  return value;
 }
 
 }  // namespace kdr::win32

@@ -67,4 +67,9 @@ HRESULT RegisterServer(const Server& server) noexcept;
 // Nothing there is no failure.
 HRESULT UnregisterServer(const Server& server) noexcept;
 
+// The default value of HKCR\path as a text, or "" when there is none or it
+// is no string: what a class's registration says (its type library, its
+// version, a programmatic id's class).
+std::wstring ClassesRootDefault(const std::wstring& path);
+
 }  // namespace kdr::win32

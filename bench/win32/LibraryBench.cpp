@@ -56,10 +56,12 @@ bool EndsWith(const wchar_t* name, std::size_t size, const wchar_t* tail) {
   return size >= n && ::_wcsicmp(name + size - n, tail) == 0;
 }
 
-// The bare listing: FindFirstFileExW and FindNextFileW, depth first, as any
-// program lists a tree, a path made only for a folder to enter; what it saw.
-void ListBare(const std::wstring& folder, Tally& tally) {
-  ++tally.folders;
+// A tree listed as any program lists one: FindFirstFileExW and FindNextFileW,
+// depth first, a path made only for a folder to enter; each folder entered
+// to `onFolder`, each file's name to `onFile`.
+template <typename OnFolder, typename OnFile>
+void ListTree(const std::wstring& folder, const OnFolder& onFolder, const OnFile& onFile) {
+  onFolder();
   WIN32_FIND_DATAW data{};
   const HANDLE find = ::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                          nullptr, FIND_FIRST_EX_LARGE_FETCH);
@@ -71,45 +73,42 @@ void ListBare(const std::wstring& folder, Tally& tally) {
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       if (name[0] == L'.' && (size == 1 || (size == 2 && name[1] == L'.'))) continue;
       folders.push_back(folder + L"\\" + name);
-    } else if (EndsWith(name, size, L".kdr") || EndsWith(name, size, L".lnk")) {
-      ++tally.templates;
     } else {
-      continue;
+      onFile(folder, name, size);
     }
-    tally.keyTextChars += static_cast<std::int64_t>(folder.size() + 1 + 2 * size);
   } while (::FindNextFileW(find, &data));
   ::FindClose(find);
-  for (const auto& sub : folders) ListBare(sub, tally);
+  for (const auto& sub : folders) ListTree(sub, onFolder, onFile);
+}
+
+// The bare listing; what it saw.
+void ListBare(const std::wstring& library, Tally& tally) {
+  ListTree(
+      library, [&] { ++tally.folders; },
+      [&](const std::wstring& folder, const wchar_t* name, std::size_t size) {
+        if (!EndsWith(name, size, L".kdr") && !EndsWith(name, size, L".lnk")) return;
+        ++tally.templates;
+        tally.keyTextChars += static_cast<std::int64_t>(folder.size() + 1 + 2 * size);
+      });
 }
 
 // The shortcuts' floor: the bare listing, and each shortcut resolved as any
 // program resolves one, a shell link object loaded from the file
 // (IPersistFile) and asked for its path; one class object for them all.
-void ListAndResolve(const std::wstring& folder, IClassFactory& links, std::int64_t& resolved) {
-  WIN32_FIND_DATAW data{};
-  const HANDLE find = ::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) return;
-  std::vector<std::wstring> folders;
-  do {
-    const wchar_t* name = data.cFileName;
-    const std::size_t size = std::wcslen(name);
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      if (name[0] == L'.' && (size == 1 || (size == 2 && name[1] == L'.'))) continue;
-      folders.push_back(folder + L"\\" + name);
-    } else if (EndsWith(name, size, L".lnk")) {
-      ComPtr<IShellLinkW> link;
-      ComPtr<IPersistFile> file;
-      wchar_t target[MAX_PATH] = {};
-      if (SUCCEEDED(links.CreateInstance(nullptr, IID_IShellLinkW, reinterpret_cast<void**>(link.GetAddressOf()))) &&
-          SUCCEEDED(link.As(&file)) && SUCCEEDED(file->Load((folder + L"\\" + name).c_str(), STGM_READ)) &&
-          link->GetPath(target, MAX_PATH, nullptr, 0) == S_OK) {
-        ++resolved;
-      }
-    }
-  } while (::FindNextFileW(find, &data));
-  ::FindClose(find);
-  for (const auto& sub : folders) ListAndResolve(sub, links, resolved);
+void ListAndResolve(const std::wstring& library, IClassFactory& links, std::int64_t& resolved) {
+  ListTree(
+      library, [] {},
+      [&](const std::wstring& folder, const wchar_t* name, std::size_t size) {
+        if (!EndsWith(name, size, L".lnk")) return;
+        ComPtr<IShellLinkW> link;
+        ComPtr<IPersistFile> file;
+        wchar_t target[MAX_PATH] = {};
+        if (SUCCEEDED(links.CreateInstance(nullptr, IID_IShellLinkW, reinterpret_cast<void**>(link.GetAddressOf()))) &&
+            SUCCEEDED(link.As(&file)) && SUCCEEDED(file->Load((folder + L"\\" + name).c_str(), STGM_READ)) &&
+            link->GetPath(target, MAX_PATH, nullptr, 0) == S_OK) {
+          ++resolved;
+        }
+      });
 }
 
 double ShortcutFloor(const std::wstring& library) {
