@@ -10,7 +10,6 @@
 #include "base/win32/Handle.h"
 #include "base/win32/ShellLinkFile.h"
 
-
 namespace kdr::standins::win32 {
 namespace {
 
