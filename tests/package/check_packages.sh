@@ -336,12 +336,18 @@ build_sample_host() {
   ok "the sample host builds from the SDK folders"
 }
 # Runs it over its templates: it must make the document of Plans\Sample.kdr.
+# On a failure its own messages (on stderr, into Wine's log) are shown.
 run_sample_host() {
-  local output status expected
+  local output status expected before
+  before=$(wc -l <"$KDR_WINE_LOG" 2>/dev/null || echo 0)
   output=$(run "$(winpath "$host/SampleHost.exe")" "$(winpath "$host/Templates")" Sample.kdr)
   status=$?
   echo "$output"
-  [ $status -eq 0 ] && ok "the sample host ended with 0" || fail "the sample host ended with $status"
+  if [ $status -eq 0 ]; then
+    ok "the sample host ended with 0"
+  else
+    fail "the sample host ended with $status; what it and Wine said:"$'\n'"$(tail -n +$((before + 1)) "$KDR_WINE_LOG" | head -40)"
+  fi
   for expected in "IDispatch: HelpFileName is member 0x68030000" \
     "Documents.Add: $(winpath "$host/Templates/Plans/Sample.kdr")" "Finished: True"; do
     grep -qiF -- "$expected" <<<"$output" && ok "it printed '$expected'" || fail "it did not print '$expected'"
@@ -426,6 +432,10 @@ if [ "$step" = msi ]; then
   run msiexec /i "$(winpath "$KDR_MSI")" /qn >/dev/null
   status=$?
   [ $status -eq 0 ] && ok "msiexec /i ended with 0" || fail "msiexec /i ended with $status"
+  # What the installer left running ends before the host starts: on a loaded
+  # machine a host started straight after the install was refused the
+  # component (0x80070005).
+  timeout 60 wineserver -w >>"$KDR_WINE_LOG" 2>&1 || fail "Wine's programs still run a minute after the install"
   for file in kdrFileNew412.dll kdrFileNew_ENU.dll kdrFileNew_DEU.dll kdrFileNew_JPN.dll; do
     [ -f "$installed/$file" ] || fail "no $file installed in $installed"
   done
