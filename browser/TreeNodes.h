@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "browser/NodeArena.h"
+#include "browser/NodeKeyIndex.h"
 
 namespace kdr::browser {
 
@@ -148,115 +150,18 @@ class Nodes {
   friend class Node;
   Node& Insert(Node* parent, std::wstring_view key, std::wstring_view text, std::int16_t image);
 
-  // The nodes with their texts, packed one after another in large blocks
-  // (one allocation for many nodes, and little besides their bytes). A
-  // clear keeps the blocks for the next fill.
-  class Arena {
-   public:
-    void* Take(std::size_t bytes);  // aligned for a Node; throws for want of memory
-    void Reset();
-
-   private:
-    // A new block is an eighth of what the blocks hold so far, within these
-    // bounds: a small tree leaves little unused (its last block is small),
-    // a large one takes few blocks, most of them large enough for the
-    // platform to map each on its own rather than search its heap for room.
-    static constexpr std::size_t kFirstBlockBytes = 16 * 1024;
-    static constexpr std::size_t kLastBlockBytes = 2 * 1024 * 1024;
-    struct Block {
-      std::unique_ptr<std::max_align_t[]> memory;
-      std::size_t bytes;
-    };
-    std::vector<Block> m_Blocks;
-    std::size_t m_Total = 0;  // bytes of all blocks
-    std::size_t m_Block = 0;  // the block being filled
-    std::size_t m_Used = 0;   // bytes of it taken
-  };
-
-  // The keyed nodes by key, without regard to case, on two levels: a key's
-  // folder part (all before its last "\") picks a group, and the group
-  // holds the keys of that folder part. A folder's items, added one after
-  // another, then look in one small table that stays in the cache however
-  // large the tree grows. Open addressing on both levels; the groups' tables
-  // lie among the nodes, so that a clear keeps them too and, once grown,
-  // neither a fill nor a clear allocates or frees anything else.
-  class KeyIndex {
-    struct Slot;
-
-   public:
-    // The hash of characters is HashOn(kHashStart, them), finished; the
-    // hash of a text that begins with another goes on from that one's
-    // unfinished hash.
-    static constexpr auto kHashStart =
-        static_cast<std::size_t>(sizeof(std::size_t) == 8 ? 14695981039346656037ull : 2166136261ull);
-    static std::size_t HashOn(std::size_t state, std::wstring_view chars);
-    // The high bits folded into the low ones that pick the slot.
-    static std::size_t Finish(std::size_t state) { return state ^ (state >> (sizeof(std::size_t) * 4)); }
-    // Where a key's folder part ends: at its last "\", 0 when it has none.
-    static std::size_t FolderSize(std::wstring_view key);
-
-    static constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
-    // A key looked up: where it is, or where it would go.
-    struct Look {
-      std::size_t folderSize = 0;
-      std::size_t folderHash = 0;      // finished, of the folder part
-      std::size_t keyState = 0;        // unfinished, of the whole key
-      std::size_t keyHash = 0;         // finished, of the whole key
-      std::uint32_t group = kNoGroup;  // none yet for the folder part
-      std::size_t slot = 0;            // in the group
-      Node* found = nullptr;
-      Slot* newSlots = nullptr;  // the table of a group about to be made
-    };
-    // folderState: the unfinished hash of the folder part; group: the
-    // folder part's group when the caller knows it.
-    Look Find(std::wstring_view key, std::size_t folderSize, std::size_t folderState, std::uint32_t group,
-              const std::vector<Node*>& nodes) const;
-    // Room for the key looked up and not found, and a group for its folder
-    // part when it has none; throws for want of memory, and the index
-    // stays as it was but for room.
-    void MakeRoomFor(Look& look, Arena& memory);
-    // The key looked up, as the node's (now among the nodes).
-    void Insert(Look& look, const Node& node);
-    void Clear();
-
-   private:
-    // A key in a group (index: the node's) or a group at the top (index:
-    // the group's), from 1; 0 where free.
-    struct Slot {
-      std::uint32_t hash = 0;  // the low half, which picks the slot in any table of up to 2^32
-      std::uint32_t index = 0;
-    };
-    struct Group {
-      Slot* slots;
-      std::uint32_t capacity;  // a power of two
-      std::uint32_t used;
-      std::uint32_t node;        // one whose key has the folder part, from 1
-      std::uint32_t folderSize;  // characters
-    };
-    static constexpr std::uint32_t kFirstGroupSlots = 32;  // a folder of up to 24 items in two cache lines
-    static std::size_t FreeSlot(const Slot* slots, std::size_t count, std::size_t hash);
-    static void Rehash(const Slot* from, std::size_t fromCount, Slot* to, std::size_t toCount);
-    static Slot* TakeSlots(Arena& memory, std::size_t count);
-    std::uint32_t GroupOf(std::wstring_view key, std::size_t folderSize, std::size_t folderHash,
-                          const std::vector<Node*>& nodes) const;
-
-    std::vector<Slot> m_Top;  // the groups by their folder part; a power of two of them
-    std::size_t m_TopUsed = 0;
-    std::vector<Group> m_Groups;
-  };
-
   // A key looked up from scratch.
-  KeyIndex::Look LookUp(std::wstring_view key) const;
+  NodeKeyIndex::Look LookUp(std::wstring_view key) const;
 
   TreeViewObserver* m_View;
   TreeEvents* m_Events;
-  Arena m_Memory;
-  std::vector<Node*> m_Nodes;  // by index
-  KeyIndex m_ByKey;
-  Node* m_LastParent = nullptr;                          // the walker adds a folder's items one after another
-  std::wstring m_LastParentKey;                          // its key, made once
-  std::size_t m_LastParentHash = 0;                      // its key's unfinished hash
-  std::uint32_t m_LastParentGroup = KeyIndex::kNoGroup;  // the group of its items' keys, once known
+  NodeArena m_Memory;                                        // the nodes with their texts, and the key index's tables
+  std::vector<Node*> m_Nodes;                                // by index
+  NodeKeyIndex m_ByKey;                                      // the keyed nodes
+  Node* m_LastParent = nullptr;                              // the walker adds a folder's items one after another
+  std::wstring m_LastParentKey;                              // its key, made once
+  std::size_t m_LastParentHash = 0;                          // its key's unfinished hash
+  std::uint32_t m_LastParentGroup = NodeKeyIndex::kNoGroup;  // the group of its items' keys, once known
   Node* m_DropHighlight = nullptr;
 };
 

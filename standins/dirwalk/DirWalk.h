@@ -35,21 +35,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "standins/dirwalk/FolderLister.h"
+#include "standins/dirwalk/PairCache.h"
+#include "standins/dirwalk/Reporting.h"
 
 namespace kdr::standins {
-
-// Where a walk's reports go: the control's ItemFound event.
-class ItemSink {
- public:
-  virtual ~ItemSink() = default;
-  virtual void ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
-                         const std::wstring& fileName) = 0;
-};
 
 class DirWalk final {
  public:
@@ -72,16 +64,11 @@ class DirWalk final {
   static bool Matches(const std::wstring& pattern, const std::wstring& name);
 
  private:
-  struct Listings;
-
   FolderLister& m_Lister;
   ItemSink& m_Sink;
   bool m_Recursive = false;
   std::int16_t m_WalkLimit = 0;
-  std::size_t m_Depth = 0;  // walks under way, one inside another's ItemFound
-  // By depth of nesting: the listings of the last walk at that depth, for a
-  // second walk of its pair.
-  std::vector<std::unique_ptr<Listings>> m_Pending;
+  PairCache m_Pairs;
 };
 
 }  // namespace kdr::standins
