@@ -25,14 +25,14 @@ class CallDepth {
   bool Idle() const noexcept { return m_Depth == 0; }
 
   // One call for its scope.
-  class Call {
+  class CountedCall {
    public:
-    explicit Call(CallDepth& depth) noexcept : m_Depth(depth) { ++m_Depth.m_Depth; }
-    ~Call() {
+    explicit CountedCall(CallDepth& depth) noexcept : m_Depth(depth) { ++m_Depth.m_Depth; }
+    ~CountedCall() {
       if (--m_Depth.m_Depth == 0) m_Depth.m_OutermostEnded();
     }
-    Call(const Call&) = delete;
-    Call& operator=(const Call&) = delete;
+    CountedCall(const CountedCall&) = delete;
+    CountedCall& operator=(const CountedCall&) = delete;
 
    private:
     CallDepth& m_Depth;
@@ -52,7 +52,7 @@ class HandlerEntry {
   // keeper null: a call from the object's own code, which its caller holds.
   template <class Ready>
   HandlerEntry(KeepAlive* keeper, CallDepth& depth, Ready&& ready)
-      : m_Held(keeper), m_Call(depth), m_Entered(std::forward<Ready>(ready)()) {}
+      : m_Hold(keeper), m_Counted(depth), m_Entered(std::forward<Ready>(ready)()) {}
   HandlerEntry(const HandlerEntry&) = delete;
   HandlerEntry& operator=(const HandlerEntry&) = delete;
 
@@ -66,8 +66,8 @@ class HandlerEntry {
   }
 
  private:
-  Held m_Held;
-  CallDepth::Call m_Call;
+  CallHold m_Hold;
+  CallDepth::CountedCall m_Counted;
   bool m_Entered;
 };
 

@@ -9,10 +9,10 @@ namespace kdr {
 class KeepAlive {
  public:
   // A call of the object begins.
-  virtual void Hold() noexcept = 0;
+  virtual void BeginCall() noexcept = 0;
   // That call ends. The last to let go, once the owner has, destroys the
   // object; holds taken while it is being destroyed are no holds.
-  virtual void Let() noexcept = 0;
+  virtual void EndCall() noexcept = 0;
 
  protected:
   ~KeepAlive() = default;
@@ -20,16 +20,16 @@ class KeepAlive {
 
 // One call's hold for its scope: the first local of each call into the
 // object, so that it is let go last. None (null) holds nothing.
-class Held {
+class CallHold {
  public:
-  explicit Held(KeepAlive* keeper) noexcept : m_Keeper(keeper) {
-    if (m_Keeper != nullptr) m_Keeper->Hold();
+  explicit CallHold(KeepAlive* keeper) noexcept : m_Keeper(keeper) {
+    if (m_Keeper != nullptr) m_Keeper->BeginCall();
   }
-  ~Held() {
-    if (m_Keeper != nullptr) m_Keeper->Let();
+  ~CallHold() {
+    if (m_Keeper != nullptr) m_Keeper->EndCall();
   }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
+  CallHold(const CallHold&) = delete;
+  CallHold& operator=(const CallHold&) = delete;
 
  private:
   KeepAlive* m_Keeper;

@@ -19,7 +19,7 @@ constexpr std::int16_t kWalkLimit = 100;
 
 // Whether the last three characters of name (all of it when shorter),
 // upper-cased, are upper; without making strings, as every item asks.
-bool EndsWithUpper(std::wstring_view name, std::wstring_view upper) {
+bool LastThreeUpperCasedAre(std::wstring_view name, std::wstring_view upper) {
   const std::wstring_view tail = name.substr(name.size() > 3 ? name.size() - 3 : 0);
   if (tail.size() != upper.size()) return false;
   for (std::size_t i = 0; i < tail.size(); ++i) {
@@ -142,7 +142,7 @@ void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const s
   if (m_OnItem) IgnoringFailure(m_OnItem);
   IgnoringFailure([&] {
     if (!folderName.empty()) {
-      if (EndsWithUpper(folderName, L"LNK")) {
+      if (LastThreeUpperCasedAre(folderName, L"LNK")) {
         const std::wstring target = ResolveLink(m_Ctx.sink, m_Ctx.shells, KeyIn(parentPath, folderName));
         if (!target.empty()) PopulateTreeViewWithLink(parentPath, folderName, target);
       } else {
@@ -152,14 +152,14 @@ void TemplateBrowser::DirWalk1_ItemFound(const std::wstring& parentPath, const s
     }
     if (fileName.empty()) return;
 
-    if (EndsWithUpper(fileName, L"LNK")) {
+    if (LastThreeUpperCasedAre(fileName, L"LNK")) {
       // A shortcut to a shortcut leads on to its template: the host is
       // never handed a shortcut as one.
       const std::wstring target = ResolveTemplateLink(m_Ctx.sink, m_Ctx.shells, KeyIn(parentPath, fileName));
       std::wstring text;  // stays empty when the name is too short to cut
       IgnoringFailure([&] { text = DropLastChars(fileName, 4); });
       m_Nodes.Add(parentPath, Relationship::Child, target, text, kImageTemplate);
-    } else if (EndsWithUpper(fileName, L"KDR") || EndsWithUpper(fileName, m_Ctx.appExtension)) {
+    } else if (LastThreeUpperCasedAre(fileName, L"KDR") || LastThreeUpperCasedAre(fileName, m_Ctx.appExtension)) {
       m_Nodes.Add(parentPath, Relationship::Child, KeyIn(parentPath, fileName), fileName, kImageTemplate);
     }
   });

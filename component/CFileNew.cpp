@@ -30,7 +30,7 @@ CFileNew::~CFileNew() {
 }
 
 void CFileNew::Command_Initialize(std::shared_ptr<host::HostCommand> basicCmd) {
-  const Held held(m_Keeper);
+  const CallHold hold(m_Keeper);
   Guarded(m_Module, L"kdrFileNew.CFileNew Command_Initialize", [&] {
     RequireForm(m_Form.get());
     m_Form->zuCommand1().SetCommand(std::move(basicCmd));
@@ -38,13 +38,13 @@ void CFileNew::Command_Initialize(std::shared_ptr<host::HostCommand> basicCmd) {
 }
 
 std::wstring CFileNew::HelpFileName() {
-  const Held held(m_Keeper);
+  const CallHold hold(m_Keeper);
   std::wstring result;
   Guarded(m_Module, L"kdrFileNew.CFileNew:HelpFileName", [&] {
     const auto application = m_Module.CurrentApplication();
     if (!application) return;
-    auto& p = m_Module.platform();
-    result = settings::MRegistry(m_Module, p.registry, p.strings)
+    auto& platform = m_Module.platform();
+    result = settings::MRegistry(m_Module, platform.registry, platform.strings)
                  .GetHelpFileNameFromRegistry(application->ApplicationKeyName());
   });
   return result;

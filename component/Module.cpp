@@ -27,9 +27,18 @@ std::shared_ptr<host::HostApplication> Module::CurrentApplication() {
 }
 
 dialog::DialogContext Module::DialogContext() {
-  auto& p = m_Platform;
-  return dialog::DialogContext{*this,    p.host,    p.registry, p.strings,      p.fonts,           p.files,
-                               p.shells, p.desktop, p.dialogs,  m_ResourceLibs, p.componentFolder, nullptr};
+  return dialog::DialogContext{*this,
+                               m_Platform.host,
+                               m_Platform.registry,
+                               m_Platform.strings,
+                               m_Platform.fonts,
+                               m_Platform.files,
+                               m_Platform.shells,
+                               m_Platform.desktop,
+                               m_Platform.dialogs,
+                               m_ResourceLibs,
+                               m_Platform.componentFolder,
+                               nullptr};
 }
 
 }  // namespace kdr

@@ -29,7 +29,7 @@ class Module final : public FailureSink {
   // provider cannot be created or fails.
   std::shared_ptr<host::HostApplication> CurrentApplication();
 
-  // g_hResourceLib and the loads behind it.
+  // The language library's handle and the loads behind it.
   settings::ModuleHandle ResourceLib() const { return m_ResourceLibs.ResourceLib(); }
   settings::ResourceLibs& ResourceLibs() { return m_ResourceLibs; }
 

@@ -49,19 +49,18 @@ FFileNew::~FFileNew() = default;
 // ---- Building and closing ---------------------------------------------------
 
 host::CommandControl& FFileNew::zuCommand1() {
-  if (const HandlerEntry entry = Inner([this] { return !Live(); })) Build();
+  if (const HandlerEntry entry = EnterFromWithin([this] { return !IsBuilt(); })) Build();
   return *m_Command;
 }
 
 void FFileNew::Build() {
-  auto& p = m_Ctx;
-  Parts parts;
-  parts.window = p.dialogs.CreateDialogWindow(*this);
-  parts.command = p.host.CreateCommandControl(*this, parts.window->hWnd());
+  WindowAndControls parts;
+  parts.window = m_Ctx.dialogs.CreateDialogWindow(*this);
+  parts.command = m_Ctx.host.CreateCommandControl(*this, parts.window->hWnd());
   // The extension read by an earlier Initialize, if any: a rebuilt dialog
   // fills as the one before it did.
   parts.browser = std::make_unique<browser::TemplateBrowser>(
-      browser::BrowserContext{m_Ctx.sink, p.host, p.shells, *parts.window, parts.window->TreeView(),
+      browser::BrowserContext{m_Ctx.sink, m_Ctx.host, m_Ctx.shells, *parts.window, parts.window->TreeView(),
                               parts.window->hWnd(), m_AppExtension, [this] { cmdOK_Click(); }, m_Ctx.keeper});
   m_Window = std::move(parts.window);
   m_Command = std::move(parts.command);
@@ -71,7 +70,7 @@ void FFileNew::Build() {
 }
 
 void FFileNew::Close() {
-  Parts closed{std::move(m_Window), std::move(m_Command), std::move(m_Browser)};
+  WindowAndControls closed{std::move(m_Window), std::move(m_Command), std::move(m_Browser)};
   m_State = State::Closed;
   // Nothing the old controls raise reaches the dialog from now on. The command
   // control's adapter may go inside one of the control's own events; the
@@ -83,7 +82,7 @@ void FFileNew::Close() {
 }
 
 void FFileNew::Unload() {
-  const HandlerEntry entry = Inner([this] { return Live(); });
+  const HandlerEntry entry = EnterFromWithin([this] { return IsBuilt(); });
   if (!entry) return;
   std::int16_t cancel = 0;
   Form_QueryUnload(cancel, kCloseByCode);
@@ -118,11 +117,10 @@ browser::Node& FFileNew::CurrentTemplate() {
 
 void FFileNew::zuCommand1_Initialize() {
   Enter().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Initialize", [&] {
-    auto& p = m_Ctx;
     const auto command = m_Command->Command();
     m_Application = Require(command.get()).QORApplication();
-    if (auto loaded =
-            settings::LoadResourceLibrary(m_Ctx.sink, p.host, p.strings, p.componentFolder, m_Application != nullptr)) {
+    if (auto loaded = settings::LoadResourceLibrary(m_Ctx.sink, m_Ctx.host, m_Ctx.strings, m_Ctx.componentFolder,
+                                                    m_Application != nullptr)) {
       m_Ctx.resourceLibs.Adopt(this, *loaded);
     }
     auto registry = Registry();
@@ -138,7 +136,7 @@ void FFileNew::zuCommand1_Activate() {
   // One activation at a time: an Activate raised while one is under way
   // (from its modal loop, from inside a host call it makes, from a walk) is
   // refused, and leaves that activation as it was.
-  const HandlerEntry entry = Enter([this] { return Live() && !m_Activating; });
+  const HandlerEntry entry = Enter([this] { return IsBuilt() && !m_Activating; });
   if (!entry) return;
   m_Activating = true;
   m_Dismissed = false;
@@ -147,7 +145,6 @@ void FFileNew::zuCommand1_Activate() {
     m_Shown = false;
   });
   entry.Guard(m_Ctx.sink, L"kdrFileNew.FFileNew zuCommand1_Activate", [&] {
-    auto& p = m_Ctx;
     auto registry = Registry();
     auto& tree = *m_Browser;
     tree.DirWalk1().SetRecursive(true);
@@ -162,8 +159,8 @@ void FFileNew::zuCommand1_Activate() {
       tree.Refill([&] {
         // Both roots are known before the first walk, so that a shortcut in
         // the first that leads to the second leaves the second its place.
-        const auto primary = ValidatePath(m_Ctx.sink, p.files, App().PrimaryTemplatePath());
-        auto second = ValidatePath(m_Ctx.sink, p.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
+        const auto primary = ValidatePath(m_Ctx.sink, m_Ctx.files, App().PrimaryTemplatePath());
+        auto second = ValidatePath(m_Ctx.sink, m_Ctx.files, registry.GetTemplatePathFromRegistry(ApplicationKeyName()));
         if (LowerCase(second) == LowerCase(primary)) second.clear();
         std::vector<std::wstring> roots;
         if (!primary.empty()) roots.push_back(primary);
@@ -178,7 +175,7 @@ void FFileNew::zuCommand1_Activate() {
                                 registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), kRegistryRootText));
         }
       });
-      if (!Live()) return;  // closed from inside a walk: nothing is left to show
+      if (!IsBuilt()) return;  // closed from inside a walk: nothing is left to show
 
       tree.SelectNode(GetLastTemplateUsed());
       tree.ReSetGUI(tree.CurrentNode());
@@ -199,7 +196,7 @@ void FFileNew::zuCommand1_Terminate() {
   // The host ended its command while an activation is under way: nothing is
   // left to drive the dialog, which goes as on the user's close, without
   // the host's flags (the host ended the command itself).
-  if (m_Activating && Live()) Close();
+  if (m_Activating && IsBuilt()) Close();
 }
 
 // ---- Dismissals -------------------------------------------------------------------
@@ -216,7 +213,7 @@ void FFileNew::HideTheForm() {
   });
   // Hidden also when the host's window could not be had or reordered: a
   // dismissal must not leave the user in the dialog.
-  if (Live()) HideWindow();
+  if (IsBuilt()) HideWindow();
 }
 
 void FFileNew::HideWindow() {
@@ -225,13 +222,13 @@ void FFileNew::HideWindow() {
 }
 
 void FFileNew::StayHidden() {
-  if (m_Shown && Live()) HideWindow();
+  if (m_Shown && IsBuilt()) HideWindow();
 }
 
 bool FFileNew::BeginDismissal() { return !std::exchange(m_Dismissed, true); }
 
 void FFileNew::cmdCancel_Click() {
-  const HandlerEntry entry = Enter([this] { return Live() && BeginDismissal(); });
+  const HandlerEntry entry = Enter([this] { return IsBuilt() && BeginDismissal(); });
   if (!entry) return;
   entry.Guard(m_Ctx.sink, L"kdrFileNew.FFileNew cmdCancel_Click", [&] {
     App().SetDialogDismissed(true);
@@ -243,7 +240,7 @@ void FFileNew::cmdCancel_Click() {
 }
 
 void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
-  const HandlerEntry entry = Enter([&] { return Live() && keyCode == kEscape && BeginDismissal(); });
+  const HandlerEntry entry = Enter([&] { return IsBuilt() && keyCode == kEscape && BeginDismissal(); });
   if (!entry) return;
   entry.Guard(m_Ctx.sink, L"kdrFileNew.FFileNew Form_KeyDown", [&] {
     HideWindow();
@@ -254,7 +251,7 @@ void FFileNew::Form_KeyDown(std::int16_t& keyCode, std::int16_t /*shift*/) {
 }
 
 void FFileNew::Form_QueryUnload(std::int16_t& /*cancel*/, std::int16_t unloadMode) {
-  Inner([&] {
+  EnterFromWithin([&] {
     return unloadMode == kCloseByUser && BeginDismissal();
   }).Guard(m_Ctx.sink, L"kdrFileNew.FFileNew Form_QueryUnload", [&] {
     App().SetDialogDismissed(true);
@@ -264,7 +261,7 @@ void FFileNew::Form_QueryUnload(std::int16_t& /*cancel*/, std::int16_t unloadMod
 
 void FFileNew::Form_Load() {
   // Without its fonts the dialog still shows: nothing is reported.
-  const HandlerEntry entry = Inner();
+  const HandlerEntry entry = EnterFromWithin();
   IgnoringFailure([&] {
     settings::MI18NUtilities(m_Ctx.sink, m_Ctx.fonts).SetInternationalizeFont(&Require(m_Window.get()).FontContainer());
   });
@@ -273,7 +270,7 @@ void FFileNew::Form_Load() {
 // ---- Actions ----------------------------------------------------------------------
 
 void FFileNew::cmdOK_Click() {
-  const HandlerEntry entry = Enter([this] { return Live() && !m_Dismissed; });
+  const HandlerEntry entry = Enter([this] { return IsBuilt() && !m_Dismissed; });
   if (!entry) return;
   bool dismissing = false;
   entry.Guard(m_Ctx.sink, L"kdrFileNew.FFileNew cmdOK_Click", [&] {
@@ -301,7 +298,9 @@ void FFileNew::cmdOK_Click() {
 // Set as Default and Help act only until the activation's dismissal: a
 // press still queued behind OK or Cancel does nothing.
 void FFileNew::cmdSetAsDefault_Click() {
-  Enter([this] { return Live() && !m_Dismissed; }).Guard(m_Ctx.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
+  Enter([this] {
+    return IsBuilt() && !m_Dismissed;
+  }).Guard(m_Ctx.sink, L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [&] {
     auto& current = CurrentTemplate();
     const browser::Node& root = GetRootNode(current);
     const std::wstring source(current.Key());
@@ -311,14 +310,14 @@ void FFileNew::cmdSetAsDefault_Click() {
 }
 
 void FFileNew::cmdHelp_Click() {
-  Enter([this] { return Live() && !m_Dismissed; }).Guard(m_Ctx.sink, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
+  Enter([this] { return IsBuilt() && !m_Dismissed; }).Guard(m_Ctx.sink, L"kdrFileNew.FFileNew cmdHelp_Click", [&] {
     const auto helpFile = Registry().GetHelpFileNameFromRegistry(ApplicationKeyName());
     m_Ctx.desktop.HtmlHelp(m_Window->hWnd(), helpFile, kHhHelpContext, kHelpTopic);
   });
 }
 
 browser::Node& FFileNew::GetRootNode(browser::Node& node) {
-  const HandlerEntry entry = Inner();
+  const HandlerEntry entry = EnterFromWithin();
   auto& nodes = Require(m_Browser.get()).TreeNodes();
   // A full-width index: trees of any size walk up correctly.
   std::size_t index = 0;
@@ -352,7 +351,7 @@ void FFileNew::TreeView1_MouseDown(std::int16_t button, std::int16_t shift, floa
 // ---- Last template used --------------------------------------------------------
 
 void FFileNew::SetLastTempateUsed(const std::wstring& path) {
-  Inner().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
+  EnterFromWithin().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew SetLastTempateUsed", [&] {
     auto registry = Registry();
     settings::WriteLastTemplate(registry, ApplicationKeyName(), path);
   });
@@ -360,7 +359,7 @@ void FFileNew::SetLastTempateUsed(const std::wstring& path) {
 
 std::wstring FFileNew::GetLastTemplateUsed() {
   std::wstring result;
-  Inner().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
+  EnterFromWithin().Guard(m_Ctx.sink, L"kdrFileNew.FFileNew GetLastTemplateUsed", [&] {
     auto registry = Registry();
     result = settings::ReadLastTemplate(registry, ApplicationKeyName());
   });

@@ -34,7 +34,7 @@ struct DialogContext {
   browser::ShellFactory& shells;
   Desktop& desktop;
   DialogFactory& dialogs;
-  settings::ResourceLibs& resourceLibs;  // g_hResourceLib
+  settings::ResourceLibs& resourceLibs;  // the module-wide language library
   std::wstring componentFolder;          // the folder that holds the component's file
   // The command object's life, held by every event handler for its call
   // (none: a dialog nothing counts).
@@ -91,7 +91,7 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
 
  private:
   // The window and the controls on it, built and destroyed together.
-  struct Parts {
+  struct WindowAndControls {
     std::unique_ptr<DialogWindow> window;
     std::unique_ptr<host::CommandControl> command;
     std::unique_ptr<browser::TemplateBrowser> browser;
@@ -104,16 +104,16 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
     return HandlerEntry(m_Ctx.keeper, m_Depth, std::forward<Ready>(ready));
   }
   HandlerEntry Enter() {
-    return Enter([this] { return Live(); });
+    return Enter([this] { return IsBuilt(); });
   }
   // A call from the dialog's own code or its command object, whose caller
   // holds it: counted only.
   template <class Ready>
-  HandlerEntry Inner(Ready&& ready) {
+  HandlerEntry EnterFromWithin(Ready&& ready) {
     return HandlerEntry(nullptr, m_Depth, std::forward<Ready>(ready));
   }
-  HandlerEntry Inner() {
-    return Inner([] { return true; });
+  HandlerEntry EnterFromWithin() {
+    return EnterFromWithin([] { return true; });
   }
 
   void Build();
@@ -127,7 +127,7 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   // The first dismissal of an activation: true once, false for every later
   // one (input still queued when the first ran, a host that re-enters).
   bool BeginDismissal();
-  bool Live() const { return m_State == State::Built; }
+  bool IsBuilt() const { return m_State == State::Built; }
   host::HostApplication& App();
   settings::MRegistry Registry();
   std::wstring ApplicationKeyName();
@@ -144,11 +144,11 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   std::unique_ptr<DialogWindow> m_Window;
   std::unique_ptr<host::CommandControl> m_Command;
   std::unique_ptr<browser::TemplateBrowser> m_Browser;
-  std::vector<Parts> m_Closed;
+  std::vector<WindowAndControls> m_Closed;
   // Calls into the dialog under way: when the outermost returns, the parts
   // that closes left behind go (taken out first, so that what their going
   // may call finds none left).
-  CallDepth m_Depth{[this] { const std::vector<Parts> closed = std::exchange(m_Closed, {}); }};
+  CallDepth m_Depth{[this] { const std::vector<WindowAndControls> closed = std::exchange(m_Closed, {}); }};
   std::shared_ptr<host::HostApplication> m_Application;
   std::wstring m_AppExtension;
   bool m_Activating = false;  // an Activate is under way, from its start to its return

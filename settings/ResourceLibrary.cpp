@@ -29,19 +29,19 @@ ResourceLibs::~ResourceLibs() {
 
 void ResourceLibs::Adopt(const void* owner, ModuleHandle handle) {
   m_Loads.push_back({owner, UniqueLoadedLibrary(handle, &m_Strings)});
-  g_hResourceLib = handle;
+  m_ResourceLib = handle;
 }
 
 void ResourceLibs::Free(const void* owner) {
   bool sharedFreed = false;
   for (auto& load : m_Loads) {
     if (load.owner != owner) continue;
-    if (load.library.get() == g_hResourceLib) sharedFreed = true;
+    if (load.library.get() == m_ResourceLib) sharedFreed = true;
     load.library.reset();
   }
   std::erase_if(m_Loads, [owner](const Load& load) { return load.owner == owner; });
   // Lookups of the objects still alive go on in a library that is loaded.
-  if (sharedFreed) g_hResourceLib = m_Loads.empty() ? 0 : m_Loads.back().library.get();
+  if (sharedFreed) m_ResourceLib = m_Loads.empty() ? 0 : m_Loads.back().library.get();
 }
 
 }  // namespace kdr::settings

@@ -34,10 +34,11 @@ struct LoadedLibraryTraits {
 };
 using UniqueLoadedLibrary = UniqueHandle<LoadedLibraryTraits>;
 
-// g_hResourceLib, module-wide: the handle lookups use. Each load is owned by
-// the dialog that made it and freed once, by that owner; the shared handle
-// then falls back to another owner's load, so no object's lookups run on a
-// freed library. Loads still held when the table goes are freed with it.
+// The language library's handle, module-wide: the one lookups use. Each
+// load is owned by the dialog that made it and freed once, by that owner; the
+// shared handle then falls back to another owner's load, so no object's
+// lookups run on a freed library. Loads still held when the table goes are
+// freed with it.
 class ResourceLibs {
  public:
   explicit ResourceLibs(StringResources& strings) : m_Strings(strings) {}
@@ -45,7 +46,7 @@ class ResourceLibs {
   ResourceLibs& operator=(const ResourceLibs&) = delete;
   ~ResourceLibs();
 
-  ModuleHandle ResourceLib() const { return g_hResourceLib; }
+  ModuleHandle ResourceLib() const { return m_ResourceLib; }
   void Adopt(const void* owner, ModuleHandle handle);
   void Free(const void* owner);
 
@@ -55,7 +56,7 @@ class ResourceLibs {
     UniqueLoadedLibrary library;
   };
   StringResources& m_Strings;
-  ModuleHandle g_hResourceLib = 0;
+  ModuleHandle m_ResourceLib = 0;
   std::vector<Load> m_Loads;
 };
 

@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
 // let go only after the outermost call's end has settled what it left.
 class BaseHandlerEntry : public ::testing::Test, public KeepAlive {
  protected:
-  void Hold() noexcept override { steps.push_back("hold"); }
-  void Let() noexcept override { steps.push_back("let"); }
+  void BeginCall() noexcept override { steps.push_back("hold"); }
+  void EndCall() noexcept override { steps.push_back("let"); }
 
   std::vector<std::string> steps;
   RecordingSink sink;

@@ -59,10 +59,10 @@ class CFileNewObject final : public Object<CFileNewObject, Dual<_CFileNew>>, pri
     m_FileNew.reset();
   }
 
-  void Hold() noexcept override {
+  void BeginCall() noexcept override {
     if (!m_Ending) AddRef();
   }
-  void Let() noexcept override {
+  void EndCall() noexcept override {
     if (!m_Ending) Release();
   }
 

@@ -51,12 +51,12 @@ class CountedFileNew final : public KeepAlive {
   CFileNew* operator->() const { return m_FileNew.get(); }
   bool gone() const { return !m_FileNew; }
   // The host lets go of its reference.
-  void Release() noexcept { Let(); }
+  void Release() noexcept { EndCall(); }
 
-  void Hold() noexcept override {
+  void BeginCall() noexcept override {
     if (!m_Ending) ++m_References;
   }
-  void Let() noexcept override {
+  void EndCall() noexcept override {
     if (m_Ending || --m_References > 0) return;
     m_Ending = true;
     m_FileNew.reset();
