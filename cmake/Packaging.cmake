@@ -158,6 +158,10 @@ if(KDR_WIXL)
     COMMENT "wixl ${KDR_COMPONENT_PACKAGE}.msi"
     VERBATIM)
   add_custom_target(kdr_msi ALL DEPENDS ${KDR_MSI})
+  # After the stripped binaries' own target: a rule's output that two targets
+  # list is otherwise made by both at once, and the MSI took a DLL half
+  # written by the second objcopy (one that does not load).
+  add_dependencies(kdr_msi kdr_stripped)
 endif()
 
 # ---- The packages as a host vendor meets them ----------------------------------------------

@@ -432,12 +432,12 @@ if [ "$step" = msi ]; then
   run msiexec /i "$(winpath "$KDR_MSI")" /qn >/dev/null
   status=$?
   [ $status -eq 0 ] && ok "msiexec /i ended with 0" || fail "msiexec /i ended with $status"
-  # What the installer left running ends before the host starts: on a loaded
-  # machine a host started straight after the install was refused the
-  # component (0x80070005).
-  timeout 60 wineserver -w >>"$KDR_WINE_LOG" 2>&1 || fail "Wine's programs still run a minute after the install"
   for file in kdrFileNew412.dll kdrFileNew_ENU.dll kdrFileNew_DEU.dll kdrFileNew_JPN.dll; do
-    [ -f "$installed/$file" ] || fail "no $file installed in $installed"
+    if [ ! -f "$installed/$file" ]; then
+      fail "no $file installed in $installed"
+    elif ! cmp -s "$installed/$file" "$component/component/$file"; then
+      fail "the installed $file is not the one the component's ZIP holds"
+    fi
   done
   server=$(run reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /ve)
   grep -qiF 'Vorlane\kdrFileNew412\kdrFileNew412.dll' <<<"$server" && ok "the class names the installed DLL" ||
