@@ -10,6 +10,7 @@
 
 #include "base/win32/Com.h"
 #include "base/win32/Handle.h"
+#include "base/win32/OsError.h"
 
 namespace demo {
 
@@ -20,7 +21,7 @@ using kdr::win32::UniqueMemoryDc;
 
 namespace {
 
-void ThrowLastError() { ThrowIfFailed(HRESULT_FROM_WIN32(::GetLastError())); }
+void ThrowLastError() { kdr::win32::RaiseSystemError(::GetLastError()); }
 
 constexpr int kRowAlign = 4;
 
@@ -61,13 +62,13 @@ void WriteBmp(const std::wstring& path, int width, int height, const std::vector
   file.bfOffBits = sizeof(file) + sizeof(header);
   file.bfSize = file.bfOffBits + header.biSizeImage;
   kdr::win32::UniqueCrtFile out(::_wfopen(path.c_str(), L"wb"));
-  if (!out) ThrowIfFailed(HRESULT_FROM_WIN32(ERROR_CANNOT_MAKE));
+  if (!out) kdr::win32::RaiseSystemError(ERROR_CANNOT_MAKE);
   const bool written = std::fwrite(&file, sizeof(file), 1, out.get()) == 1 &&
                        std::fwrite(&header, sizeof(header), 1, out.get()) == 1 &&
                        std::fwrite(pixels.data(), 1, pixels.size(), out.get()) == pixels.size();
   // Closed here, not by the owner: a failing close is a failed write.
   if (!written || std::fclose(out.release()) != 0) {
-    ThrowIfFailed(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
+    kdr::win32::RaiseSystemError(ERROR_WRITE_FAULT);
   }
 }
 

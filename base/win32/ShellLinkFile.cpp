@@ -3,27 +3,14 @@
 
 #include "base/Failure.h"
 #include "base/ShellLinkCheck.h"
+#include "base/win32/OsError.h"
 
 #include <shlwapi.h>
 
 namespace kdr::win32 {
 namespace {
 
-[[noreturn]] void CannotRead(DWORD error) {
-  switch (error) {
-    case ERROR_FILENAME_EXCED_RANGE:
-      Raise(err::kBadFileName);
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      Raise(err::kFileNotFound);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      Raise(err::kPermissionDenied);
-    default:
-      Raise(err::kPathFileAccessError);
-  }
-}
+[[noreturn]] void CannotRead(DWORD error) { RaiseOsError(error, OsOperation::kShortcutRead); }
 
 }  // namespace
 

@@ -6,9 +6,13 @@
 
 #include "base/Failure.h"
 #include "base/win32/Handle.h"
+#include "base/win32/OsError.h"
 
 namespace kdr::dialog::win32 {
 namespace {
+
+using kdr::win32::OsOperation;
+using kdr::win32::RaiseOsError;
 
 using WideHelp = HWND(WINAPI*)(HWND owner, LPCWSTR file, UINT command, DWORD_PTR data);
 using NarrowHelp = HWND(WINAPI*)(HWND owner, LPCSTR file, UINT command, DWORD_PTR data);
@@ -18,19 +22,6 @@ using NarrowHelp = HWND(WINAPI*)(HWND owner, LPCSTR file, UINT command, DWORD_PT
 void KeepLoaded(kdr::win32::UniqueLibrary& library, const std::wstring& name) {
   HMODULE pinned = nullptr;
   if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name.c_str(), &pinned)) (void)library.release();
-}
-
-// A library that is not there is the run-time's missing file; one that is
-// there but does not load, its DLL that failed to load.
-[[noreturn]] void CannotLoad(DWORD error) {
-  switch (error) {
-    case ERROR_MOD_NOT_FOUND:
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      Raise(err::kFileNotFound);
-    default:
-      Raise(err::kDllLoadError);
-  }
 }
 
 template <class Function>
@@ -124,7 +115,7 @@ void Win32Desktop::SetWindowPos(std::int32_t window, std::uintptr_t insertAfter,
 
 void Win32Desktop::HtmlHelp(std::uintptr_t owner, const std::wstring& file, std::uint32_t command, std::uint32_t data) {
   kdr::win32::UniqueLibrary library(::LoadLibraryW(m_HelpLibrary.c_str()));
-  if (!library) CannotLoad(::GetLastError());
+  if (!library) RaiseOsError(::GetLastError(), OsOperation::kLibraryLoad);
   const auto wide = Entry<WideHelp>(library.get(), "HtmlHelpW");
   const auto narrow = wide == nullptr ? Entry<NarrowHelp>(library.get(), "HtmlHelpA") : nullptr;
   if (wide == nullptr && narrow == nullptr) Raise(err::kEntryPointNotFound);

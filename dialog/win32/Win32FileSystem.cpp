@@ -8,12 +8,15 @@
 #include "base/win32/Com.h"
 #include "base/win32/Dispatch.h"
 #include "base/win32/Handle.h"
+#include "base/win32/OsError.h"
 
 namespace kdr::dialog::win32 {
 namespace {
 
 using kdr::win32::Bstr;
 using kdr::win32::ComPtr;
+using kdr::win32::OsOperation;
+using kdr::win32::RaiseOsError;
 using kdr::win32::UniqueFile;
 using kdr::win32::Variant;
 
@@ -21,48 +24,7 @@ using kdr::win32::Variant;
 [[noreturn]] void PermissionDenied() { Raise(err::kPermissionDenied); }
 [[noreturn]] void AccessError() { Raise(err::kPathFileAccessError); }
 
-bool IsAbsence(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_NOT_READY:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The automation run-time's number for a failed file operation.
-[[noreturn]] void RaiseFor(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-      FileNotFound();
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      PermissionDenied();
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_DIRECTORY:
-      AccessError();
-    default:
-      break;
-  }
-  if (IsAbsence(error)) AccessError();
-  // An empty EXCEPINFO: the number and the system's message, never a stale
-  // error object of the thread.
-  const EXCEPINFO none{};
-  throw Failure(kdr::win32::FailureFromHresult(error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL, &none));
-}
-
-[[noreturn]] void RaiseLastError() { RaiseFor(::GetLastError()); }
+[[noreturn]] void RaiseLastError() { RaiseOsError(::GetLastError(), OsOperation::kCopy); }
 
 std::wstring FullPath(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');
@@ -130,11 +92,7 @@ bool Win32FileSystem::FolderExists(const std::wstring& path) {
 
 void Win32FileSystem::CopyFile(const std::wstring& source, const std::wstring& target) {
   const DWORD attributes = ::GetFileAttributesW(source.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = ::GetLastError();
-    if (IsAbsence(error)) FileNotFound();
-    RaiseFor(error);
-  }
+  if (attributes == INVALID_FILE_ATTRIBUTES) RaiseOsError(::GetLastError(), OsOperation::kSourceLookup);
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) FileNotFound();
 
   const std::wstring fullSource = FullPath(source);
@@ -171,7 +129,7 @@ void Win32FileSystem::CopyFile(const std::wstring& source, const std::wstring& t
     if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 8) continue;  // not ours
     // A copy that failed part way may have left its file.
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) temporary = name;
-    RaiseFor(error);
+    RaiseOsError(error, OsOperation::kCopy);
   }
   if (!::MoveFileExW(temporary.c_str(), fullTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     RaiseLastError();

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "base/Failure.h"
-#include "base/win32/Com.h"
+#include "base/win32/OsError.h"
 
 namespace kdr::settings::win32 {
 namespace {
@@ -14,13 +14,7 @@ namespace {
 HKEY RootKey(RegRoot root) { return root == RegRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 HKEY AsKey(RegKey key) { return reinterpret_cast<HKEY>(key); }
 
-[[noreturn]] void RaiseLastError() {
-  const DWORD error = ::GetLastError();
-  // An empty EXCEPINFO: the number and the system's message, never a stale
-  // error object of the thread.
-  const EXCEPINFO none{};
-  throw Failure(kdr::win32::FailureFromHresult(error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL, &none));
-}
+[[noreturn]] void RaiseLastError() { kdr::win32::RaiseSystemError(::GetLastError()); }
 
 }  // namespace
 

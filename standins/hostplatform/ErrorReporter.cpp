@@ -9,6 +9,7 @@
 #include "base/win32/Boundary.h"
 #include "base/win32/Handle.h"
 #include "base/win32/Object.h"
+#include "base/win32/OsError.h"
 #include "base/win32/Server.h"
 #include "standins/hostplatform/Services.h"
 
@@ -24,7 +25,6 @@ using kdr::win32::Boundary;
 using kdr::win32::Dual;
 using kdr::win32::Object;
 using kdr::win32::Text;
-using kdr::win32::ThrowIfFailed;
 
 constexpr wchar_t kSource[] = L"HostPlatform.ErrorReporter";
 const AutomationError kReporterErrors{IID_IErrorReporter, kSource};
@@ -133,7 +133,7 @@ std::string LogLine(const Report& report) {
   return std::string(time) + "\t" + ToUtf8(line) + "\r\n";
 }
 
-void ThrowLastError() { ThrowIfFailed(HRESULT_FROM_WIN32(::GetLastError())); }
+void ThrowLastError() { kdr::win32::RaiseSystemError(::GetLastError()); }
 
 // Appends in one write, so that reports of several processes never mix
 // within a line. A missing folder is made first.
@@ -151,7 +151,7 @@ void Append(const std::wstring& file, const std::string& line) {
   if (!handle) ThrowLastError();
   DWORD written = 0;
   if (!::WriteFile(handle.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) ThrowLastError();
-  if (written != line.size()) ThrowIfFailed(HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
+  if (written != line.size()) kdr::win32::RaiseSystemError(ERROR_WRITE_FAULT);
 }
 
 // Style is the box's flags (48: the exclamation icon); only its button, icon

@@ -2,8 +2,9 @@
 // a failure becomes at the COM boundary under each policy, a dual interface's
 // Invoke when a member drops the caller's last count, the server table's
 // registration undone half-way and its care for a programmatic id taken since,
-// shortcut files checked before the platform's parser reads them, and case
-// without regard to case as the platform's own file names take it.
+// shortcut files checked before the platform's parser reads them, Windows
+// errors as the number each operation reports, and case without regard to
+// case as the platform's own file names take it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "base/ShellLinkCheck.h"
 #include "base/win32/Boundary.h"
 #include "base/win32/Object.h"
+#include "base/win32/OsError.h"
 #include "base/win32/Server.h"
 #include "base/win32/ShellLinkFile.h"
 #include "base/win32/ThisModule.h"
@@ -370,6 +372,88 @@ TEST(Win32KitShellLinkFile, PassesARealShortcutAndRefusesTheRestWithTheirNumbers
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ShellLinkFileFailure(c.path), c.number);
   }
+}
+
+// ---- Windows errors ---------------------------------------------------------------------
+
+using kdr::win32::OsOperation;
+
+constexpr std::int32_t SystemCode(DWORD error) { return static_cast<std::int32_t>(HRESULT_FROM_WIN32(error)); }
+
+struct OsErrorCase {
+  DWORD error;
+  OsOperation operation;
+  std::int32_t number;  // the run-time's, or the system's own code
+};
+
+// Where the operations part, each error in each that tells it apart, and
+// errors no operation knows.
+const OsErrorCase kOsErrorCases[] = {
+    {ERROR_FILE_NOT_FOUND, OsOperation::kShortcutRead, err::kFileNotFound},
+    {ERROR_PATH_NOT_FOUND, OsOperation::kShortcutRead, err::kFileNotFound},
+    {ERROR_ACCESS_DENIED, OsOperation::kShortcutRead, err::kPermissionDenied},
+    {ERROR_SHARING_VIOLATION, OsOperation::kShortcutRead, err::kPermissionDenied},
+    {ERROR_LOCK_VIOLATION, OsOperation::kShortcutRead, err::kPermissionDenied},
+    {ERROR_FILENAME_EXCED_RANGE, OsOperation::kShortcutRead, err::kBadFileName},
+    {ERROR_INVALID_NAME, OsOperation::kShortcutRead, err::kPathFileAccessError},
+    {ERROR_WRITE_PROTECT, OsOperation::kShortcutRead, err::kPathFileAccessError},
+    {ERROR_MOD_NOT_FOUND, OsOperation::kShortcutRead, err::kPathFileAccessError},
+    {ERROR_GEN_FAILURE, OsOperation::kShortcutRead, err::kPathFileAccessError},
+
+    {ERROR_FILE_NOT_FOUND, OsOperation::kSourceLookup, err::kFileNotFound},
+    {ERROR_PATH_NOT_FOUND, OsOperation::kSourceLookup, err::kFileNotFound},
+    {ERROR_INVALID_NAME, OsOperation::kSourceLookup, err::kFileNotFound},
+    {ERROR_BAD_PATHNAME, OsOperation::kSourceLookup, err::kFileNotFound},
+    {ERROR_FILENAME_EXCED_RANGE, OsOperation::kSourceLookup, err::kFileNotFound},
+    {ERROR_INVALID_DRIVE, OsOperation::kSourceLookup, err::kFileNotFound},
+    {ERROR_NOT_READY, OsOperation::kSourceLookup, err::kFileNotFound},
+    {ERROR_BAD_NETPATH, OsOperation::kSourceLookup, err::kFileNotFound},
+    {ERROR_BAD_NET_NAME, OsOperation::kSourceLookup, err::kFileNotFound},
+    {ERROR_ACCESS_DENIED, OsOperation::kSourceLookup, err::kPermissionDenied},
+    {ERROR_WRITE_PROTECT, OsOperation::kSourceLookup, err::kPermissionDenied},
+    {ERROR_DIRECTORY, OsOperation::kSourceLookup, err::kPathFileAccessError},
+    {ERROR_GEN_FAILURE, OsOperation::kSourceLookup, SystemCode(ERROR_GEN_FAILURE)},
+
+    {ERROR_FILE_NOT_FOUND, OsOperation::kCopy, err::kFileNotFound},
+    {ERROR_PATH_NOT_FOUND, OsOperation::kCopy, err::kPathFileAccessError},
+    {ERROR_INVALID_NAME, OsOperation::kCopy, err::kPathFileAccessError},
+    {ERROR_FILENAME_EXCED_RANGE, OsOperation::kCopy, err::kPathFileAccessError},
+    {ERROR_BAD_NET_NAME, OsOperation::kCopy, err::kPathFileAccessError},
+    {ERROR_ACCESS_DENIED, OsOperation::kCopy, err::kPermissionDenied},
+    {ERROR_SHARING_VIOLATION, OsOperation::kCopy, err::kPermissionDenied},
+    {ERROR_LOCK_VIOLATION, OsOperation::kCopy, err::kPermissionDenied},
+    {ERROR_WRITE_PROTECT, OsOperation::kCopy, err::kPermissionDenied},
+    {ERROR_FILE_EXISTS, OsOperation::kCopy, err::kPathFileAccessError},
+    {ERROR_ALREADY_EXISTS, OsOperation::kCopy, err::kPathFileAccessError},
+    {ERROR_DIRECTORY, OsOperation::kCopy, err::kPathFileAccessError},
+    {ERROR_MOD_NOT_FOUND, OsOperation::kCopy, SystemCode(ERROR_MOD_NOT_FOUND)},
+    {ERROR_DISK_FULL, OsOperation::kCopy, SystemCode(ERROR_DISK_FULL)},
+    {ERROR_SUCCESS, OsOperation::kCopy, static_cast<std::int32_t>(E_FAIL)},  // a call that failed without saying
+
+    {ERROR_MOD_NOT_FOUND, OsOperation::kLibraryLoad, err::kFileNotFound},
+    {ERROR_FILE_NOT_FOUND, OsOperation::kLibraryLoad, err::kFileNotFound},
+    {ERROR_PATH_NOT_FOUND, OsOperation::kLibraryLoad, err::kFileNotFound},
+    {ERROR_ACCESS_DENIED, OsOperation::kLibraryLoad, err::kDllLoadError},
+    {ERROR_FILENAME_EXCED_RANGE, OsOperation::kLibraryLoad, err::kDllLoadError},
+    {ERROR_BAD_EXE_FORMAT, OsOperation::kLibraryLoad, err::kDllLoadError},
+};
+
+// A number of the run-time carries its catalogue text and the component's
+// name; the system's own code its message alone, whatever an earlier call
+// left on the thread.
+TEST(Win32KitOsError, EachErrorIsTheNumberItsOperationReportsWithItsText) {
+  ComApartment apartment;
+  for (const OsErrorCase& c : kOsErrorCases) {
+    SCOPED_TRACE(testing::Message() << "error " << c.error << ", operation " << static_cast<int>(c.operation));
+    LeaveStaleErrorInfo();
+    const FailureDetails failure = kdr::win32::OsFailure(c.error, c.operation);
+    EXPECT_EQ(failure.number, c.number);
+    const bool runTimes = c.number > 0;
+    EXPECT_EQ(failure.description, runTimes ? std::wstring(err::Text(c.number)) : kdr::win32::SystemMessage(c.number));
+    EXPECT_EQ(failure.source, runTimes ? kComponentSource : L"");
+    EXPECT_EQ(failure.helpFile, L"");
+  }
+  ::SetErrorInfo(0, nullptr);
 }
 
 // ---- Case beyond ASCII -----------------------------------------------------------------
