@@ -15,6 +15,7 @@
 #include "base/ScopeGuard.h"
 #include "base/Text.h"
 #include "standins/dirwalk/DirWalk.h"
+#include "standins/dirwalk/NameOrder.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -84,6 +85,7 @@ class MemoryLister : public standins::FolderLister {
     const auto it = m_Folders.find(Resolve(folder));
     return it != m_Folders.end() && it->second.identity == listing.identity && it->second.stamp == listing.stamp;
   }
+  void SortByName(FolderListing& listing) override { m_Order.Sort(listing); }
 
  private:
   static std::wstring Norm(const std::wstring& path) {
@@ -110,6 +112,7 @@ class MemoryLister : public standins::FolderLister {
   }
   std::map<std::wstring, FolderListing> m_Folders;
   std::map<std::wstring, std::wstring> m_Links;
+  standins::NameOrderIgnoringCase m_Order;
 };
 
 // Records each report as "parent|folder|file"; onItem runs after recording.
@@ -204,6 +207,31 @@ TEST(DirWalk, FilesComeInNameOrderWhateverBeginningTheyShareAndCharactersTheyHol
     Walk(walker, DirWalk::kModeFiles, L"R");
     EXPECT_EQ(files.names, expected);
   }
+}
+
+// The name order is the lister's: a folder's items come in the order it
+// gives, in both walks of the pair.
+TEST(DirWalk, ItemsComeInTheOrderTheListerGives) {
+  struct Reversed final : MemoryLister {
+    void SortByName(FolderListing& listing) override {
+      MemoryLister::SortByName(listing);
+      std::reverse(listing.entries.begin(), listing.entries.end());
+    }
+  };
+  Reversed lister;
+  lister.Add(L"R", 1, {File(L"b.kdr"), Dir(L"Zed"), Shortcut(L"c.lnk"), Dir(L"A"), File(L"z.txt")});
+  lister.Add(L"R\\A", 2, {File(L"x.kdr"), Dir(L"Inner")});
+  lister.Add(L"R\\A\\Inner", 3, {File(L"y.kdr")});
+  lister.Add(L"R\\Zed", 4, {});
+  Recorder sink;
+  DirWalk walker(lister, sink);
+  walker.SetRecursive(true);
+  Walk(walker, DirWalk::kModeFolders, L"R");
+  EXPECT_EQ(sink.items, (std::vector<std::string>{"R|Zed|", "R|c.lnk|", "R|A|", "R\\A|Inner|"}));
+  sink.items.clear();
+  Walk(walker, DirWalk::kModeFiles, L"R");
+  EXPECT_EQ(sink.items, (std::vector<std::string>{"R||z.txt", "R||b.kdr", "R\\A||x.kdr", "R\\A\\Inner||y.kdr"}));
+  EXPECT_EQ(lister.read.size(), 4u) << "the pair's second walk took the first's listings as they were ordered";
 }
 
 TEST(DirWalk, WithoutRecursionOnlyTheFolderItself) {
@@ -472,6 +500,7 @@ class CountingLister : public standins::FolderLister {
   bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override {
     return m_Inner.Unchanged(folder, listing);
   }
+  void SortByName(FolderListing& listing) override { m_Inner.SortByName(listing); }
 
  private:
   std::optional<FolderListing> Count(const std::wstring& folder, std::optional<FolderListing> listing) {

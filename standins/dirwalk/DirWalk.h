@@ -10,7 +10,8 @@
 //   "*." and "*.*" match every name. An empty pattern matches every name.
 // - With Recursive, the walk goes depth first into every subfolder (not into
 //   shortcuts), each folder reported before its contents; items of one folder
-//   come in name order, without regard to case.
+//   come in name order, without regard to case, as the lister orders names
+//   (FolderLister::SortByName).
 // - ParentPath is exactly the folder string given for items directly in it and
 //   ParentPath & "\" & FolderName below, never normalised.
 // - WalkLimit is the number of folder levels below the walked folder that a

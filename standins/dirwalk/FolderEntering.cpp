@@ -26,7 +26,7 @@ std::optional<WalkFrame> FolderEntering::Enter(std::wstring path, int depth, con
   auto listing = parent ? m_Lister.ListSubfolder(*parent->listing, *entry, frame.path, m_Entered)
                         : m_Lister.List(frame.path, m_Entered);
   if (!listing) return std::nullopt;  // unreadable, or met again: passed over
-  m_Order.Sort(*listing);
+  m_Lister.SortByName(*listing);
   frame.owned = std::make_unique<FolderListing>(std::move(*listing));
   frame.listing = frame.owned.get();
   if (PairListings* record = m_Turn.Record()) frame.recorded = record->Reserve();

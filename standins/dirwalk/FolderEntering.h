@@ -1,7 +1,8 @@
 // Entering a folder on a walk: its listing taken from the first walk of the
 // pair when the folder is still the one listed there, else read by the
 // lister (which asks the walk's record whether the folder was entered
-// already) and put in name order; and left again, its listing handed on.
+// already) and put in the lister's name order; and left again, its listing
+// handed on.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,6 @@
 
 #include "standins/dirwalk/EnteredFolders.h"
 #include "standins/dirwalk/FolderLister.h"
-#include "standins/dirwalk/NameOrder.h"
 #include "standins/dirwalk/PairCache.h"
 
 namespace kdr::standins {
@@ -49,7 +49,6 @@ class FolderEntering final {
   FolderLister& m_Lister;
   PairCache::Turn& m_Turn;
   EnteredFolders m_Entered;
-  NameOrderIgnoringCase m_Order;
 };
 
 }  // namespace kdr::standins

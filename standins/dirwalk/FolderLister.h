@@ -124,6 +124,10 @@ class FolderLister {
   // Whether the folder at the Windows path is still the one listed, with
   // the stamp it had then; false whenever that cannot be told.
   virtual bool Unchanged(const std::wstring& /*folder*/, const FolderListing& /*listing*/) noexcept { return false; }
+  // The listing's entries in the order a walk reports them: name order
+  // without regard to case, as the platform has it. Throws for want of
+  // memory.
+  virtual void SortByName(FolderListing& listing) = 0;
 };
 
 }  // namespace kdr::standins

@@ -1167,6 +1167,16 @@ TEST_F(StandInWalker, ShortcutsThatTheStrictReaderRefusesAreOrdinaryFiles) {
   EXPECT_EQ(sink->events, files);
 }
 
+// The characters between the upper- and the lower-case letters ("[", "_")
+// come before the letters, as the names are folded to lower case.
+TEST_F(StandInWalker, NamesComeInOrderFoldedToLowerCase) {
+  const std::wstring marks = temp.Folder(L"Marks");
+  for (const wchar_t* name : {L"b.kdr", L"Ab.kdr", L"_a.kdr", L"[x].kdr"}) temp.File(std::wstring(L"Marks\\") + name);
+  ASSERT_EQ(Walk(0, L"*.*", marks).hr, S_OK);
+  EXPECT_EQ(sink->events, (std::vector<Event>{File(marks, L"[x].kdr"), File(marks, L"_a.kdr"), File(marks, L"Ab.kdr"),
+                                              File(marks, L"b.kdr")}));
+}
+
 struct WalkCase {
   const char* name;
   bool recursive;

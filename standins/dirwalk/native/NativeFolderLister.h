@@ -10,6 +10,7 @@
 
 #include "base/native/NativePathMap.h"
 #include "standins/dirwalk/FolderLister.h"
+#include "standins/dirwalk/NameOrder.h"
 
 namespace kdr::standins {
 
@@ -29,6 +30,8 @@ class NativeFolderLister final : public FolderLister {
   // folder below the walked one is looked up from the walked one's
   // descriptor, which the walk's listings keep open.
   bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override;
+  // The portable order.
+  void SortByName(FolderListing& listing) override { m_Order.Sort(listing); }
 
  private:
   // The folder at relative from the descriptor base (AT_FDCWD: a whole
@@ -43,6 +46,7 @@ class NativeFolderLister final : public FolderLister {
   const native::NativePathMap& m_Paths;
   std::vector<char> m_Read;  // the directory read's buffer
   std::wstring m_Name;       // an entry's name as text
+  NameOrderIgnoringCase m_Order;
 };
 
 }  // namespace kdr::standins

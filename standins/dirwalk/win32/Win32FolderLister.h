@@ -13,6 +13,7 @@
 
 #include "base/win32/ShellLinkFile.h"
 #include "standins/dirwalk/FolderLister.h"
+#include "standins/dirwalk/NameOrder.h"
 
 namespace kdr::standins::win32 {
 
@@ -27,6 +28,11 @@ class Win32FolderLister final : public FolderLister {
                                              const std::wstring& folder, Admission& admission) noexcept override;
   // The same creation, last-write and change times.
   bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override;
+  // The portable order, whose case folding is the platform's lower case.
+  // Not the platform's ordinal comparison without regard to case: that
+  // folds to upper case and so puts "[", "_" and the like after the
+  // letters, where the walker has always reported them before.
+  void SortByName(FolderListing& listing) override { m_Order.Sort(listing); }
 
  private:
   std::optional<FolderListing> ListInBuffer(const std::wstring& folder, const FolderFacts* known, Admission& admission);
@@ -38,6 +44,7 @@ class Win32FolderLister final : public FolderLister {
   // The shortcut parser, made at the first shortcut and kept for the
   // walker's life (one class object for every walk).
   std::unique_ptr<kdr::win32::ShellLinkParser> m_Parser;
+  NameOrderIgnoringCase m_Order;
 };
 
 }  // namespace kdr::standins::win32
