@@ -380,6 +380,20 @@ using kdr::win32::OsOperation;
 
 constexpr std::int32_t SystemCode(DWORD error) { return static_cast<std::int32_t>(HRESULT_FROM_WIN32(error)); }
 
+const char* Named(OsOperation operation) {
+  switch (operation) {
+    case OsOperation::kShortcutRead:
+      return "shortcut read";
+    case OsOperation::kSourceLookup:
+      return "source lookup";
+    case OsOperation::kCopy:
+      return "copy";
+    case OsOperation::kLibraryLoad:
+      return "library load";
+  }
+  return "?";
+}
+
 struct OsErrorCase {
   DWORD error;
   OsOperation operation;
@@ -444,7 +458,7 @@ const OsErrorCase kOsErrorCases[] = {
 TEST(Win32KitOsError, EachErrorIsTheNumberItsOperationReportsWithItsText) {
   ComApartment apartment;
   for (const OsErrorCase& c : kOsErrorCases) {
-    SCOPED_TRACE(testing::Message() << "error " << c.error << ", operation " << static_cast<int>(c.operation));
+    SCOPED_TRACE(testing::Message() << "error " << c.error << " in the " << Named(c.operation));
     LeaveStaleErrorInfo();
     const FailureDetails failure = kdr::win32::OsFailure(c.error, c.operation);
     EXPECT_EQ(failure.number, c.number);
