@@ -102,6 +102,42 @@ TEST(BrowserPopulate, AFolderShortcutIsFilledFromItsTargetInsideTheOuterWalk) {
   EXPECT_TRUE(rig.sink.reports.empty());
 }
 
+// A walker that leaves a text of its own in the folder it takes by
+// reference, once its walk is done.
+class RewritingWalker final : public host::DirWalker {
+ public:
+  RewritingWalker(TemplateBrowserRig& rig, host::WalkerEvents& sink)
+      : m_Inner(rig.log, sink, rig.host.script, rig.host.failWalk) {}
+  void SetRecursive(bool value) override { m_Inner.SetRecursive(value); }
+  void SetWalkLimit(std::int16_t value) override { m_Inner.SetWalkLimit(value); }
+  void Walk(std::int32_t mode, const std::wstring& pattern, std::wstring& folder) override {
+    m_Inner.Walk(mode, pattern, folder);
+    folder = L"Z:\\Left by the walker";
+  }
+
+ private:
+  ScriptedWalker m_Inner;
+};
+
+TEST(BrowserPopulate, EachWalkIsAskedForTheFolderMeantWhateverTheWalkerLeftInTheLast) {
+  TemplateBrowserRig rig;
+  rig.fakeShells.links = {{L"D:\\T\\Shared.lnk", L"E:\\Shared"}};
+  rig.host.script[{2, L"D:\\T"}] = {{L"D:\\T", L"Shared.lnk", L""}};
+  rig.host.script[{0, L"D:\\T"}] = {{L"D:\\T", L"", L"a.kdr"}};
+  rig.host.script[{0, L"E:\\Shared"}] = {{L"E:\\Shared", L"", L"s.kdr"}};
+  rig.host.makeWalker = [&rig](host::WalkerEvents& sink) { return std::make_unique<RewritingWalker>(rig, sink); };
+  auto& browser = rig.Make();
+  const std::wstring root = L"D:\\T";
+  browser.PopulateTreeView(root, L"T");
+
+  EXPECT_EQ(rig.log.Only({"Walk("}), (std::vector<std::string>{"Walk(2,*.,D:\\T)", "Walk(2,*.,E:\\Shared)",
+                                                               "Walk(0,*.*,E:\\Shared)", "Walk(0,*.*,D:\\T)"}));
+  EXPECT_EQ(root, L"D:\\T");
+  EXPECT_EQ(rig.tree(), (std::vector<std::string>{"1 0 D:\\T | T | 1", "2 1 E:\\Shared | Shared | 1",
+                                                  "3 2 E:\\Shared\\s.kdr | s.kdr | 3", "4 1 D:\\T\\a.kdr | a.kdr | 3"}));
+  EXPECT_TRUE(rig.sink.reports.empty());
+}
+
 TEST(BrowserPopulate, AShortcutToAFolderAlreadyInTheTreeIsReportedAndNotWalkedAgain) {
   TemplateBrowserRig rig;
   rig.fakeShells.links = {{L"D:\\T\\Shared.lnk", L"E:\\Shared"},

@@ -94,6 +94,22 @@ TEST(Component, TheEndFreesTheLibraryThenUnloadsTheDialog) {
   EXPECT_TRUE(rig.reports().empty());
 }
 
+// The end unloads the dialog before its parts go: what the window raises
+// while it is destroyed reaches a closed dialog and does nothing.
+TEST(Component, TheEndUnloadsTheDialogSoTheWindowsLastEventsDoNothing) {
+  DialogRig rig;
+  rig.Start();
+  rig.window().whileDestroyed = [](FakeDialogWindow& w) {
+    w.events->cmdCancel_Click();
+    w.events->Form_CloseRequested();
+  };
+  rig.log.entries.clear();
+  rig.fileNew.reset();
+  EXPECT_TRUE(rig.log.Has("window.destroyed"));
+  EXPECT_EQ(rig.log.Only({"app.", "control.Finished", "window.Hide"}), std::vector<std::string>{});
+  EXPECT_TRUE(rig.reports().empty());
+}
+
 TEST(Component, ReleasingFreesOnlyItsOwnLoadsSoOtherObjectsKeepTheirStrings) {
   DialogRig rig;
   rig.strings.AddLibrary(kRigLibrary, 0x500);

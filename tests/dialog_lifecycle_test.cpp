@@ -297,6 +297,28 @@ TEST(DialogLifecycle, AFillLongerThanAMomentShowsTheWaitCursorUntilItEnds) {
   }
 }
 
+// The wait cursor is its fill's alone: a report of the walker that comes
+// after the fill, while the dialog is shown or once Activate has returned,
+// reaches nothing of a fill that is over, however late it comes.
+TEST(DialogLifecycle, AReportAfterTheFillReachesNothingOfIt) {
+  DialogRig rig;
+  rig.Start();
+  rig.log.entries.clear();
+  const auto lateReport = [&rig] {
+    rig.desktop.tick = std::chrono::milliseconds(1000);  // long past the fill's moment
+    rig.form().Browser()->DirWalk1_ItemFound(kRigFolder, L"", L"late.kdr");
+  };
+  rig.Activate([&](FakeDialogWindow& w) {
+    lateReport();
+    w.events->cmdCancel_Click();
+  });
+  lateReport();
+
+  EXPECT_FALSE(rig.log.Has("desktop.ShowWaitCursor"));
+  EXPECT_EQ(rig.desktop.cursor, 0x77u);
+  EXPECT_TRUE(rig.reports().empty());
+}
+
 TEST(DialogLifecycle, TheExtensionReadAtInitializeCountsInEveryLaterFillOfARebuiltDialogToo) {
   DialogRig rig;
   rig.registry.SetString(settings::RegRoot::LocalMachine, L"Software\\Vorlane\\Applications\\Test.Application\\Setup",

@@ -64,6 +64,8 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
   FakeFont formFont;
   // What the user does while the dialog is shown; runs inside ShowModal.
   std::function<void(FakeDialogWindow&)> user;
+  // What a real window may raise while it is destroyed; runs once, inside Destroy.
+  std::function<void(FakeDialogWindow&)> whileDestroyed;
   std::vector<const browser::Node*> added;
   const browser::Node* dropHighlight = nullptr;
   std::vector<const browser::Node*> scrolledTo;
@@ -101,6 +103,7 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
     m_Log.Add("window.destroyed");
     destroyed = true;
     shown = false;
+    if (whileDestroyed) std::exchange(whileDestroyed, nullptr)(*this);
   }
   dialog::WindowHandle hWnd() override { return handle; }  // the dialog's and the font container's
   settings::FontContainer& FontContainer() override { return m_Fonts; }
