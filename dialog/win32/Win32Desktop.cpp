@@ -79,19 +79,20 @@ std::wstring HelpFileFor(const std::wstring& file) {
   return shortForm;
 }
 
-// The file in the system's code page, every character of it; 64 when the
-// page lacks one.
-std::string InCodePage(const std::wstring& file) {
+// The file in the code page, every character of it; 64 when the page lacks
+// one or the conversion fails, never a file cut or emptied.
+std::string InCodePage(const std::wstring& file, UINT codePage) {
   if (file.empty()) return {};
   const int length = static_cast<int>(file.size());
-  const bool utf8 = ::GetACP() == CP_UTF8;  // which takes neither the flag nor the test below
+  // UTF-8 takes neither the flag nor the test below.
+  const bool utf8 = codePage == CP_UTF8 || (codePage == CP_ACP && ::GetACP() == CP_UTF8);
   const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   BOOL lost = FALSE;
   BOOL* const lostAt = utf8 ? nullptr : &lost;
-  const int bytes = ::WideCharToMultiByte(CP_ACP, flags, file.data(), length, nullptr, 0, nullptr, lostAt);
+  const int bytes = ::WideCharToMultiByte(codePage, flags, file.data(), length, nullptr, 0, nullptr, lostAt);
   if (bytes <= 0 || lost) Raise(err::kBadFileName);
   std::string narrow(static_cast<std::size_t>(bytes), '\0');
-  if (::WideCharToMultiByte(CP_ACP, flags, file.data(), length, narrow.data(), bytes, nullptr, lostAt) != bytes ||
+  if (::WideCharToMultiByte(codePage, flags, file.data(), length, narrow.data(), bytes, nullptr, lostAt) != bytes ||
       lost) {
     Raise(err::kBadFileName);
   }
@@ -100,7 +101,8 @@ std::string InCodePage(const std::wstring& file) {
 
 }  // namespace
 
-Win32Desktop::Win32Desktop(std::wstring helpLibrary) : m_HelpLibrary(std::move(helpLibrary)) {}
+Win32Desktop::Win32Desktop(std::wstring helpLibrary, std::uint32_t codePage)
+    : m_HelpLibrary(std::move(helpLibrary)), m_CodePage(codePage) {}
 
 void Win32Desktop::SetWindowPos(std::int32_t window, std::uintptr_t insertAfter, int x, int y, int cx, int cy,
                                 std::uint32_t flags) {
@@ -122,7 +124,7 @@ void Win32Desktop::HtmlHelp(std::uintptr_t owner, const std::wstring& file, std:
   const std::wstring helpFile = HelpFileFor(file);
   std::string narrowFile;
   if (wide == nullptr) {
-    narrowFile = InCodePage(helpFile);
+    narrowFile = InCodePage(helpFile, m_CodePage);
     RequireFits(narrowFile.size());
   }
   // Freeing the library under an open help window would leave the window

@@ -817,9 +817,10 @@ class Win32OsHelp : public ::testing::Test {
   void TearDown() override { ::SetEnvironmentVariableW(L"KDR_HTMLHELP_LOG", nullptr); }
 
   // The failure's number (0 for none) and what the help function recorded.
-  std::pair<std::int32_t, std::string> Help(const std::wstring& library, const std::wstring& file) {
+  std::pair<std::int32_t, std::string> Help(const std::wstring& library, const std::wstring& file,
+                                            std::uint32_t codePage = CP_ACP) {
     ::DeleteFileW(record.c_str());
-    dialog::win32::Win32Desktop desktop(library);
+    dialog::win32::Win32Desktop desktop(library, codePage);
     std::int32_t number = 0;
     try {
       desktop.HtmlHelp(reinterpret_cast<std::uintptr_t>(owner.get()), file, dialog::kHhHelpContext, dialog::kHelpTopic);
@@ -870,6 +871,34 @@ TEST_F(Win32OsHelp, EachFormGetsWhatItTakesAndWhatItCannotIsReportedWithoutACall
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto [number, recorded] = Help(c.library, c.file);
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(recorded, c.recorded);
+  }
+}
+
+// The narrow form's file in the code page it takes, converted whole; one
+// that does not convert is refused with 64 and no call, never passed on
+// empty or cut.
+TEST_F(Win32OsHelp, TheNarrowFormsFileIsConvertedWholeOrRefused) {
+  const std::wstring narrow = ExecutableFolder() + L"\\kdrhelpnarrow.ocx";
+  const std::wstring japanese = L"C:\\\u30d8\u30eb\u30d7\\\u4f5c\u56f3.chm";
+  struct Case {
+    const char* name;
+    std::uint32_t codePage;
+    std::wstring file;
+    std::int32_t number;
+    std::string recorded;
+  };
+  const Case cases[] = {
+      {"Japanese in the Japanese page", 932, japanese, 0, Line('A', "C:\\\x83w\x83\x8b\x83v\\\x8d\xec\x90}.chm")},
+      {"Japanese in UTF-8", CP_UTF8, japanese, 0, Line('A', Narrow(japanese))},
+      {"Japanese in a Western page", 1252, japanese, err::kBadFileName, ""},
+      {"a lone surrogate in UTF-8", CP_UTF8, L"C:\\Help\\\xd800.chm", err::kBadFileName, ""},
+      {"a code page the system lacks", 12345, L"C:\\Help\\manual.chm", err::kBadFileName, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [number, recorded] = Help(narrow, c.file, c.codePage);
     EXPECT_EQ(number, c.number);
     EXPECT_EQ(recorded, c.recorded);
   }
