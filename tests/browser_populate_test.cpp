@@ -133,8 +133,9 @@ TEST(BrowserPopulate, EachWalkIsAskedForTheFolderMeantWhateverTheWalkerLeftInThe
   EXPECT_EQ(rig.log.Only({"Walk("}), (std::vector<std::string>{"Walk(2,*.,D:\\T)", "Walk(2,*.,E:\\Shared)",
                                                                "Walk(0,*.*,E:\\Shared)", "Walk(0,*.*,D:\\T)"}));
   EXPECT_EQ(root, L"D:\\T");
-  EXPECT_EQ(rig.tree(), (std::vector<std::string>{"1 0 D:\\T | T | 1", "2 1 E:\\Shared | Shared | 1",
-                                                  "3 2 E:\\Shared\\s.kdr | s.kdr | 3", "4 1 D:\\T\\a.kdr | a.kdr | 3"}));
+  EXPECT_EQ(rig.tree(),
+            (std::vector<std::string>{"1 0 D:\\T | T | 1", "2 1 E:\\Shared | Shared | 1",
+                                      "3 2 E:\\Shared\\s.kdr | s.kdr | 3", "4 1 D:\\T\\a.kdr | a.kdr | 3"}));
   EXPECT_TRUE(rig.sink.reports.empty());
 }
 

@@ -2,6 +2,7 @@
 #include "dialog/win32/Win32FileSystem.h"
 
 #include <cwchar>
+#include <utility>
 
 #include "base/Failure.h"
 #include "base/ScopeGuard.h"
@@ -47,29 +48,51 @@ bool IdentityOf(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
   return file && ::GetFileInformationByHandle(file.get(), &info) != 0;
 }
 
-bool SameFile(const std::wstring& fullSource, const std::wstring& fullTarget) {
+bool SameFile(const CopySteps& steps, const std::wstring& fullSource, const std::wstring& fullTarget) {
   if (::CompareStringOrdinal(fullSource.c_str(), static_cast<int>(fullSource.size()), fullTarget.c_str(),
                              static_cast<int>(fullTarget.size()), TRUE) == CSTR_EQUAL) {
     return true;
   }
   BY_HANDLE_FILE_INFORMATION a{};
   BY_HANDLE_FILE_INFORMATION b{};
-  if (!IdentityOf(fullSource, a) || !IdentityOf(fullTarget, b)) return false;
+  if (!steps.identityOf(fullSource, a) || !steps.identityOf(fullTarget, b)) return false;
   return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // A name in folder (which ends in a backslash) that no file has yet is
-// likely; CopyFileW, told to fail on an existing file, makes sure.
-std::wstring TemporaryName(const std::wstring& folder) {
-  GUID unique{};
-  if (FAILED(::CoCreateGuid(&unique))) unique.Data1 = ::GetTickCount() ^ ::GetCurrentProcessId();
+// likely; the copy, told to fail on an existing file, makes sure.
+std::wstring TemporaryName(const CopySteps& steps, const std::wstring& folder) {
   wchar_t name[24];
-  std::swprintf(name, sizeof name / sizeof name[0], L"~kdr%08lX.tmp", static_cast<unsigned long>(unique.Data1));
+  std::swprintf(name, sizeof name / sizeof name[0], L"~kdr%08lX.tmp", static_cast<unsigned long>(steps.uniqueNumber()));
   return folder + name;
 }
 
+CopySteps WithPlatformSteps(CopySteps steps) {
+  if (!steps.copyToNew) {
+    steps.copyToNew = [](const std::wstring& from, const std::wstring& to) {
+      return ::CopyFileW(from.c_str(), to.c_str(), TRUE) != 0;
+    };
+  }
+  if (!steps.uniqueNumber) {
+    steps.uniqueNumber = [] {
+      GUID unique{};
+      if (FAILED(::CoCreateGuid(&unique))) unique.Data1 = ::GetTickCount() ^ ::GetCurrentProcessId();
+      return static_cast<std::uint32_t>(unique.Data1);
+    };
+  }
+  if (!steps.identityOf) steps.identityOf = IdentityOf;
+  return steps;
+}
+
 }  // namespace
+
+Win32FileSystem::Win32FileSystem() : m_Steps(WithPlatformSteps({})) {}
+
+Win32FileSystem::Win32FileSystem(const CLSID& folderTester)
+    : m_FolderTester(folderTester), m_Steps(WithPlatformSteps({})) {}
+
+Win32FileSystem::Win32FileSystem(CopySteps steps) : m_Steps(WithPlatformSteps(std::move(steps))) {}
 
 bool Win32FileSystem::FolderExists(const std::wstring& path) {
   ComPtr<IDispatch> files;
@@ -99,7 +122,7 @@ void Win32FileSystem::CopyFile(const std::wstring& source, const std::wstring& t
   const std::wstring fullTarget = FullPath(target);
   // Copying a file onto itself would destroy it on some file systems; the
   // run-time refuses it as a sharing violation.
-  if (SameFile(fullSource, fullTarget)) PermissionDenied();
+  if (SameFile(m_Steps, fullSource, fullTarget)) PermissionDenied();
   // A read-only target stays as it is, as with a copy straight onto it; the
   // move below would replace it on some systems.
   const DWORD targetAttributes = ::GetFileAttributesW(fullTarget.c_str());
@@ -120,8 +143,8 @@ void Win32FileSystem::CopyFile(const std::wstring& source, const std::wstring& t
     ::DeleteFileW(temporary.c_str());
   });
   for (int attempt = 0;; ++attempt) {
-    const std::wstring name = TemporaryName(folder);
-    if (::CopyFileW(fullSource.c_str(), name.c_str(), TRUE)) {
+    const std::wstring name = TemporaryName(m_Steps, folder);
+    if (m_Steps.copyToNew(fullSource, name)) {
       temporary = name;
       break;
     }

@@ -663,6 +663,92 @@ TEST_F(Win32OsCopy, ACopyThatCannotReplaceTheTargetLeavesItAndNothingBehind) {
   ::SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The copy's own steps, each as a file system may take it: a copy that
+// fails part way (a range of the source locked by another, which Wine does
+// not enforce; a disk that fills), a temporary name another file has, and
+// another file whose index has the same low 32 bits. The old default is
+// lost only to a whole copy, and nothing of the copy's is left behind;
+// another's file is never touched.
+TEST_F(Win32OsCopy, ItsStepsFailingOrMeetingAnothersFileLeaveTheOldDefaultOrReplaceItWhole) {
+  // The part of the source copied before a failure with error.
+  const auto failingPartWay = [](DWORD error) {
+    return [error](const std::wstring& from, const std::wstring& to) {
+      const std::string part = ReadBytes(from).value_or("").substr(0, 7);
+      const UniqueFile made(
+          ::CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      DWORD written = 0;
+      if (made) ::WriteFile(made.get(), part.data(), static_cast<DWORD>(part.size()), &written, nullptr);
+      ::SetLastError(error);
+      return false;
+    };
+  };
+  // The numbers given, then 0x100, 0x101, ...
+  const auto numbers = [](std::vector<std::uint32_t> first) {
+    return [first, next = std::size_t{0}]() mutable {
+      const std::uint32_t n =
+          next < first.size() ? first[next] : static_cast<std::uint32_t>(0x100 + next - first.size());
+      ++next;
+      return n;
+    };
+  };
+  // Every file of volume 5 with index low 7; the high part by the file's name.
+  const auto sameLowIndex = [](DWORD targetHigh) {
+    return [targetHigh](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+      info = {};
+      info.dwVolumeSerialNumber = 5;
+      info.nFileIndexLow = 7;
+      info.nFileIndexHigh = EndsWithNoCase(path, L"normal.kdr") ? targetHigh : 1;
+      return true;
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(dialog::win32::CopySteps&)> arrange;
+    std::int32_t number;
+    const char* target;  // what normal.kdr holds after
+  };
+  const Case cases[] = {
+      {"the platform's copy", [](auto&) {}, 0, "the template"},
+      {"a locked range of the source part way",
+       [&](auto& steps) { steps.copyToNew = failingPartWay(ERROR_LOCK_VIOLATION); }, err::kPermissionDenied,
+       "the old default"},
+      {"a full disk part way", [&](auto& steps) { steps.copyToNew = failingPartWay(ERROR_DISK_FULL); },
+       static_cast<std::int32_t>(HRESULT_FROM_WIN32(ERROR_DISK_FULL)), "the old default"},
+      {"the first temporary name another's",
+       [&](auto& steps) {
+         steps.uniqueNumber = numbers({0xA, 0xA});
+       },
+       0, "the template"},
+      {"every temporary name another's",
+       [&](auto& steps) { steps.uniqueNumber = numbers(std::vector<std::uint32_t>(9, 0xA)); },
+       err::kPathFileAccessError, "the old default"},
+      {"another file with the same low index", [&](auto& steps) { steps.identityOf = sameLowIndex(2); }, 0,
+       "the template"},
+      {"the same file by its whole index", [&](auto& steps) { steps.identityOf = sameLowIndex(1); },
+       err::kPermissionDenied, "the old default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir here;
+    const std::wstring source = here.File(L"Letter.kdr", "the template");
+    const std::wstring target = here.File(L"Branch\\normal.kdr", "the old default");
+    const std::wstring anothers = here.File(L"Branch\\~kdr0000000A.tmp", "another's");
+    dialog::win32::CopySteps steps;
+    c.arrange(steps);
+    Win32FileSystem copier(std::move(steps));
+    std::int32_t number = 0;
+    try {
+      copier.CopyFile(source, target);
+    } catch (const Failure& f) {
+      number = f.details().number;
+    }
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(ReadBytes(target), c.target);
+    EXPECT_EQ(ReadBytes(anothers), "another's");
+    EXPECT_EQ(here.Names(L"Branch"), (std::vector<std::wstring>{L"normal.kdr", L"~kdr0000000A.tmp"}));
+  }
+}
+
 TEST_F(Win32OsCopy, AReadOnlySourceIsCopiedAndJapaneseNamesKept) {
   const std::wstring source = dir.File(std::wstring(kJapaneseFolder) + L"\\" + kJapaneseFile, "\x93\xfa");
   ASSERT_TRUE(::SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_READONLY));
