@@ -1,6 +1,8 @@
 // The strict reader of shell link files.
 #include "base/ShellLinkCheck.h"
 
+#include "base/Failure.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -321,6 +323,25 @@ ShellLinkFault CheckShellLink(std::span<const std::uint8_t> file) noexcept {
     at += size;
   }
   return ShellLinkFault::kExtraData;
+}
+
+std::vector<std::uint8_t> ReadShellLink(std::uint64_t size, const ShellLinkSource& source) {
+  if (size > kMaxShellLinkBytes) Raise(err::kInvalidFileFormat);
+  // Room for one byte more than the size said, to see a file that grows
+  // while it is read; one that shrinks ends short.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t room = bytes.size() - got;
+    const std::size_t n = source(bytes.data() + got, room);
+    if (n == 0) break;
+    if (n > room) Raise(err::kInvalidFileFormat);  // a source that wrote past its room
+    got += n;
+  }
+  if (got != size) Raise(err::kInvalidFileFormat);
+  bytes.pop_back();
+  if (CheckShellLink(bytes) != ShellLinkFault::kNone) Raise(err::kInvalidFileFormat);
+  return bytes;
 }
 
 }  // namespace kdr

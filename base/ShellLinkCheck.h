@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
 
 namespace kdr {
 
@@ -44,5 +46,16 @@ enum class ShellLinkFault : std::uint8_t {
 };
 
 ShellLinkFault CheckShellLink(std::span<const std::uint8_t> file) noexcept;
+
+// Puts at most room bytes at into and says how many it put, 0 at the end of
+// the file; throws its own failure when it cannot read.
+using ShellLinkSource = std::function<std::size_t(std::uint8_t* into, std::size_t room)>;
+
+// A shortcut file's bytes read once from source, its size told as size
+// before the read: the bytes of that size, checked, and never one more.
+// Throws Failure 321 for a size larger than any shortcut, for a file that
+// grows or shrinks while it is read (what was read is no file that ever
+// was whole), and for one the strict reader refuses.
+std::vector<std::uint8_t> ReadShellLink(std::uint64_t size, const ShellLinkSource& source);
 
 }  // namespace kdr

@@ -5,12 +5,14 @@
 // natively, where a read outside the input stops the test).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "base/ShellLinkCheck.h"
 #include "fakes/ShellLinks.h"
 
@@ -65,6 +67,56 @@ TEST(ShellLinkCheck, RealShortcutsPass) {
     ASSERT_GT(bytes.size(), 0x4Cu);
     EXPECT_EQ(Check(bytes), Fault::kNone);
     EXPECT_FALSE(PlatformWouldChoke(bytes));
+  }
+}
+
+// The read of a shortcut file whose size was told before it: the bytes of
+// that size and no more, or 321 when the file is not what its size said by
+// the end of the read; the strict reader sees everything that is handed on.
+TEST(ShellLinkRead, GivesTheBytesOfTheToldSizeOrRefusesAFileThatChangedWhileRead) {
+  const LinkBytes real = ReadRealShortcut("template");
+  LinkBytes grown = real;
+  grown.push_back(0);
+  LinkBytes refused = real;
+  refused[0] = 0x4D;  // no header size a shortcut has
+  struct Case {
+    const char* name;
+    std::uint64_t told;   // the size told before the read
+    LinkBytes file;       // what the reads find, one after another
+    std::size_t piece;    // the most one read gives
+    bool endless;         // the file goes on growing while it is read (by 64 KiB)
+    std::int32_t number;  // 0: the file's bytes come back
+  };
+  const std::uint64_t size = real.size();
+  const Case cases[] = {
+      {"read at once", size, real, real.size() + 1, false, 0},
+      {"read a byte at a time", size, real, 1, false, 0},
+      {"grown by a byte", size, grown, real.size() + 1, false, err::kInvalidFileFormat},
+      {"grown by a byte, read by pieces", size, grown, 7, false, err::kInvalidFileFormat},
+      {"growing without end", size, real, 4096, true, err::kInvalidFileFormat},
+      {"shrunk by a byte", size, LinkBytes(real.begin(), real.end() - 1), 4096, false, err::kInvalidFileFormat},
+      {"told a size past any shortcut", kMaxShellLinkBytes + 1, real, 4096, false, err::kInvalidFileFormat},
+      {"refused by the strict reader", size, refused, 4096, false, err::kInvalidFileFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t at = 0;
+    const std::size_t end = c.file.size() + (c.endless ? 65536 : 0);
+    const ShellLinkSource source = [&](std::uint8_t* into, std::size_t room) {
+      const std::size_t n = std::min({c.piece, room, end - at});
+      for (std::size_t i = 0; i < n; ++i, ++at) into[i] = at < c.file.size() ? c.file[at] : 0;
+      return n;
+    };
+    std::int32_t number = 0;
+    LinkBytes read;
+    try {
+      read = ReadShellLink(c.told, source);
+    } catch (const Failure& failure) {
+      number = failure.details().number;
+    }
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(read, c.number == 0 ? real : LinkBytes{});
+    EXPECT_LE(at, c.told + 1) << "read past the size told and the byte that shows growth";
   }
 }
 

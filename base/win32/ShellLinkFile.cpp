@@ -32,25 +32,12 @@ std::vector<std::uint8_t> ReadShellLinkFile(const OpenedShellLink& opened) {
   if (::GetFileType(file) != FILE_TYPE_DISK) Raise(err::kPathFileAccessError);
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(file, &size)) CannotRead(::GetLastError());
-  if (size.QuadPart > static_cast<LONGLONG>(kMaxShellLinkBytes)) Raise(err::kInvalidFileFormat);
-
-  // One byte more than the size said, to see a file that grows while it is
-  // read; one that shrinks ends short. Either way what was read is no file
-  // that ever was whole.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart) + 1);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
+  if (size.QuadPart < 0) Raise(err::kInvalidFileFormat);
+  return ReadShellLink(static_cast<std::uint64_t>(size.QuadPart), [file](std::uint8_t* into, std::size_t room) {
     DWORD n = 0;
-    if (!::ReadFile(file, bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n, nullptr)) {
-      CannotRead(::GetLastError());
-    }
-    if (n == 0) break;
-    got += n;
-  }
-  if (got != bytes.size() - 1) Raise(err::kInvalidFileFormat);
-  bytes.pop_back();
-  if (CheckShellLink(bytes) != ShellLinkFault::kNone) Raise(err::kInvalidFileFormat);
-  return bytes;
+    if (!::ReadFile(file, into, static_cast<DWORD>(room), &n, nullptr)) CannotRead(::GetLastError());
+    return static_cast<std::size_t>(n);
+  });
 }
 
 std::vector<std::uint8_t> ReadShellLinkFile(const std::wstring& path) {
