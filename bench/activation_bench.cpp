@@ -30,7 +30,7 @@ std::unique_ptr<test::DialogRig> Library(std::int64_t templates) {
   return rig;
 }
 
-void Cancel(test::FakeDialogWindow& window) { window.events->cmdCancel_Click(); }
+void Cancel(test::FakeDialogWindow& window) { window.events->Click(Control::cmdCancel); }
 
 void Report(benchmark::State& state, test::DialogRig& rig) {
   if (!rig.reports().empty()) state.SkipWithError("an activation reported a failure");

@@ -27,10 +27,8 @@ class DialogEvents : public browser::TreeEvents {
   // The user asked the window to close (reason 0): the dialog's QueryUnload
   // runs and, unless cancelled, the dialog is unloaded.
   virtual void Form_CloseRequested() = 0;
-  virtual void cmdOK_Click() = 0;
-  virtual void cmdCancel_Click() = 0;
-  virtual void cmdSetAsDefault_Click() = 0;
-  virtual void cmdHelp_Click() = 0;
+  // A click on one of the dialog's buttons (dialog/DialogControls.h).
+  virtual void Click(Control button) = 0;
 };
 
 class DialogWindow : public browser::ButtonFlags {

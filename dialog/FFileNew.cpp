@@ -2,11 +2,11 @@
 // activation ends, OK, Set as Default and Help, and the last template used.
 #include "dialog/FFileNew.h"
 
-#include <array>
 #include <utility>
 
 #include "base/ScopeGuard.h"
 #include "base/Text.h"
+#include "dialog/DialogControls.h"
 #include "dialog/ValidatePath.h"
 #include "settings/LastTemplate.h"
 #include "settings/MI18NUtilities.h"
@@ -18,19 +18,6 @@ namespace {
 
 constexpr std::int16_t kEscape = 27;
 constexpr std::wstring_view kNormalTemplate = L"\\normal.kdr";
-
-struct CaptionId {
-  Control control;
-  std::int32_t id;
-};
-constexpr std::array<CaptionId, 6> kCaptions{{{Control::Form, 1002},
-                                              {Control::lblTemplates, 1003},
-                                              {Control::cmdOK, 1004},
-                                              {Control::cmdCancel, 1005},
-                                              {Control::cmdSetAsDefault, 1006},
-                                              {Control::cmdHelp, 1007}}};
-constexpr std::int32_t kPrimaryRootText = 1008;
-constexpr std::int32_t kRegistryRootText = 1001;
 
 [[noreturn]] void ObjectNotSet() { Raise(err::kObjectNotSet); }
 
@@ -125,7 +112,7 @@ void FFileNew::zuCommand1_Initialize() {
     }
     auto registry = Registry();
     for (const auto& caption : kCaptions) {
-      m_Window->SetCaption(caption.control, registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), caption.id));
+      m_Window->SetCaption(caption.control, registry.GetResourceString(m_Ctx.resourceLibs.ResourceLib(), caption.text));
     }
     m_AppExtension = registry.GetAppExtensionFromRegistry(ApplicationKeyName());
     if (m_Browser) m_Browser->SetAppExtension(m_AppExtension);
@@ -268,6 +255,11 @@ void FFileNew::Form_Load() {
 }
 
 // ---- Actions ----------------------------------------------------------------------
+
+void FFileNew::Click(Control button) {
+  const DialogControl* control = FindControl(button);
+  if (control && control->click) (this->*control->click)();
+}
 
 void FFileNew::cmdOK_Click() {
   const HandlerEntry entry = Enter([this] { return IsBuilt() && !m_Dismissed; });

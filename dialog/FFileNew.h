@@ -73,15 +73,19 @@ class FFileNew final : public DialogEvents, public host::CommandEvents {
   void Form_Load() override;
   void Form_KeyDown(std::int16_t& keyCode, std::int16_t shift) override;
   void Form_CloseRequested() override;
-  void cmdOK_Click() override;
-  void cmdCancel_Click() override;
-  void cmdSetAsDefault_Click() override;
-  void cmdHelp_Click() override;
+  // Runs the button's handler below, as the table of controls names it.
+  void Click(Control button) override;
   void TreeView1_Collapse(browser::Node& node) override;
   void TreeView1_Expand(browser::Node& node) override;
   void TreeView1_NodeClick(browser::Node& node) override;
   void TreeView1_DblClick() override;
   void TreeView1_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override;
+
+  // The buttons' handlers.
+  void cmdOK_Click();
+  void cmdCancel_Click();
+  void cmdSetAsDefault_Click();
+  void cmdHelp_Click();
 
   void Form_QueryUnload(std::int16_t& cancel, std::int16_t unloadMode);
   std::wstring GetLastTemplateUsed();

@@ -226,19 +226,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LetGoCase{"DocumentsAddDuringOk",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
                                   rig.app->documents->inside["Add"] = release;
-                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->cmdOK_Click(); });
+                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); });
                                 },
                                 "control.Finished=True"},
                       LetGoCase{"FollowUpDuringOk",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
                                   rig.app->followUp->inside["FollowUp"] = release;
-                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->cmdOK_Click(); });
+                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); });
                                 },
                                 "control.Finished=True"},
                       LetGoCase{"DialogDismissedDuringCancel",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
                                   rig.app->inside["DialogDismissed"] = release;
-                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
                                 },
                                 "control.Finished=True"},
                       LetGoCase{"DialogDismissedDuringTheClose",
@@ -267,21 +267,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
                                   Activate(rig, f, [&rig, release](FakeDialogWindow& w) {
                                     rig.app->inside["ApplicationKeyName"] = release;
-                                    w.events->cmdHelp_Click();
-                                    w.events->cmdCancel_Click();
+                                    w.events->Click(Control::cmdHelp);
+                                    w.events->Click(Control::cmdCancel);
                                   });
                                 },
                                 "desktop.HtmlHelp"},
                       LetGoCase{"TemplatePathDuringActivate",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
                                   rig.app->inside["PrimaryTemplatePath"] = release;
-                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
                                 },
                                 "window.ShowModal"},
                       LetGoCase{"WalkDuringActivate",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
                                   rig.host.insideWalk = release;
-                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+                                  Activate(rig, f, [](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
                                 },
                                 "window.ShowModal"},
                       LetGoCase{"ApplicationDuringInitialize",
@@ -318,7 +318,7 @@ TEST(Component, AnObjectThatNobodyLetsGoLivesOnAfterItsCalls) {
   DialogRig rig;
   {
     CountedFileNew fileNew(rig.module);
-    Activate(rig, fileNew, [](FakeDialogWindow& w) { w.events->cmdOK_Click(); });
+    Activate(rig, fileNew, [](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); });
     EXPECT_FALSE(fileNew.gone());
     EXPECT_FALSE(rig.log.Has("control.released"));
     fileNew.Release();

@@ -12,7 +12,7 @@ const std::wstring kLastKey = L"Software\\Vorlane\\Applications\\Test.Applicatio
 TEST(DialogActions, OkMakesTheDocumentThenRemembersItThenEndsTheCommand) {
   DialogRig rig;
   rig.Start();
-  rig.Activate([](FakeDialogWindow& w) { w.events->cmdOK_Click(); });
+  rig.Activate([](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); });
 
   EXPECT_EQ(rig.app->documents->added, std::vector<std::wstring>{L"C:\\Templates\\a.kdr"});
   // The template is remembered before the host hears the dialog was dismissed
@@ -34,7 +34,7 @@ TEST(DialogActions, OkWhenAddFailsLeavesTheDialogHiddenAndTheCommandRunning) {
   DialogRig rig;
   rig.app->documents->failing.insert("Add");
   rig.Start();
-  rig.Activate([](FakeDialogWindow& w) { w.events->cmdOK_Click(); });
+  rig.Activate([](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); });
 
   EXPECT_EQ(rig.reports(), std::vector<std::wstring>{L"kdrFileNew.FFileNew cmdOK_Click"});
   ASSERT_EQ(rig.host.reporter->calls.size(), 1u);
@@ -55,8 +55,8 @@ TEST(DialogActions, OkWithoutACurrentTemplateAddsNoDocument) {
   rig.host.walkScript.clear();
   rig.Start();
   rig.Activate([](FakeDialogWindow& w) {
-    w.events->cmdOK_Click();
-    w.events->cmdCancel_Click();
+    w.events->Click(Control::cmdOK);
+    w.events->Click(Control::cmdCancel);
   });
   EXPECT_EQ(rig.form().Browser()->CurrentNode(), nullptr);
   EXPECT_TRUE(rig.app->documents->added.empty());
@@ -82,11 +82,11 @@ TEST(DialogActions, TheLastTemplateIsSelectedOnTheNextActivationAndByTheNextComm
   EXPECT_FALSE(rig.registry.HasKey(settings::RegRoot::CurrentUser, kLastKey));  // a read creates nothing
   rig.Activate([&](FakeDialogWindow& w) {
     w.events->TreeView1_NodeClick(*rig.form().Browser()->TreeNodes().Find(L"C:\\Templates\\b.kdr"));
-    w.events->cmdOK_Click();
+    w.events->Click(Control::cmdOK);
   });
   EXPECT_EQ(rig.LastTemplateStored(), L"C:\\Templates\\b.kdr");
 
-  rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+  rig.Activate([](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
   ASSERT_NE(rig.current(), nullptr);
   EXPECT_EQ(rig.current()->Key(), L"C:\\Templates\\b.kdr");
   EXPECT_EQ(rig.window().dropHighlight, rig.current());
@@ -94,7 +94,7 @@ TEST(DialogActions, TheLastTemplateIsSelectedOnTheNextActivationAndByTheNextComm
   // A new command object of the same application reads the same value.
   rig.fileNew.reset();
   rig.Start();
-  rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+  rig.Activate([](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
   ASSERT_NE(rig.current(), nullptr);
   EXPECT_EQ(rig.current()->Key(), L"C:\\Templates\\b.kdr");
 }
@@ -182,7 +182,7 @@ TEST(DialogActions, SetAsDefaultCopiesToTheTopOfTheBranch) {
     BranchRig rig;
     rig.Activate([&](FakeDialogWindow& w) {
       w.events->TreeView1_NodeClick(rig.node(key));
-      w.events->cmdSetAsDefault_Click();
+      w.events->Click(Control::cmdSetAsDefault);
     });
     ASSERT_EQ(rig.files.copies.size(), 1u);
     EXPECT_EQ(rig.files.copies[0].first, key);
@@ -196,8 +196,8 @@ TEST(DialogActions, SetAsDefaultFailureIsReportedAndTheDialogStaysUsable) {
   BranchRig rig;
   rig.files.failing.insert("CopyFile");
   rig.Activate([&](FakeDialogWindow& w) {
-    w.events->cmdSetAsDefault_Click();
-    w.events->cmdOK_Click();
+    w.events->Click(Control::cmdSetAsDefault);
+    w.events->Click(Control::cmdOK);
   });
   EXPECT_EQ(rig.reports(), std::vector<std::wstring>{L"kdrFileNew.FFileNew cmdSetAsDefault_Click"});
   EXPECT_EQ(rig.app->documents->added.size(), 1u);
@@ -220,8 +220,8 @@ TEST(DialogActions, OkAndSetAsDefaultOnAnUnresolvedShortcutReportAndCallNothingO
     w.events->TreeView1_NodeClick(*unresolved);
     rig.log.entries.clear();
     rig.host.reporter->calls.clear();
-    w.events->cmdOK_Click();
-    w.events->cmdSetAsDefault_Click();
+    w.events->Click(Control::cmdOK);
+    w.events->Click(Control::cmdSetAsDefault);
     shown = w.shown;
   });
   EXPECT_EQ(rig.reports(), (std::vector<std::wstring>{L"kdrFileNew.FFileNew cmdOK_Click",
@@ -255,8 +255,8 @@ TEST(DialogActions, HelpWithoutAHelpValueIsCalledWithNoFile) {
   DialogRig rig;
   rig.Start();
   rig.Activate([](FakeDialogWindow& w) {
-    w.events->cmdHelp_Click();
-    w.events->cmdCancel_Click();
+    w.events->Click(Control::cmdHelp);
+    w.events->Click(Control::cmdCancel);
   });
   ASSERT_EQ(rig.desktop.helpCalls.size(), 1u);
   EXPECT_EQ(rig.desktop.helpCalls[0].file, L"");
@@ -269,9 +269,9 @@ TEST(DialogActions, HelpOpensTheTopicWithTheDialogAsOwnerEveryTime) {
                          L"Software\\Vorlane\\Applications\\Test.Application\\Help\\HelpFile", L"", L"C:\\Help\\host");
   rig.Start();
   rig.Activate([](FakeDialogWindow& w) {
-    w.events->cmdHelp_Click();
-    w.events->cmdHelp_Click();
-    w.events->cmdCancel_Click();
+    w.events->Click(Control::cmdHelp);
+    w.events->Click(Control::cmdHelp);
+    w.events->Click(Control::cmdCancel);
   });
   ASSERT_EQ(rig.desktop.helpCalls.size(), 2u);
   for (const auto& call : rig.desktop.helpCalls) {

@@ -34,7 +34,7 @@ TEST_P(ActivationEnding, SetsTheHostFlagsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     DialogLifecycle, ActivationEnding,
     ::testing::Values(Ending{"Cancel",
-                             [](FakeDialogWindow& w, DialogRig&) { w.events->cmdCancel_Click(); },
+                             [](FakeDialogWindow& w, DialogRig&) { w.events->Click(Control::cmdCancel); },
                              {"app.DialogDismissed=True", kReorder, "window.Hide", "control.Finished=True"},
                              false},
                       Ending{"Escape",
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {"app.DialogDismissed=True", "control.Finished=True", "window.destroyed"},
                              true},
                       Ending{"Ok",
-                             [](FakeDialogWindow& w, DialogRig&) { w.events->cmdOK_Click(); },
+                             [](FakeDialogWindow& w, DialogRig&) { w.events->Click(Control::cmdOK); },
                              {kReorder, "window.Hide", "app.DialogDismissed=True", kReorder, "window.Hide",
                               "control.Finished=True"},
                              false},
@@ -224,10 +224,10 @@ TEST(DialogLifecycle, EveryActivationShowsTheFoldersAsTheyAreThenWithoutAReport)
   const auto choose = [&](const std::wstring& key) {
     return [&rig, key](FakeDialogWindow& w) {
       w.events->TreeView1_NodeClick(*rig.form().Browser()->TreeNodes().Find(key));
-      w.events->cmdOK_Click();
+      w.events->Click(Control::cmdOK);
     };
   };
-  const auto cancel = [](FakeDialogWindow& w) { w.events->cmdCancel_Click(); };
+  const auto cancel = [](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); };
 
   // The first template in order (a.kdr) is highlighted, its folder open; the user takes s.kdr.
   rig.Activate(choose(sub + L"\\s.kdr"));
@@ -286,7 +286,7 @@ TEST(DialogLifecycle, AFillLongerThanAMomentShowsTheWaitCursorUntilItEnds) {
     rig.desktop.tick = std::chrono::milliseconds(c.msPerReading);
     rig.Start();
     rig.log.entries.clear();
-    rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+    rig.Activate([](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
     std::vector<std::string> seen;
     for (const auto& e : rig.log.entries) {
       if (e.rfind("desktop.", 0) == 0 && e.find("Cursor") != std::string::npos) seen.push_back(e);
@@ -331,7 +331,7 @@ TEST(DialogLifecycle, TheExtensionReadAtInitializeCountsInEveryLaterFillOfARebui
       rig.form().Unload();
       rig.fileNew->Command_Initialize(rig.command);  // built again; no Initialize reads the extension
     }
-    rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+    rig.Activate([](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
     EXPECT_NE(rig.form().Browser()->TreeNodes().Find(L"C:\\Templates\\c.drw"), nullptr);
   }
   EXPECT_EQ(rig.dialogs.windows.size(), 2u);
@@ -404,7 +404,7 @@ TEST(DialogLifecycle, TheUsersCloseDestroysTheWindowAndLetsGoOfItsControlsBefore
 TEST(DialogLifecycle, ACloseWhileNoCallIsUnderWayLeavesNothingBehindWhenItReturns) {
   DialogRig rig;
   rig.Start();
-  rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+  rig.Activate([](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
   // Between activations, hidden: the close arrives straight from the loop.
   EXPECT_EQ(LoggedDuring(rig.log, {"control.released", "walker.", "window."}, [&] { rig.window().RequestClose(); }),
             (Steps{"control.released", "walker.released", "window.destroyed", "window.deleted"}));
@@ -444,22 +444,22 @@ TEST(DialogLifecycle, AFailingHostDuringADismissalStillHidesTheDialogAndIsToldOn
   const Case cases[] = {
       {"hwnd on Cancel",
        "hwnd",
-       twice([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); }),
+       twice([](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); }),
        {L"kdrFileNew.FFileNew HideTheForm"},
        0},
       {"hwnd on OK",
        "hwnd",
-       twice([](FakeDialogWindow& w) { w.events->cmdOK_Click(); }),
+       twice([](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); }),
        {L"kdrFileNew.FFileNew HideTheForm", L"kdrFileNew.FFileNew HideTheForm"},
        1},
       {"DialogDismissed on Cancel",
        "DialogDismissed",
-       twice([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); }),
+       twice([](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); }),
        {L"kdrFileNew.FFileNew cmdCancel_Click"},
        0},
       {"DialogDismissed on OK",
        "DialogDismissed",
-       twice([](FakeDialogWindow& w) { w.events->cmdOK_Click(); }),
+       twice([](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); }),
        {L"kdrFileNew.FFileNew cmdOK_Click"},
        1},
   };
@@ -471,8 +471,8 @@ TEST(DialogLifecycle, AFailingHostDuringADismissalStillHidesTheDialogAndIsToldOn
     rig.log.entries.clear();
     rig.Activate([&](FakeDialogWindow& w) {
       c.press(w);
-      w.events->cmdHelp_Click();  // queued behind: nothing more is asked
-      w.events->cmdSetAsDefault_Click();
+      w.events->Click(Control::cmdHelp);  // queued behind: nothing more is asked
+      w.events->Click(Control::cmdSetAsDefault);
       w.PressKey(27);
     });
     EXPECT_EQ(rig.reports(), c.reports);
@@ -495,10 +495,10 @@ TEST(DialogLifecycle, AnOkRefusedOnAnUnresolvedShortcutLeavesTheActivationToTheN
     for (browser::Node& node : nodes) {
       if (node.Text() == L"Gone.kdr") w.events->TreeView1_NodeClick(node);
     }
-    w.events->cmdOK_Click();
+    w.events->Click(Control::cmdOK);
     EXPECT_TRUE(w.shown);
     w.events->TreeView1_NodeClick(*nodes.Find(L"C:\\Templates\\a.kdr"));
-    w.events->cmdOK_Click();
+    w.events->Click(Control::cmdOK);
   });
   EXPECT_EQ(rig.app->documents->added, std::vector<std::wstring>{L"C:\\Templates\\a.kdr"});
   EXPECT_FALSE(rig.window().shown);
@@ -538,7 +538,7 @@ TEST(DialogLifecycle, AnActivateWhileOneIsUnderWayIsRefusedFromEveryCallOfIt) {
     rig.log.entries.clear();
     rig.Activate([&](FakeDialogWindow& w) {
       if (!c.arrange) raise();
-      w.events->cmdOK_Click();
+      w.events->Click(Control::cmdOK);
     });
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(rig.window().modalShows, 1);
@@ -564,7 +564,7 @@ TEST(DialogLifecycle, ATerminateWhileTheDialogIsUpEndsItAsTheUsersCloseDoesAndIt
 
   rig.fileNew->Command_Initialize(rig.command);
   rig.control().RaiseInitialize();
-  rig.Activate([](FakeDialogWindow& w) { w.events->cmdCancel_Click(); });
+  rig.Activate([](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
   EXPECT_EQ(rig.dialogs.windows.size(), 2u);
   EXPECT_EQ(rig.window().modalShows, 1);
   EXPECT_TRUE(rig.app->dialogDismissed);

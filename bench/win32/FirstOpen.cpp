@@ -154,12 +154,13 @@ int OpenBare(HWND host, const std::wstring& library) {
   const kdr::win32::UniqueFont font(::CreateFontIndirectW(&face));
   static constexpr const wchar_t* kCaptions[] = {L"&OK", L"&Cancel", L"Set as &Default", L"&Help", L"&Templates:", L""};
   std::size_t i = 0;
-  for (const auto& control : dialog::win32::kControls) {
+  for (const auto& control : dialog::kDialogControls) {
     using dialog::win32::ToPixels;
+    const auto window = dialog::win32::WindowOf(control.kind);
     const HWND made = ::CreateWindowExW(
-        control.exStyle, control.windowClass, kCaptions[i++], WS_CHILD | WS_VISIBLE | control.style,
-        ToPixels(control.twips.left, dpi.x), ToPixels(control.twips.top, dpi.y), ToPixels(control.twips.width, dpi.x),
-        ToPixels(control.twips.height, dpi.y), dialog.get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
+        window.exStyle, window.windowClass, kCaptions[i++], WS_CHILD | WS_VISIBLE | window.style,
+        ToPixels(control.place.left, dpi.x), ToPixels(control.place.top, dpi.y), ToPixels(control.place.width, dpi.x),
+        ToPixels(control.place.height, dpi.y), dialog.get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
         ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
   }

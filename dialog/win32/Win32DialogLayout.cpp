@@ -53,12 +53,13 @@ void SizeClientArea(HWND dialog, Dpi dpi) {
   }
 }
 
-HWND CreateControl(HWND dialog, const ControlSpec& layout, Dpi dpi) {
+HWND CreateControl(HWND dialog, const DialogControl& layout, Dpi dpi) {
+  const WindowKind window = WindowOf(layout.kind);
   ::SetLastError(ERROR_SUCCESS);
   const HWND control =
-      ::CreateWindowExW(layout.exStyle, layout.windowClass, layout.caption, WS_CHILD | WS_VISIBLE | layout.style,
-                        ToPixels(layout.twips.left, dpi.x), ToPixels(layout.twips.top, dpi.y),
-                        ToPixels(layout.twips.width, dpi.x), ToPixels(layout.twips.height, dpi.y), dialog,
+      ::CreateWindowExW(window.exStyle, window.windowClass, DesignCaption(layout), WS_CHILD | WS_VISIBLE | window.style,
+                        ToPixels(layout.place.left, dpi.x), ToPixels(layout.place.top, dpi.y),
+                        ToPixels(layout.place.width, dpi.x), ToPixels(layout.place.height, dpi.y), dialog,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), kdr::win32::ThisModule(), nullptr);
   if (!control) RaiseWindowNotMade();
   return control;
@@ -105,10 +106,11 @@ std::vector<WORD> DialogTemplate() {
 void LayOut(HWND dialog, Dpi dpi, DialogFonts& fonts) {
   SizeClientArea(dialog, dpi);
   fonts.SetFormFont(std::make_unique<WindowFont>(dialog, DesignFont(false), dpi.y, fonts.Cache()));
-  fonts.Reserve(kControls.size() + kNonVisualControls);
-  for (const auto& layout : kControls) {
+  fonts.Reserve(kDialogControls.size() + kNonVisualControls);
+  for (const auto& layout : kDialogControls) {
     const HWND control = CreateControl(dialog, layout, dpi);
-    fonts.AddControl(std::make_unique<WindowFont>(control, DesignFont(layout.treeFont), dpi.y, fonts.Cache()));
+    fonts.AddControl(
+        std::make_unique<WindowFont>(control, DesignFont(WindowOf(layout.kind).treeFont), dpi.y, fonts.Cache()));
   }
   for (int i = 0; i < kNonVisualControls; ++i) fonts.AddControl(nullptr);
 }

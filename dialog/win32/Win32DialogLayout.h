@@ -1,13 +1,13 @@
 // The dialog's layout: its template, and its controls in tab order placed from twips at the screen's DPI.
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "base/win32/WinApi.h"
 #include <commctrl.h>
 
 #include "contract/ControlIds.h"
+#include "dialog/DialogControls.h"
 #include "dialog/win32/Win32DialogFonts.h"
 
 namespace kdr::dialog::win32 {
@@ -20,43 +20,44 @@ struct Dpi {
   int y = 96;
 };
 
-struct Place {
-  int left, top, width, height;
-};
-
-struct ControlSpec {
-  Control id;
+// The window a control of each kind is made as.
+struct WindowKind {
   const wchar_t* windowClass;
-  const wchar_t* caption;
   DWORD style;
   DWORD exStyle;
-  Place twips;
-  bool treeFont;
+  bool treeFont;  // the design font the tree stores, else the dialog's
 };
 
-// In tab order, which is the order of creation: the dialog manager tabs
-// through the controls in their z-order. The label's group keeps the arrow
-// keys of the button column among the buttons.
-inline constexpr std::array<ControlSpec, 6> kControls{{
-    {Control::cmdOK, L"BUTTON", L"cmdOK", WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {4545, 360, 2040, 315}, false},
-    {Control::cmdCancel, L"BUTTON", L"cmdCancel", WS_TABSTOP | BS_PUSHBUTTON, 0, {4545, 795, 2040, 315}, false},
-    {Control::cmdSetAsDefault,
-     L"BUTTON",
-     L"cmdSetAsDefault",
-     WS_TABSTOP | BS_PUSHBUTTON,
-     0,
-     {4545, 1230, 2040, 315},
-     false},
-    {Control::cmdHelp, L"BUTTON", L"cmdHelp", WS_TABSTOP | BS_PUSHBUTTON, 0, {4545, 1665, 2040, 315}, false},
-    {Control::lblTemplates, L"STATIC", L"lblTemplates", WS_GROUP | SS_LEFT, 0, {120, 90, 3975, 255}, false},
-    {Control::TreeView1,
-     WC_TREEVIEWW,
-     L"",
-     WS_GROUP | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
-     WS_EX_CLIENTEDGE,
-     {120, 360, 4335, 3495},
-     true},
-}};
+// The dialog manager tabs through the controls in their z-order, which is
+// the table's. The default button opens the button column's group and the
+// label the next, which keeps the arrow keys of the column among its buttons.
+constexpr WindowKind WindowOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::DefaultButton:
+      return {L"BUTTON", WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, false};
+    case ControlKind::Button:
+      return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, false};
+    case ControlKind::Label:
+      return {L"STATIC", WS_GROUP | SS_LEFT, 0, false};
+    case ControlKind::Tree:
+      return {WC_TREEVIEWW, WS_GROUP | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+              WS_EX_CLIENTEDGE, true};
+  }
+  return {L"STATIC", 0, 0, false};
+}
+
+// A control's caption before its text comes: its name, none for the tree.
+constexpr const wchar_t* DesignCaption(const DialogControl& control) {
+  return control.captionText != 0 ? control.name : L"";
+}
+
+// The default button, which Enter clicks.
+constexpr Control DefaultButton() {
+  for (const auto& control : kDialogControls) {
+    if (control.kind == ControlKind::DefaultButton) return control.id;
+  }
+  return Control::Form;
+}
 
 // For a window the system did not make (no desktop, no display, a hook
 // that refused it): the system's own reason, as its HRESULT with its text

@@ -152,9 +152,9 @@ void ModalShow::FocusFirstControl() {
   // focus when the dialog was last hidden (the dialog manager gives that one
   // back on activation): so Enter means OK while OK is enabled.
   const HWND dlg = dialog();
-  for (const auto& layout : kControls) {
+  for (const auto& layout : kDialogControls) {
     const HWND control = ::GetDlgItem(dlg, static_cast<int>(layout.id));
-    if ((layout.style & WS_TABSTOP) && control && ::IsWindowEnabled(control)) {
+    if ((WindowOf(layout.kind).style & WS_TABSTOP) && control && ::IsWindowEnabled(control)) {
       ::SendMessageW(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
       return;
     }

@@ -32,36 +32,18 @@ void RaisePendingClicks(DialogState& state, const std::shared_ptr<bool>& alive);
 
 INT_PTR OnCommand(DialogState& state, WPARAM wParam) {
   if (HIWORD(wParam) != BN_CLICKED) return FALSE;
-  DialogEvents& events = state.events;
   const auto control = static_cast<Control>(LOWORD(wParam));
   // IDOK and IDCANCEL, which the dialog manager sends for Enter and Escape,
-  // are none of the dialog's controls and do nothing.
-  if (control != Control::cmdOK && control != Control::cmdCancel && control != Control::cmdSetAsDefault &&
-      control != Control::cmdHelp) {
-    return TRUE;
-  }
+  // are none of the dialog's buttons and do nothing.
+  const DialogControl* button = FindControl(control);
+  if (!button || !IsButton(button->kind)) return TRUE;
   // A click on a node that came before this press, its NodeClick still
   // waiting in the queue, is handled first: the press acts on the node the
   // user chose last, however fast the input came.
   const std::shared_ptr<bool> alive = state.alive;
   RaisePendingClicks(state, alive);
   if (!*alive) return TRUE;
-  switch (control) {
-    case Control::cmdOK:
-      IgnoringFailure([&] { events.cmdOK_Click(); });
-      break;
-    case Control::cmdCancel:
-      IgnoringFailure([&] { events.cmdCancel_Click(); });
-      break;
-    case Control::cmdSetAsDefault:
-      IgnoringFailure([&] { events.cmdSetAsDefault_Click(); });
-      break;
-    case Control::cmdHelp:
-      IgnoringFailure([&] { events.cmdHelp_Click(); });
-      break;
-    default:
-      break;
-  }
+  IgnoringFailure([&] { state.events.Click(control); });
   return TRUE;
 }
 
@@ -337,7 +319,7 @@ Win32DialogWindow::Win32DialogWindow(DialogEvents& events, HWND owner) : m_State
   const HWND tree = ::GetDlgItem(dlg, static_cast<int>(Control::TreeView1));
   m_State.mirror.Attach(dlg, tree, TreePictureSide(m_State.dpi.y));
   ChainTreeProc(tree);
-  ::SendMessageW(dlg, DM_SETDEFID, static_cast<WPARAM>(Control::cmdOK), 0);
+  ::SendMessageW(dlg, DM_SETDEFID, static_cast<WPARAM>(DefaultButton()), 0);
 }
 
 Win32DialogWindow::~Win32DialogWindow() {
@@ -382,7 +364,8 @@ bool Win32DialogWindow::Enabled(Control control) {
 }
 
 void Win32DialogWindow::SetCaption(Control control, const std::wstring& caption) {
-  if (control == Control::TreeView1) Raise(err::kNotSupported);  // the tree has no caption
+  const DialogControl* row = FindControl(control);
+  if (row && row->kind == ControlKind::Tree) Raise(err::kNotSupported);  // the tree has no caption
   if (const HWND window = ControlWindow(control)) ::SetWindowTextW(window, caption.c_str());
 }
 

@@ -8,6 +8,7 @@
 
 #include "component/CFileNew.h"
 #include "component/Module.h"
+#include "dialog/DialogControls.h"
 #include "dialog/FFileNew.h"
 #include "fakes/EventLog.h"
 #include "fakes/FakeDialog.h"
@@ -87,11 +88,17 @@ struct DialogRig {
     registry.log = &log;
     host.makeLocator = [this] { return std::make_unique<FakeLocator>(log); };
     strings.AddLibrary(kRigLibrary, kRigLibraryHandle);
-    for (std::uint32_t id = 1001; id <= 1008; ++id)
-      strings.SetString(kRigLibraryHandle, id, L"text" + std::to_wstring(id));
+    // Every text of the dialog, each its own number: its captions and the tree's roots.
+    for (const auto& caption : dialog::kCaptions) SetText(caption.text);
+    SetText(dialog::kPrimaryRootText);
+    SetText(dialog::kRegistryRootText);
     app->primaryTemplatePath = kRigFolder;
     files.AddFolder(kRigFolder);
     AddTemplate(kRigFolder, L"a.kdr");
+  }
+
+  void SetText(std::int32_t id) {
+    strings.SetString(kRigLibraryHandle, static_cast<std::uint32_t>(id), L"text" + std::to_wstring(id));
   }
 
   // Items the recursive walks of root report, in the order added: templates

@@ -15,6 +15,7 @@
 #include "browser/ShellPort.h"
 #include "base/Text.h"
 #include "dialog/DesktopPort.h"
+#include "dialog/DialogControls.h"
 #include "dialog/DialogWindow.h"
 #include "dialog/FileSystemPort.h"
 #include "fakes/EventLog.h"
@@ -41,10 +42,9 @@ class FakeFontedControl : public settings::FontedControl {
 class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewObserver {
  public:
   FakeDialogWindow(EventLog& log, dialog::DialogEvents& handlers) : events(&handlers), m_Log(log) {
-    for (auto c : {Control::Form, Control::lblTemplates, Control::cmdOK, Control::cmdCancel, Control::cmdSetAsDefault,
-                   Control::cmdHelp}) {
-      captions[c] = L"design";
-      enabled[c] = true;
+    for (const auto& caption : dialog::kCaptions) {
+      captions[caption.control] = L"design";
+      enabled[caption.control] = true;
     }
     for (auto& c : m_Controls) m_ControlPtrs.push_back(&c);
   }
@@ -141,7 +141,7 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
   };
 
   EventLog& m_Log;
-  std::array<FakeFontedControl, 6> m_Controls;
+  std::array<FakeFontedControl, dialog::kDialogControls.size()> m_Controls;
   std::vector<settings::FontedControl*> m_ControlPtrs;
   Fonts m_Fonts{*this};
 };

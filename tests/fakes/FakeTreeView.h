@@ -13,21 +13,17 @@
 #include "contract/ControlIds.h"
 #include "base/Failure.h"
 #include "base/Text.h"
+#include "dialog/DialogControls.h"
 #include "fakes/EventLog.h"
 
 namespace kdr::test {
 
 inline constexpr std::int32_t kFakeFailure = 2002;
 
+// The control's name in the table of the dialog's controls.
 inline std::string ControlName(Control control) {
-  switch (control) {
-    case Control::cmdOK:
-      return "cmdOK";
-    case Control::cmdSetAsDefault:
-      return "cmdSetAsDefault";
-    default:
-      return "control" + std::to_string(static_cast<int>(control));
-  }
+  const dialog::DialogControl* row = dialog::FindControl(control);
+  return row ? ToUtf8(row->name) : "control" + std::to_string(static_cast<int>(control));
 }
 
 [[noreturn]] inline void FakeFails(const std::string& what) {

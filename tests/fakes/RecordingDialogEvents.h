@@ -12,6 +12,7 @@
 #include "base/Text.h"
 #include "dialog/DialogWindow.h"
 #include "fakes/EventLog.h"
+#include "fakes/FakeTreeView.h"
 
 namespace kdr::test {
 
@@ -36,10 +37,11 @@ class RecordingDialogEvents final : public dialog::DialogEvents {
     Record("Form_KeyDown", "Form_KeyDown(" + std::to_string(key) + "," + std::to_string(shift) + ")");
   }
   void Form_CloseRequested() override { Record("Form_CloseRequested", "Form_CloseRequested"); }
-  void cmdOK_Click() override { Record("cmdOK_Click", "cmdOK_Click"); }
-  void cmdCancel_Click() override { Record("cmdCancel_Click", "cmdCancel_Click"); }
-  void cmdSetAsDefault_Click() override { Record("cmdSetAsDefault_Click", "cmdSetAsDefault_Click"); }
-  void cmdHelp_Click() override { Record("cmdHelp_Click", "cmdHelp_Click"); }
+  // Recorded by the handler's name: "cmdOK_Click".
+  void Click(Control button) override {
+    const std::string handler = ControlName(button) + "_Click";
+    Record(handler, handler);
+  }
   void TreeView1_Collapse(browser::Node& node) override {
     Record("TreeView1_Collapse", "TreeView1_Collapse(" + ToUtf8(node.Key()) + ")");
   }

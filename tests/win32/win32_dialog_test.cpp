@@ -18,6 +18,7 @@
 
 #include "browser/TreeNodes.h"
 #include "base/Failure.h"
+#include "dialog/DialogControls.h"
 #include "dialog/TreePictures.h"
 #include "dialog/win32/Win32Dialog.h"
 #include "fakes/EventLog.h"
@@ -398,8 +399,9 @@ TEST(Win32DialogFrame, TabOrderControlIdsAndTheDefaultButton) {
 
 TEST(Win32DialogFrame, CaptionsAndEnabledFlagsByControlId) {
   Rig rig;
-  for (Control id :
-       {Control::lblTemplates, Control::cmdOK, Control::cmdCancel, Control::cmdSetAsDefault, Control::cmdHelp}) {
+  for (const auto& control : dialog::kDialogControls) {
+    if (control.captionText == 0) continue;
+    const Control id = control.id;
     rig.window->SetCaption(id, L"&Text " + std::to_wstring(static_cast<int>(id)));
     EXPECT_EQ(TextOf(rig.control(id)), L"&Text " + std::to_wstring(static_cast<int>(id)));
   }
@@ -601,8 +603,8 @@ TEST(Win32DialogModal, IdOkAndIdCancelFromTheDialogManagerDoNothing) {
 TEST(Win32DialogModal, ButtonsRaiseTheirClicks) {
   Rig rig;
   ASSERT_TRUE(rig.Modal({[&] {
-    for (Control id : {Control::cmdOK, Control::cmdCancel, Control::cmdSetAsDefault, Control::cmdHelp}) {
-      ::SendMessageW(rig.control(id), BM_CLICK, 0, 0);
+    for (const auto& control : dialog::kDialogControls) {
+      if (dialog::IsButton(control.kind)) ::SendMessageW(rig.control(control.id), BM_CLICK, 0, 0);
     }
   }}));
   EXPECT_EQ(rig.Events(), (Log{"cmdOK_Click", "cmdCancel_Click", "cmdSetAsDefault_Click", "cmdHelp_Click"}));
@@ -1326,8 +1328,8 @@ TEST(Win32DialogFonts, TheCoresFontSettingsWorkOnTheRealWindow) {
   }
   const auto locale = settings::LocaleFontFor(::GetUserDefaultLCID());
   const int dpi = ScreenDpiY();
-  for (Control id : {Control::cmdOK, Control::cmdCancel, Control::cmdSetAsDefault, Control::cmdHelp,
-                     Control::lblTemplates, Control::TreeView1}) {
+  for (const auto& control : dialog::kDialogControls) {
+    const Control id = control.id;
     SCOPED_TRACE(static_cast<int>(id));
     const LOGFONTW lf = FontOf(rig.control(id));
     EXPECT_STREQ(lf.lfFaceName, face);

@@ -17,6 +17,7 @@
 
 #include "base/Text.h"
 #include "base/win32/Handle.h"
+#include "dialog/DialogControls.h"
 #include "dialog/TreePictures.h"
 #include "fakes/ShellLinks.h"
 #include "tests/win32/doubles/ForeignDoubles.h"
@@ -39,8 +40,16 @@ const std::vector<std::wstring> kDesignCaptions{L"frmFileNew", L"lblTemplates", 
 
 // ---- The texts the user should see -----------------------------------------------
 
-// The strings 1001 to 1008 of the language library that the real locator
-// names for the component's folder, as a user of this locale sees them.
+// Every text of the dialog in the language library: its captions and the
+// tree's root texts.
+std::vector<int> DialogTexts() {
+  std::vector<int> ids{dialog::kPrimaryRootText, dialog::kRegistryRootText};
+  for (const auto& caption : dialog::kCaptions) ids.push_back(caption.text);
+  return ids;
+}
+
+// The dialog's texts in the language library that the real locator names
+// for the component's folder, as a user of this locale sees them.
 std::map<int, std::wstring> LanguageTexts() {
   std::map<int, std::wstring> texts;
   ComPtr<IResourceLibraryLocator> locator;
@@ -56,7 +65,7 @@ std::map<int, std::wstring> LanguageTexts() {
   locator->get_LibraryFileName(file.put());
   const kdr::win32::UniqueLibrary library(::LoadLibraryExW(file.str().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
   EXPECT_NE(library.get(), nullptr) << ToUtf8(file.str());
-  for (int id = 1001; id <= 1008; ++id) {
+  for (const int id : DialogTexts()) {
     wchar_t buffer[500] = {};
     const int n = library ? ::LoadStringW(library.get(), static_cast<UINT>(id), buffer, 500) : 0;
     texts[id] = std::wstring(buffer, static_cast<std::size_t>(n > 0 ? n : 0));
@@ -684,7 +693,9 @@ TEST(EndToEndLanguageLibraries, EachCaptionButTheTitleHasAnAccessKeyOfItsOwn) {
       return std::wstring(buffer, static_cast<std::size_t>(n > 0 ? n : 0));
     };
     std::set<wchar_t> keys;
-    for (int id = 1003; id <= 1007; ++id) {
+    for (const auto& control : dialog::kDialogControls) {
+      if (control.captionText == 0) continue;
+      const int id = control.captionText;
       const std::wstring caption = text(id);
       const wchar_t key = AccessKey(caption);
       EXPECT_NE(key, 0) << id << ": " << ToUtf8(caption);
@@ -694,7 +705,9 @@ TEST(EndToEndLanguageLibraries, EachCaptionButTheTitleHasAnAccessKeyOfItsOwn) {
       }
     }
     // The title and the root texts show an "&" as it is.
-    for (const int id : {1001, 1002, 1008}) EXPECT_EQ(text(id).find(L'&'), std::wstring::npos) << id;
+    for (const int id : {dialog::kRegistryRootText, dialog::kFormCaptionText, dialog::kPrimaryRootText}) {
+      EXPECT_EQ(text(id).find(L'&'), std::wstring::npos) << id;
+    }
   }
 }
 
