@@ -36,7 +36,7 @@ struct DialogControl {
 };
 
 // In tab order, which is also the order of creation.
-inline constexpr std::array<DialogControl, 6> kDialogControls{{
+inline constexpr auto kDialogControls = std::to_array<DialogControl>({
     {Control::cmdOK, L"cmdOK", ControlKind::DefaultButton, 1004, {4545, 360, 2040, 315}, &FFileNew::cmdOK_Click},
     {Control::cmdCancel, L"cmdCancel", ControlKind::Button, 1005, {4545, 795, 2040, 315}, &FFileNew::cmdCancel_Click},
     {Control::cmdSetAsDefault, L"cmdSetAsDefault", ControlKind::Button, 1006, {4545, 1230, 2040, 315},
@@ -44,7 +44,7 @@ inline constexpr std::array<DialogControl, 6> kDialogControls{{
     {Control::cmdHelp, L"cmdHelp", ControlKind::Button, 1007, {4545, 1665, 2040, 315}, &FFileNew::cmdHelp_Click},
     {Control::lblTemplates, L"lblTemplates", ControlKind::Label, 1003, {120, 90, 3975, 255}, nullptr},
     {Control::TreeView1, L"TreeView1", ControlKind::Tree, 0, {120, 360, 4335, 3495}, nullptr},
-}};
+});
 
 // The dialog's other texts in the language library.
 inline constexpr std::int32_t kFormCaptionText = 1002;
