@@ -100,7 +100,7 @@ TEST(Component, TheEndUnloadsTheDialogSoTheWindowsLastEventsDoNothing) {
   DialogRig rig;
   rig.Start();
   rig.window().whileDestroyed = [](FakeDialogWindow& w) {
-    w.events->cmdCancel_Click();
+    w.events->Click(Control::cmdCancel);
     w.events->Form_CloseRequested();
   };
   rig.log.entries.clear();

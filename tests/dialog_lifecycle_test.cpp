@@ -310,7 +310,7 @@ TEST(DialogLifecycle, AReportAfterTheFillReachesNothingOfIt) {
   };
   rig.Activate([&](FakeDialogWindow& w) {
     lateReport();
-    w.events->cmdCancel_Click();
+    w.events->Click(Control::cmdCancel);
   });
   lateReport();
 
