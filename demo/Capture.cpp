@@ -107,8 +107,7 @@ void SaveWindowPicture(HWND window, const std::wstring& bmpPath) {
 
 void MakeShortcut(const std::wstring& lnkPath, const std::wstring& target) {
   ComPtr<IShellLinkW> link;
-  ThrowIfFailed(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(link.GetAddressOf())));
+  ThrowIfFailed(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void()));
   ThrowIfFailed(link->SetPath(target.c_str()));
   ComPtr<IPersistFile> file;
   ThrowIfFailed(link.As(&file));

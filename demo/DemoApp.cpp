@@ -143,7 +143,7 @@ void DemoApp::StartCommand() {
   // anywhere by the host itself.
   Guarded(m_Log, L"HostPlatform.ApplicationProvider", [&] {
     ThrowIfFailed(::CoCreateInstance(CLSID_ApplicationProvider, nullptr, CLSCTX_ALL, IID_IApplicationProvider,
-                                     reinterpret_cast<void**>(m_Provider.GetAddressOf())));
+                                     m_Provider.put_void()));
     ThrowIfFailed(m_Provider->RegisterApplication(m_Application.Get()));
     m_Registered = true;
   });
@@ -151,11 +151,10 @@ void DemoApp::StartCommand() {
   Guarded(m_Log, L"kdrFileNew412.CFileNew", [&] {
     CLSID type{};
     ThrowIfFailed(::CLSIDFromProgID(L"kdrFileNew412.CFileNew", &type));
-    ThrowIfFailed(::CoCreateInstance(type, nullptr, CLSCTX_INPROC_SERVER, IID__CFileNew,
-                                     reinterpret_cast<void**>(m_Component.GetAddressOf())));
+    ThrowIfFailed(::CoCreateInstance(type, nullptr, CLSCTX_INPROC_SERVER, IID__CFileNew, m_Component.put_void()));
     // In and out: the component may hand back another object, which is ours to release.
     ComPtr<IDispatch> command = m_Command;
-    ThrowIfFailed(m_Component->Command_Initialize(command.GetAddressOf()));
+    ThrowIfFailed(m_Component->Command_Initialize(command.InOut()));
   });
   if (m_Component && !m_Control) m_Log.Add(L"The command control did not attach itself to the host's command");
 }

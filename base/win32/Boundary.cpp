@@ -37,7 +37,7 @@ HRESULT HresultOf(const FailureDetails& failure) noexcept {
 
 void SetErrorInfoFrom(const FailureDetails& failure, REFIID iid, const wchar_t* source) noexcept {
   ComPtr<ICreateErrorInfo> create;
-  if (FAILED(::CreateErrorInfo(create.GetAddressOf()))) return;
+  if (FAILED(::CreateErrorInfo(create.put()))) return;
   const bool ownSource = !failure.source.empty() && failure.source != kComponentSource;
   create->SetGUID(iid);
   create->SetSource(const_cast<LPOLESTR>(ownSource ? failure.source.c_str() : source));

@@ -138,7 +138,7 @@ FailureDetails FailureFromHresult(HRESULT hr, const EXCEPINFO* info) {
     else if (copy.wCode != 0) details.number = copy.wCode;
   } else {
     ComPtr<IErrorInfo> errorInfo;
-    if (::GetErrorInfo(0, errorInfo.GetAddressOf()) == S_OK && errorInfo) {
+    if (::GetErrorInfo(0, errorInfo.put()) == S_OK && errorInfo) {
       Bstr source, description, helpFile;
       DWORD context = 0;
       errorInfo->GetSource(source.put());

@@ -14,8 +14,31 @@
 
 namespace kdr::win32 {
 
+// The one owner of COM pointers: WRL's, whose address for an out-parameter
+// lets go of what it holds first, so that a pointer reused for a second call
+// does not leak the object of the first. The plain address, which would, is
+// not handed out; an in-and-out parameter (the callee sees what is held and
+// may replace it) asks for it by name.
 template <class T>
-using ComPtr = Microsoft::WRL::ComPtr<T>;
+class ComPtr : public Microsoft::WRL::ComPtr<T> {
+  using Base = Microsoft::WRL::ComPtr<T>;
+
+ public:
+  using Base::Base;
+  using Base::operator=;
+  ComPtr() = default;
+
+  // For an out-parameter: empty first.
+  T** put() noexcept { return Base::ReleaseAndGetAddressOf(); }
+  void** put_void() noexcept { return reinterpret_cast<void**>(put()); }
+  // For an in-and-out parameter: what is held, which the callee may release
+  // and replace.
+  T** InOut() noexcept { return Base::GetAddressOf(); }
+
+ private:
+  using Base::GetAddressOf;
+  using Base::ReleaseAndGetAddressOf;
+};
 
 // An owned BSTR. Release() hands it over; the address operator frees first.
 class Bstr {

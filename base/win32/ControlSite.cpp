@@ -132,8 +132,7 @@ HRESULT ControlSite::AmbientFont(VARIANT* result) const {
   description.fUnderline = face.lfUnderline != 0;
   description.fStrikethrough = face.lfStrikeOut != 0;
   ComPtr<IDispatch> made;
-  const HRESULT hr =
-      ::OleCreateFontIndirect(&description, IID_IFontDisp, reinterpret_cast<void**>(made.GetAddressOf()));
+  const HRESULT hr = ::OleCreateFontIndirect(&description, IID_IFontDisp, made.put_void());
   if (FAILED(hr)) return hr;
   result->vt = VT_DISPATCH;
   result->pdispVal = made.Detach();  // the caller's count
@@ -144,13 +143,11 @@ HRESULT ControlSite::AmbientFont(VARIANT* result) const {
 
 SitedControl::SitedControl(IUnknown* control, HWND window) {
   ComPtr<IOleObject> object;
-  if (control != nullptr &&
-      FAILED(control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(object.GetAddressOf())))) {
+  if (control != nullptr && FAILED(control->QueryInterface(IID_IOleObject, object.put_void()))) {
     object.Reset();
   }
   ComPtr<IPersistStreamInit> persist;
-  if (control != nullptr &&
-      FAILED(control->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(persist.GetAddressOf())))) {
+  if (control != nullptr && FAILED(control->QueryInterface(IID_IPersistStreamInit, persist.put_void()))) {
     persist.Reset();
   }
   DWORD status = 0;

@@ -94,7 +94,7 @@ ComPtr<IDispatch> AsObject(const VARIANT& value) {
     return out;
   }
   if (value.vt == VT_UNKNOWN && value.punkVal) {
-    if (FAILED(value.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out.GetAddressOf())))) {
+    if (FAILED(value.punkVal->QueryInterface(IID_IDispatch, out.put_void()))) {
       Raise(err::kTypeMismatch);
     }
     return out;

@@ -39,7 +39,7 @@ template <class T>
 ComPtr<T> Require(IDispatch* object, REFIID iid) {
   ComPtr<T> out;
   if (object == nullptr) Raise(err::kObjectNotSet);
-  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(out.GetAddressOf()))) || !out) {
+  if (FAILED(object->QueryInterface(iid, out.put_void())) || !out) {
     Raise(err::kTypeMismatch);
   }
   return out;

@@ -42,7 +42,7 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   *cookie = 0;
   if (sink == nullptr) return E_POINTER;
   ComPtr<IDispatch> events;
-  if (FAILED(sink->QueryInterface(m_Events, reinterpret_cast<void**>(events.GetAddressOf()))) || !events) {
+  if (FAILED(sink->QueryInterface(m_Events, events.put_void())) || !events) {
     return CONNECT_E_CANNOTCONNECT;
   }
   *cookie = m_NextCookie++;
@@ -194,12 +194,12 @@ ComPtr<ITypeInfo> RegisteredClassInfo(REFCLSID clsid) {
   const std::wstring version = ClassesRootDefault(key + L"\\Version");
   if (!version.empty() && std::swscanf(version.c_str(), L"%x.%x", &major, &minor) != 2) return {};
   ComPtr<ITypeLib> types;
-  if (FAILED(::LoadRegTypeLib(library, static_cast<WORD>(major), static_cast<WORD>(minor), LOCALE_NEUTRAL,
-                              types.GetAddressOf()))) {
+  if (FAILED(
+          ::LoadRegTypeLib(library, static_cast<WORD>(major), static_cast<WORD>(minor), LOCALE_NEUTRAL, types.put()))) {
     return {};
   }
   ComPtr<ITypeInfo> info;
-  if (FAILED(types->GetTypeInfoOfGuid(clsid, info.GetAddressOf()))) return {};
+  if (FAILED(types->GetTypeInfoOfGuid(clsid, info.put()))) return {};
   return info;
 }
 
@@ -215,7 +215,7 @@ std::optional<EventInterface> EventsOf(ITypeInfo* source) {
       HREFTYPE dispatchHalf = 0;
       ComPtr<ITypeInfo> half;
       if (FAILED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &dispatchHalf)) ||
-          FAILED(info->GetRefTypeInfo(dispatchHalf, half.GetAddressOf()))) {
+          FAILED(info->GetRefTypeInfo(dispatchHalf, half.put()))) {
         return std::nullopt;
       }
       info = half;
@@ -252,7 +252,7 @@ std::optional<EventInterface> DefaultSourceOf(ITypeInfo* coclass) {
     HREFTYPE reference = 0;
     ComPtr<ITypeInfo> source;
     if (FAILED(coclass->GetRefTypeOfImplType(i, &reference)) ||
-        FAILED(coclass->GetRefTypeInfo(reference, source.GetAddressOf()))) {
+        FAILED(coclass->GetRefTypeInfo(reference, source.put()))) {
       return std::nullopt;
     }
     return EventsOf(source.Get());
@@ -262,11 +262,9 @@ std::optional<EventInterface> DefaultSourceOf(ITypeInfo* coclass) {
 
 std::optional<EventInterface> FindDefaultSource(IUnknown* object, REFCLSID clsid) {
   ComPtr<IProvideClassInfo> provider;
-  if (object != nullptr &&
-      SUCCEEDED(object->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(provider.GetAddressOf()))) &&
-      provider) {
+  if (object != nullptr && SUCCEEDED(object->QueryInterface(IID_IProvideClassInfo, provider.put_void())) && provider) {
     ComPtr<ITypeInfo> coclass;
-    if (SUCCEEDED(provider->GetClassInfo(coclass.GetAddressOf())) && coclass) {
+    if (SUCCEEDED(provider->GetClassInfo(coclass.put())) && coclass) {
       if (auto found = DefaultSourceOf(coclass.Get())) return found;
     }
   }
@@ -311,9 +309,8 @@ HRESULT EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VAR
 
 EventConnection::EventConnection(IUnknown* source, REFIID events, IUnknown* sink) {
   ComPtr<IConnectionPointContainer> container;
-  ThrowIfFailed(
-      source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container.GetAddressOf())));
-  ThrowIfFailed(container->FindConnectionPoint(events, m_Point.GetAddressOf()));
+  ThrowIfFailed(source->QueryInterface(IID_IConnectionPointContainer, container.put_void()));
+  ThrowIfFailed(container->FindConnectionPoint(events, m_Point.put()));
   if (!m_Point) ThrowIfFailed(CONNECT_E_NOCONNECTION);
   ThrowIfFailed(m_Point->Advise(sink, &m_Cookie));
 }

@@ -15,16 +15,14 @@ using kdr::UniqueHandle;
 
 // ---- The kinds ------------------------------------------------------------
 
-struct FileHandleTraits {  // CreateFileW
+// Every handle CloseHandle closes: CreateFileW, CreatePipe, CreateEventW,
+// OpenEventW, CreateProcessW (process and thread), CreateToolhelp32Snapshot.
+// Some of these give null for none and others INVALID_HANDLE_VALUE: both are
+// none.
+struct KernelHandleTraits {
   using Type = HANDLE;
   static Type Invalid() { return INVALID_HANDLE_VALUE; }
   static bool IsValid(Type handle) { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
-  static void Close(Type handle) { ::CloseHandle(handle); }
-};
-
-struct KernelObjectTraits {  // CreateEventW, OpenEventW, CreateProcessW (process and thread)
-  using Type = HANDLE;
-  static Type Invalid() { return nullptr; }
   static void Close(Type handle) { ::CloseHandle(handle); }
 };
 
@@ -137,10 +135,8 @@ struct LibAttrTraits {  // ITypeLib::GetLibAttr
   static void Close(Type attributes, ITypeLib* library) { library->ReleaseTLibAttr(attributes); }
 };
 
-using UniqueFile = UniqueHandle<FileHandleTraits>;
-using UniqueKernelHandle = UniqueHandle<FileHandleTraits>;  // a process, a thread, a snapshot: CloseHandle too
+using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
-using UniqueKernelObject = UniqueHandle<KernelObjectTraits>;
 using UniqueKey = UniqueHandle<RegKeyTraits>;
 using UniqueLibrary = UniqueHandle<ModuleTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;

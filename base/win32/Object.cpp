@@ -10,13 +10,13 @@ ComPtr<ITypeLib> EmbeddedTypeLib(int resource) {
   std::wstring path = ThisModulePath();
   if (resource != 1) path += L"\\" + std::to_wstring(resource);
   ComPtr<ITypeLib> library;
-  ThrowIfFailed(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.GetAddressOf()));
+  ThrowIfFailed(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.put()));
   return library;
 }
 
 DualTypeInfo DualInfo(int resource, REFIID iid) {
   DualTypeInfo info;
-  ThrowIfFailed(EmbeddedTypeLib(resource)->GetTypeInfoOfGuid(iid, info.dispatch.GetAddressOf()));
+  ThrowIfFailed(EmbeddedTypeLib(resource)->GetTypeInfoOfGuid(iid, info.dispatch.put()));
   TYPEATTR* held = nullptr;
   ThrowIfFailed(info.dispatch->GetTypeAttr(&held));
   const UniqueTypeAttr attributes(held, info.dispatch.Get());
@@ -27,7 +27,7 @@ DualTypeInfo DualInfo(int resource, REFIID iid) {
   }
   HREFTYPE table = 0;
   ThrowIfFailed(info.dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &table));
-  ThrowIfFailed(info.dispatch->GetRefTypeInfo(table, info.table.GetAddressOf()));
+  ThrowIfFailed(info.dispatch->GetRefTypeInfo(table, info.table.put()));
   return info;
 }
 

@@ -29,7 +29,7 @@ DualTypeInfo DualInfo(int resource, REFIID iid);
 template <class T, class... Args>
 ComPtr<T> Make(Args&&... args) {
   ComPtr<T> object;
-  *object.GetAddressOf() = new T(std::forward<Args>(args)...);  // mingw's ComPtr::Attach would add a count
+  *object.put() = new T(std::forward<Args>(args)...);  // mingw's ComPtr::Attach would add a count
   return object;
 }
 

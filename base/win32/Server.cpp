@@ -84,7 +84,7 @@ std::wstring LibraryPath(int resource) {
 void RegisterLibrary(const ServerLibrary& library) {
   std::wstring path = LibraryPath(library.resource);
   ComPtr<ITypeLib> loaded;
-  ThrowIfFailed(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, loaded.GetAddressOf()));
+  ThrowIfFailed(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, loaded.put()));
   std::wstring folder = ThisModuleFolder();
   ThrowIfFailed(::RegisterTypeLib(loaded.Get(), path.data(), library.helpFolder ? folder.data() : nullptr));
 }
@@ -106,7 +106,7 @@ bool OtherWidthHasClass(const std::wstring& clsid) {
 // and help folder and the interfaces' keys stay for the other.
 HRESULT UnregisterLibrary(const ServerLibrary& library, bool keepShared) {
   ComPtr<ITypeLib> loaded;
-  HRESULT hr = ::LoadTypeLibEx(LibraryPath(library.resource).c_str(), REGKIND_NONE, loaded.GetAddressOf());
+  HRESULT hr = ::LoadTypeLibEx(LibraryPath(library.resource).c_str(), REGKIND_NONE, loaded.put());
   if (FAILED(hr)) return hr;
   TLIBATTR* held = nullptr;
   hr = loaded->GetLibAttr(&held);

@@ -45,8 +45,8 @@ std::vector<std::uint8_t> ReadShellLinkFile(const std::wstring& path) {
 }
 
 ShellLinkParser::ShellLinkParser() {
-  const HRESULT hr = ::CoGetClassObject(CLSID_ShellLink, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                        reinterpret_cast<void**>(m_Factory.GetAddressOf()));
+  const HRESULT hr =
+      ::CoGetClassObject(CLSID_ShellLink, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, m_Factory.put_void());
   if (FAILED(hr) || !m_Factory) Raise(err::kCannotCreateObject);
 }
 
@@ -57,7 +57,7 @@ ComPtr<IShellLinkW> ShellLinkParser::Load(std::span<const std::uint8_t> checked)
   stream.Attach(::SHCreateMemStream(checked.data(), static_cast<UINT>(checked.size())));
   if (!stream) Raise(err::kOutOfMemory);
   ComPtr<IShellLinkW> link;
-  ThrowIfFailed(m_Factory->CreateInstance(nullptr, IID_IShellLinkW, reinterpret_cast<void**>(link.GetAddressOf())));
+  ThrowIfFailed(m_Factory->CreateInstance(nullptr, IID_IShellLinkW, link.put_void()));
   ComPtr<IPersistStream> persist;
   ThrowIfFailed(link.As(&persist));
   ThrowIfFailed(persist->Load(stream.Get()));

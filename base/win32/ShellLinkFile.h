@@ -18,7 +18,7 @@ namespace kdr::win32 {
 
 // A shortcut file opened for its one read, or what kept it from opening.
 struct OpenedShellLink {
-  UniqueFile file;
+  UniqueKernelHandle file;
   DWORD error = ERROR_SUCCESS;  // when not opened; ERROR_FILENAME_EXCED_RANGE for a path too long
   // Nothing is there (no such file, or no such folder on the way).
   bool Missing() const { return !file && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND); }

@@ -103,8 +103,8 @@ void ListAndResolve(const std::wstring& library, IClassFactory& links, std::int6
         ComPtr<IShellLinkW> link;
         ComPtr<IPersistFile> file;
         wchar_t target[MAX_PATH] = {};
-        if (SUCCEEDED(links.CreateInstance(nullptr, IID_IShellLinkW, reinterpret_cast<void**>(link.GetAddressOf()))) &&
-            SUCCEEDED(link.As(&file)) && SUCCEEDED(file->Load((folder + L"\\" + name).c_str(), STGM_READ)) &&
+        if (SUCCEEDED(links.CreateInstance(nullptr, IID_IShellLinkW, link.put_void())) && SUCCEEDED(link.As(&file)) &&
+            SUCCEEDED(file->Load((folder + L"\\" + name).c_str(), STGM_READ)) &&
             link->GetPath(target, MAX_PATH, nullptr, 0) == S_OK) {
           ++resolved;
         }
@@ -113,8 +113,7 @@ void ListAndResolve(const std::wstring& library, IClassFactory& links, std::int6
 
 double ShortcutFloor(const std::wstring& library) {
   ComPtr<IClassFactory> links;
-  if (FAILED(::CoGetClassObject(CLSID_ShellLink, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                reinterpret_cast<void**>(links.GetAddressOf())))) {
+  if (FAILED(::CoGetClassObject(CLSID_ShellLink, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, links.put_void()))) {
     return 0;
   }
   std::int64_t resolved = 0;
@@ -131,8 +130,7 @@ std::int64_t WalkAlone(const std::wstring& root) {
   CLSID clsid{};
   kdr::win32::ThrowIfFailed(::CLSIDFromProgID(L"kdrDirWalk412.DirWalk", &clsid));
   ComPtr<IDispatch> walker;
-  kdr::win32::ThrowIfFailed(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                               reinterpret_cast<void**>(walker.GetAddressOf())));
+  kdr::win32::ThrowIfFailed(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, walker.put_void()));
   std::int64_t items = 0;
   const kdr::win32::EventSubscription events(walker.Get(), DIID___DirWalk, {{1, [&items](const DISPPARAMS&, UINT*) {
                                                                                ++items;

@@ -127,7 +127,7 @@ void MakeLibrary(const std::wstring& root, int templates) {
       ::CreateDirectoryW(folder.c_str(), nullptr);
     }
     const std::wstring file = folder + L"\\Template" + std::to_wstring(1000000 + t).substr(1) + L".kdr";
-    const kdr::win32::UniqueFile made(
+    const kdr::win32::UniqueKernelHandle made(
         ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!made) Fail("cannot make the library");
   }
@@ -170,8 +170,8 @@ double TimeActivation(IzuCommandDriver& driver) {
 }
 
 std::size_t Lines(const std::wstring& file) {
-  const kdr::win32::UniqueFile read(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                  nullptr, OPEN_EXISTING, 0, nullptr));
+  const kdr::win32::UniqueKernelHandle read(::CreateFileW(
+      file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!read) return 0;
   std::size_t lines = 0;
   char buffer[4096];
@@ -217,7 +217,7 @@ int wmain(int argc, wchar_t** argv) {
     application->hwnd = static_cast<LONG>(reinterpret_cast<std::intptr_t>(host.get()));
     ComPtr<IApplicationProvider> provider;
     if (FAILED(::CoCreateInstance(CLSID_ApplicationProvider, nullptr, CLSCTX_INPROC_SERVER, IID_IApplicationProvider,
-                                  reinterpret_cast<void**>(provider.GetAddressOf())))) {
+                                  provider.put_void()))) {
       Fail("no application provider");
     }
     provider->RegisterApplication(application.Get());
@@ -229,8 +229,7 @@ int wmain(int argc, wchar_t** argv) {
       command->application = application;
       command->drivesControl = true;
       ComPtr<_CFileNew> fileNew;
-      if (FAILED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__CFileNew,
-                                    reinterpret_cast<void**>(fileNew.GetAddressOf())))) {
+      if (FAILED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__CFileNew, fileNew.put_void()))) {
         Fail("cannot create the command object");
       }
       IDispatch* given = command.Get();

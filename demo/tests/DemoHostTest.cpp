@@ -39,9 +39,8 @@ using kdr::win32::TextVariant;
 bool SameObject(IUnknown* a, IUnknown* b) {
   ComPtr<IUnknown> left;
   ComPtr<IUnknown> right;
-  return a && b && SUCCEEDED(a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(left.GetAddressOf()))) &&
-         SUCCEEDED(b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(right.GetAddressOf()))) &&
-         left.Get() == right.Get();
+  return a && b && SUCCEEDED(a->QueryInterface(IID_IUnknown, left.put_void())) &&
+         SUCCEEDED(b->QueryInterface(IID_IUnknown, right.put_void())) && left.Get() == right.Get();
 }
 
 std::wstring TempPath(const std::wstring& name) {
@@ -143,8 +142,7 @@ TEST_F(DemoHostObjects, DocumentsAddWithTheOptionsOmittedRecordsEachTemplateWhol
     CallMethod(documents.Get(), 4, {TextVariant(text.get()), OmittedVariant()}, document.get());
     ASSERT_EQ((*document).vt, VT_DISPATCH);
     ComPtr<IHostDocument> made;
-    EXPECT_TRUE(SUCCEEDED(
-        (*document).pdispVal->QueryInterface(IID_IHostDocument, reinterpret_cast<void**>(made.GetAddressOf()))));
+    EXPECT_TRUE(SUCCEEDED((*document).pdispVal->QueryInterface(IID_IHostDocument, made.put_void())));
   }
   EXPECT_EQ(model->addCalls, paths);
   ASSERT_EQ(model->documents.size(), 2u);
@@ -241,8 +239,8 @@ TEST(DemoCapture, AShortcutPointsAtItsFileOrFolder) {
     const std::wstring lnk = TempPath(L"made.lnk");
     MakeShortcut(lnk, target);
     ComPtr<IShellLinkW> link;
-    ASSERT_TRUE(SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                             reinterpret_cast<void**>(link.GetAddressOf()))));
+    ASSERT_TRUE(SUCCEEDED(
+        ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void())));
     ComPtr<IPersistFile> stored;
     ASSERT_TRUE(SUCCEEDED(link.As(&stored)));
     ASSERT_TRUE(SUCCEEDED(stored->Load(lnk.c_str(), STGM_READ)));

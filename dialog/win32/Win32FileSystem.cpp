@@ -18,7 +18,7 @@ using kdr::win32::Bstr;
 using kdr::win32::ComPtr;
 using kdr::win32::OsOperation;
 using kdr::win32::RaiseOsError;
-using kdr::win32::UniqueFile;
+using kdr::win32::UniqueKernelHandle;
 using kdr::win32::Variant;
 
 [[noreturn]] void FileNotFound() { Raise(err::kFileNotFound); }
@@ -42,9 +42,9 @@ std::wstring FullPath(const std::wstring& path) {
 
 // The file's volume and index, when it can be opened for its attributes.
 bool IdentityOf(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
-  const UniqueFile file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const UniqueKernelHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return file && ::GetFileInformationByHandle(file.get(), &info) != 0;
 }
 
@@ -96,8 +96,8 @@ Win32FileSystem::Win32FileSystem(CopySteps steps) : m_Steps(WithPlatformSteps(st
 
 bool Win32FileSystem::FolderExists(const std::wstring& path) {
   ComPtr<IDispatch> files;
-  const HRESULT created = ::CoCreateInstance(m_FolderTester, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                             reinterpret_cast<void**>(files.GetAddressOf()));
+  const HRESULT created =
+      ::CoCreateInstance(m_FolderTester, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, files.put_void());
   // No test by other means: a broken installation is reported, so that an
   // administrator learns of it.
   if (FAILED(created) || !files) Raise(err::kCannotCreateObject);

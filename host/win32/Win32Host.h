@@ -38,7 +38,7 @@ void CreateHostObject(REFCLSID clsid, REFIID iid, void** object);
 template <class T>
 kdr::win32::ComPtr<T> CreateHostObject(REFCLSID clsid, REFIID iid) {
   kdr::win32::ComPtr<T> object;
-  CreateHostObject(clsid, iid, reinterpret_cast<void**>(object.GetAddressOf()));
+  CreateHostObject(clsid, iid, object.put_void());
   return object;
 }
 

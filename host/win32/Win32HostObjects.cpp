@@ -43,7 +43,7 @@ ComPtr<IDispatch> ObjectProperty(IDispatch* object, DISPID id) {
 ComPtr<IDispatch> Reach(IDispatch* object, REFIID iid) {
   if (object == nullptr) Raise(err::kObjectNotSet);
   ComPtr<IDispatch> reached;
-  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(reached.GetAddressOf()))) || !reached) {
+  if (FAILED(object->QueryInterface(iid, reached.put_void())) || !reached) {
     reached = object;
   }
   return reached;

@@ -72,7 +72,7 @@ class Win32ApplicationProvider final : public ApplicationProvider {
 
   std::shared_ptr<HostApplication> CurrentApplication() override {
     ComPtr<IHostApplication> application;
-    ThrowIfFailed(m_Provider->CurrentApplication(application.GetAddressOf()));
+    ThrowIfFailed(m_Provider->CurrentApplication(application.put()));
     return WrapHostApplication(application.Get());
   }
 

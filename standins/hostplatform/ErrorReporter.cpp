@@ -145,9 +145,9 @@ void Append(const std::wstring& file, const std::string& line) {
       ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);  // when it fails, so does the open below
     }
   }
-  kdr::win32::UniqueFile handle(::CreateFileW(file.c_str(), FILE_APPEND_DATA,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  kdr::win32::UniqueKernelHandle handle(::CreateFileW(file.c_str(), FILE_APPEND_DATA,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) ThrowLastError();
   DWORD written = 0;
   if (!::WriteFile(handle.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) ThrowLastError();

@@ -3,8 +3,9 @@
 // Invoke when a member drops the caller's last count, the server table's
 // registration undone half-way and its care for a programmatic id taken since,
 // shortcut files checked before the platform's parser reads them, Windows
-// errors as the number each operation reports, and case without regard to
-// case as the platform's own file names take it.
+// errors as the number each operation reports, case without regard to case
+// as the platform's own file names take it, and the COM pointer reused for
+// an out-parameter letting go of what it held.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -54,7 +55,7 @@ struct ErrorInfo {
 
 std::optional<ErrorInfo> TakeErrorInfo() {
   ComPtr<IErrorInfo> info;
-  if (::GetErrorInfo(0, info.GetAddressOf()) != S_OK || !info) return std::nullopt;
+  if (::GetErrorInfo(0, info.put()) != S_OK || !info) return std::nullopt;
   ErrorInfo out;
   Bstr source, description, helpFile;
   info->GetGUID(&out.iid);
@@ -211,6 +212,42 @@ TEST(Win32KitDual, InvokeKeepsTheObjectAliveAcrossAMemberThatDropsTheCallersLast
   EXPECT_TRUE(lifetime.gone) << "the object goes once the call is over";
 }
 
+// ---- The COM pointer -------------------------------------------------------------------
+
+// An object that counts the references to it and nothing else.
+class CountedObject final : public IUnknown {
+ public:
+  ULONG references = 0;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+  ULONG STDMETHODCALLTYPE Release() override { return --references; }
+};
+
+// An out-parameter filled as COM fills one: a reference of the caller's own,
+// whatever the slot held before.
+HRESULT HandOut(CountedObject& object, IUnknown** slot) {
+  object.AddRef();
+  *slot = &object;
+  return S_OK;
+}
+
+TEST(Win32KitComPtr, APointerReusedForAnOutParameterLetsGoOfWhatItHeld) {
+  CountedObject first, second;
+  {
+    ComPtr<IUnknown> reused;
+    ASSERT_EQ(HandOut(first, reused.put()), S_OK);
+    ASSERT_EQ(HandOut(second, reused.put()), S_OK);
+    EXPECT_EQ(first.references, 0u) << "the first object leaked";
+    EXPECT_EQ(second.references, 1u);
+    ASSERT_EQ(HandOut(first, reinterpret_cast<IUnknown**>(reused.put_void())), S_OK);
+    EXPECT_EQ(second.references, 0u) << "the second object leaked";
+  }
+  EXPECT_EQ(first.references, 0u);
+}
+
 // ---- The server table's registration ------------------------------------------------------
 
 // Two classes of this executable, for the registry only: nothing creates them.
@@ -294,8 +331,8 @@ class PipeOfShortcut {
   PipeOfShortcut(std::wstring name, const std::wstring& shortcut) : m_Name(std::move(name)) {
     std::string bytes;
     {
-      const kdr::win32::UniqueFile file(::CreateFileW(shortcut.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      const kdr::win32::UniqueKernelHandle file(::CreateFileW(shortcut.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
       char buffer[4096];
       DWORD got = 0;
       while (file && ::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
@@ -310,7 +347,7 @@ class PipeOfShortcut {
   }
   ~PipeOfShortcut() {
     // A connection that never came would keep the server waiting.
-    const kdr::win32::UniqueFile unblock(
+    const kdr::win32::UniqueKernelHandle unblock(
         ::CreateFileW(m_Name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     m_Server.join();
   }
@@ -321,7 +358,7 @@ class PipeOfShortcut {
 
  private:
   std::wstring m_Name;
-  kdr::win32::UniqueFile m_Pipe;
+  kdr::win32::UniqueKernelHandle m_Pipe;
   std::thread m_Server;
 };
 

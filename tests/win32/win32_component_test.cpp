@@ -253,9 +253,9 @@ constexpr WORD kInterfaceFlags =
 class Win32ComponentTypeLib : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.GetAddressOf()), S_OK) << ToUtf8(path);
-    ASSERT_EQ(library->GetTypeInfoOfGuid(IID__CFileNew, dispatchHalf.GetAddressOf()), S_OK);
-    ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_CFileNew, coclass.GetAddressOf()), S_OK);
+    ASSERT_EQ(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.put()), S_OK) << ToUtf8(path);
+    ASSERT_EQ(library->GetTypeInfoOfGuid(IID__CFileNew, dispatchHalf.put()), S_OK);
+    ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_CFileNew, coclass.put()), S_OK);
     tableHalf = RefTypeInfo(dispatchHalf.Get(), -1);
     ASSERT_TRUE(tableHalf);
   }
@@ -333,7 +333,7 @@ TEST_F(Win32ComponentTypeLib, ImportsStdOle2ForIDispatch) {
   EXPECT_EQ(TypeAttr(base.Get())->guid, IID_IDispatch);
   ComPtr<ITypeLib> container;
   UINT index = 0;
-  ASSERT_EQ(base->GetContainingTypeLib(container.GetAddressOf(), &index), S_OK);
+  ASSERT_EQ(base->GetContainingTypeLib(container.put(), &index), S_OK);
   const auto attr = LibAttrOf(container.Get());
   EXPECT_EQ(attr.guid, kStdOleLibraryId);
   EXPECT_EQ(attr.major, 2);
@@ -364,7 +364,7 @@ TEST_F(Win32ComponentTypeLib, TwoTypesInOrderInterfaceThenClass) {
     EXPECT_EQ(kind, expected[i].kind);
     EXPECT_EQ(DocumentationOf(library.Get(), static_cast<INT>(i)).name, expected[i].name);
     ComPtr<ITypeInfo> info;
-    ASSERT_EQ(library->GetTypeInfo(i, info.GetAddressOf()), S_OK);
+    ASSERT_EQ(library->GetTypeInfo(i, info.put()), S_OK);
     EXPECT_EQ(TypeAttr(info.Get())->guid, *expected[i].id);
   }
 }
@@ -543,7 +543,7 @@ TEST_F(Win32ComponentResources, TypeLibraryResourceIsTheLibraryThatLoads) {
   EXPECT_EQ(Bytes(bytes).Chars(0, 4), "MSFT");
   // "<dll>\1" names resource 1 explicitly: the same library as the DLL's own.
   ComPtr<ITypeLib> library;
-  ASSERT_EQ(::LoadTypeLibEx((path + L"\\1").c_str(), REGKIND_NONE, library.GetAddressOf()), S_OK);
+  ASSERT_EQ(::LoadTypeLibEx((path + L"\\1").c_str(), REGKIND_NONE, library.put()), S_OK);
   EXPECT_EQ(LibAttrOf(library.Get()).guid, LIBID_kdrFileNew412);
 }
 
@@ -719,7 +719,7 @@ class Win32ComponentServer : public ::testing::Test {
     EXPECT_EQ(clsid, CLSID_CFileNew);
     ComPtr<IDispatch> object;
     EXPECT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                 reinterpret_cast<void**>(object.GetAddressOf())),
+                                 object.put_void()),
               S_OK);
     return object;
   }
@@ -792,7 +792,7 @@ TEST(Win32ComponentRegistration, UnregisteringLeavesTheRegistryAsItWasBefore) {
   EXPECT_NE(::CLSIDFromProgID(kProgId, &clsid), S_OK);
   ComPtr<IUnknown> object;
   EXPECT_EQ(::CoCreateInstance(CLSID_CFileNew, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               reinterpret_cast<void**>(object.GetAddressOf())),
+                               object.put_void()),
             REGDB_E_CLASSNOTREG);
 }
 
@@ -866,7 +866,7 @@ TEST_F(Win32ComponentCalls, CreatedByProgIdFromTheRegisteredDll) {
   EXPECT_EQ(object->GetTypeInfoCount(&count), S_OK);
   EXPECT_EQ(count, 1u);
   ComPtr<ITypeInfo> info;
-  ASSERT_EQ(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.GetAddressOf()), S_OK);
+  ASSERT_EQ(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.put()), S_OK);
   EXPECT_EQ(TypeAttr(info.Get())->guid, IID__CFileNew);
   EXPECT_EQ(ReportCount(), 0u) << Reports();
 }
@@ -1200,14 +1200,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Win32ComponentServer, DllCanUnloadNowCountsObjectsAndLocksNotTheFactory) {
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(::CoGetClassObject(CLSID_CFileNew, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                               reinterpret_cast<void**>(factory.GetAddressOf())),
+                               factory.put_void()),
             S_OK);
   EXPECT_EQ(exports.canUnloadNow(), S_OK) << "a factory alone holds nothing";
 
   ComPtr<IDispatch> first, second;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(first.GetAddressOf())), S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, first.put_void()), S_OK);
   EXPECT_EQ(exports.canUnloadNow(), S_FALSE);
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID__CFileNew, reinterpret_cast<void**>(second.GetAddressOf())), S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID__CFileNew, second.put_void()), S_OK);
   first.Reset();
   EXPECT_EQ(exports.canUnloadNow(), S_FALSE);
   second.Reset();
@@ -1225,17 +1225,17 @@ TEST_F(Win32ComponentServer, DllCanUnloadNowCountsObjectsAndLocksNotTheFactory) 
 TEST_F(Win32ComponentServer, ClassFactoryRefusesWhatItCannotMake) {
   ComPtr<IClassFactory> factory;
   EXPECT_EQ(
-      exports.getClassObject(CLSID_ErrorReporter, IID_IClassFactory, reinterpret_cast<void**>(factory.GetAddressOf())),
+      exports.getClassObject(CLSID_ErrorReporter, IID_IClassFactory, factory.put_void()),
       CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(factory, nullptr);
-  ASSERT_EQ(exports.getClassObject(CLSID_CFileNew, IID_IClassFactory, reinterpret_cast<void**>(factory.GetAddressOf())),
+  ASSERT_EQ(exports.getClassObject(CLSID_CFileNew, IID_IClassFactory, factory.put_void()),
             S_OK);
   ComPtr<IUnknown> object;
   const auto outer = Make<HostCommandDouble>();
   EXPECT_EQ(factory->CreateInstance(static_cast<IDispatch*>(outer.Get()), IID_IUnknown,
-                                    reinterpret_cast<void**>(object.GetAddressOf())),
+                                    object.put_void()),
             CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, reinterpret_cast<void**>(object.GetAddressOf())),
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, object.put_void()),
             E_NOINTERFACE);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(exports.canUnloadNow(), S_OK) << "a refused creation leaves nothing alive";
@@ -1257,14 +1257,14 @@ TEST_F(Win32ComponentServer, CoFreeUnusedLibrariesUnloadsTheDllOnlyWhenNothingIs
 
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(::CoGetClassObject(CLSID_CFileNew, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                               reinterpret_cast<void**>(factory.GetAddressOf())),
+                               factory.put_void()),
             S_OK);
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   factory.Reset();
   ::CoFreeUnusedLibraries();
   ASSERT_TRUE(Loaded()) << "unloaded under a lock";
   ASSERT_EQ(::CoGetClassObject(CLSID_CFileNew, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                               reinterpret_cast<void**>(factory.GetAddressOf())),
+                               factory.put_void()),
             S_OK);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
   factory.Reset();
@@ -1297,10 +1297,10 @@ class Win32ComponentWithoutHost : public ::testing::Test {
 TEST_F(Win32ComponentWithoutHost, CreateReadHelpFileNameInitializeAndReleaseAllAnswerSOk) {
   const auto windows = ProcessWindows();
   ComPtr<IClassFactory> factory;
-  ASSERT_EQ(exports.getClassObject(CLSID_CFileNew, IID_IClassFactory, reinterpret_cast<void**>(factory.GetAddressOf())),
+  ASSERT_EQ(exports.getClassObject(CLSID_CFileNew, IID_IClassFactory, factory.put_void()),
             S_OK);
   ComPtr<_CFileNew> object;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID__CFileNew, reinterpret_cast<void**>(object.GetAddressOf())), S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID__CFileNew, object.put_void()), S_OK);
 
   // No provider: the failure to make one is reported into nothing.
   Bstr help;

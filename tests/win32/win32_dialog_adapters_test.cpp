@@ -34,7 +34,7 @@ using adapters::WriteBytes;
 using dialog::win32::Win32FileSystem;
 using kdr::win32::ComApartment;
 using kdr::win32::ComPtr;
-using kdr::win32::UniqueFile;
+using kdr::win32::UniqueKernelHandle;
 using kdr::win32::UniqueWindow;
 using winsupport::ExecutableFolder;
 
@@ -101,7 +101,7 @@ TEST(Win32OsFolderTester, TheScriptingRuntimeIsThere) {
   ComApartment com;
   ComPtr<IDispatch> files;
   EXPECT_HRESULT_SUCCEEDED(::CoCreateInstance(dialog::win32::kFileSystemObjectClsid, nullptr, CLSCTX_INPROC_SERVER,
-                                              IID_IDispatch, reinterpret_cast<void**>(files.GetAddressOf())));
+                                              IID_IDispatch, files.put_void()));
 }
 
 // ---------------------------------------------------------------------------
@@ -201,8 +201,8 @@ TEST_F(Win32OsCopy, ACopyThatCannotReplaceTheTargetLeavesItAndNothingBehind) {
   const std::wstring source = dir.File(L"Letter.kdr", "the template");
   ASSERT_TRUE(::SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_READONLY));
   const std::wstring target = dir.File(L"Branch\\normal.kdr", "the old default");
-  const UniqueFile held(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  const UniqueKernelHandle held(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(held);
   EXPECT_NE(Copy(source, target), 0);
   EXPECT_EQ(ReadBytes(target), "the old default");
@@ -221,7 +221,7 @@ TEST_F(Win32OsCopy, ItsStepsFailingOrMeetingAnothersFileLeaveTheOldDefaultOrRepl
   const auto failingPartWay = [](DWORD error) {
     return [error](const std::wstring& from, const std::wstring& to) {
       const std::string part = ReadBytes(from).value_or("").substr(0, 7);
-      const UniqueFile made(
+      const UniqueKernelHandle made(
           ::CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
       DWORD written = 0;
       if (made) ::WriteFile(made.get(), part.data(), static_cast<DWORD>(part.size()), &written, nullptr);

@@ -54,7 +54,7 @@ std::map<int, std::wstring> LanguageTexts() {
   std::map<int, std::wstring> texts;
   ComPtr<IResourceLibraryLocator> locator;
   EXPECT_EQ(::CoCreateInstance(CLSID_ResourceLibraryLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IResourceLibraryLocator,
-                               reinterpret_cast<void**>(locator.GetAddressOf())),
+                               locator.put_void()),
             S_OK);
   if (!locator) return texts;
   const Bstr folder(BuildFolder());
@@ -566,8 +566,8 @@ class StalledWindow {
     if (m_Window != nullptr) ::DestroyWindow(m_Window);
   }
 
-  kdr::win32::UniqueKernelObject m_Made;
-  kdr::win32::UniqueKernelObject m_Release;
+  kdr::win32::UniqueKernelHandle m_Made;
+  kdr::win32::UniqueKernelHandle m_Release;
   HWND m_Window = nullptr;
   std::atomic<bool> m_Resumed{false};
   std::thread m_Thread;
@@ -971,7 +971,7 @@ TEST_F(EndToEndHelp, ALongFileIsPassedInItsShortFormWhateverItsLength) {
       ::CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr);
     }
     const std::wstring helpFile = path + L"\\" + std::wstring(length - path.size() - 1 - 4, L'h') + L".chm";
-    kdr::win32::UniqueFile made(::CreateFileW((L"\\\\?\\" + helpFile).c_str(), GENERIC_WRITE, 0, nullptr,
+    kdr::win32::UniqueKernelHandle made(::CreateFileW((L"\\\\?\\" + helpFile).c_str(), GENERIC_WRITE, 0, nullptr,
                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(made);
     made.reset();
@@ -1503,7 +1503,7 @@ TEST_F(EndToEndHostileShortcuts, SwappedWhileTheDialogWalksNoneReachesTheParserU
       for (int i = first; i < kSlots && !stop; i += kSwappers) {
         const std::wstring spare = spares + L"\\" + std::to_wstring(i);
         const std::string& bytes = (round + i) % 2 ? hostile[(round / 2 + i) % hostile.size()] : real;
-        kdr::win32::UniqueFile out(::CreateFileW(spare.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        kdr::win32::UniqueKernelHandle out(::CreateFileW(spare.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!out) continue;
         DWORD written = 0;

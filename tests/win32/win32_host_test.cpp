@@ -654,7 +654,7 @@ TEST_F(Win32HostCommandControl, CreatesByProgIdAndAdvisesItsSinkOnZuCommand) {
   ASSERT_EQ(sinks.size(), 1u);
   for (const IID* iid : {&IID_IDispatch, &DIID___zuCommand, &IID_IUnknown}) {
     ComPtr<IUnknown> answer;
-    EXPECT_EQ(sinks[0]->QueryInterface(*iid, reinterpret_cast<void**>(answer.GetAddressOf())), S_OK);
+    EXPECT_EQ(sinks[0]->QueryInterface(*iid, answer.put_void()), S_OK);
   }
 }
 
@@ -1008,9 +1008,7 @@ TEST_F(Win32HostForeignControls, CommandControlIsSitedAndItsEventsBoundByName) {
   EXPECT_FALSE(c.fontName.empty());
   ASSERT_EQ(c.events.Connections(), 1u);
   ComPtr<IUnknown> answer;
-  EXPECT_EQ(
-      c.events.Sinks()[0]->QueryInterface(DIID_DForeignCommandEvents, reinterpret_cast<void**>(answer.GetAddressOf())),
-      S_OK);
+  EXPECT_EQ(c.events.Sinks()[0]->QueryInterface(DIID_DForeignCommandEvents, answer.put_void()), S_OK);
 
   EXPECT_EQ(c.Raise(ForeignCommandControl::kInitialize), kOne);
   EXPECT_EQ(c.Raise(ForeignCommandControl::kActivate), kOne);
@@ -1063,7 +1061,7 @@ TEST_F(Win32HostForeignControls, WalkerWithoutClassInfoIsFoundThroughItsRegister
 
   std::wstring path = kdr::win32::ThisModulePath() + L"\\4";
   ComPtr<ITypeLib> library;
-  ASSERT_EQ(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.GetAddressOf()), S_OK);
+  ASSERT_EQ(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.put()), S_OK);
   ASSERT_EQ(::RegisterTypeLib(library.Get(), path.data(), nullptr), S_OK);
   wchar_t clsid[40] = {};
   ::StringFromGUID2(CLSID_ForeignWalk, clsid, 40);

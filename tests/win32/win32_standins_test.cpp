@@ -100,14 +100,14 @@ std::vector<IID> InterfacesOf(const StandInLibrary& library) {
   std::wstring path = BuildFile(library.file);
   if (library.resource != 1) path += L"\\" + std::to_wstring(library.resource);
   ComPtr<ITypeLib> lib;
-  ThrowIfFailed(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, lib.GetAddressOf()));
+  ThrowIfFailed(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, lib.put()));
   std::vector<IID> out;
   for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
     TYPEKIND kind{};
     lib->GetTypeInfoType(i, &kind);
     if (kind != TKIND_INTERFACE && kind != TKIND_DISPATCH) continue;
     ComPtr<ITypeInfo> info;
-    ThrowIfFailed(lib->GetTypeInfo(i, info.GetAddressOf()));
+    ThrowIfFailed(lib->GetTypeInfo(i, info.put()));
     TYPEATTR* attributes = nullptr;
     ThrowIfFailed(info->GetTypeAttr(&attributes));
     const kdr::win32::UniqueTypeAttr held(attributes, info.Get());
@@ -186,7 +186,7 @@ ComPtr<T> CreateByProgId(const wchar_t* progId, REFIID iid) {
   ThrowIfFailed(::CLSIDFromProgID(progId, &clsid));
   ComPtr<T> object;
   ThrowIfFailed(
-      ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(object.GetAddressOf())));
+      ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.put_void()));
   return object;
 }
 
@@ -194,13 +194,13 @@ template <class T>
 ComPtr<T> CreateByClassId(REFCLSID clsid, REFIID iid) {
   ComPtr<T> object;
   ThrowIfFailed(
-      ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(object.GetAddressOf())));
+      ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.put_void()));
   return object;
 }
 
 ComPtr<IUnknown> Identity(IUnknown* object) {
   ComPtr<IUnknown> identity;
-  ThrowIfFailed(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.GetAddressOf())));
+  ThrowIfFailed(object->QueryInterface(IID_IUnknown, identity.put_void()));
   return identity;
 }
 
@@ -286,8 +286,8 @@ class StandInRegistration : public ::testing::Test {
   ToolRun RunTool(const std::wstring& arguments) {
     const std::wstring output = temp / L"kdrregister.out";
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    kdr::win32::UniqueFile file(::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    kdr::win32::UniqueKernelHandle file(::CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_NE(file.get(), INVALID_HANDLE_VALUE);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -335,17 +335,17 @@ TEST_F(StandInRegistration, ToolRegistersEveryStandInCreatableByIdAndUnregisters
     EXPECT_EQ(fromProgId, *c.clsid);
     ComPtr<IDispatch> byProgId, byClassId;
     EXPECT_EQ(::CoCreateInstance(fromProgId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                 reinterpret_cast<void**>(byProgId.GetAddressOf())),
+                                 byProgId.put_void()),
               S_OK);
     EXPECT_EQ(::CoCreateInstance(*c.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                 reinterpret_cast<void**>(byClassId.GetAddressOf())),
+                                 byClassId.put_void()),
               S_OK);
     EXPECT_TRUE(byProgId && byClassId);
   }
   for (const auto& library : kStandInLibraries) {
     SCOPED_TRACE(ToUtf8(GuidText(*library.id)));
     ComPtr<ITypeLib> registeredLibrary;
-    EXPECT_EQ(::LoadRegTypeLib(*library.id, 1, 0, 0, registeredLibrary.GetAddressOf()), S_OK);
+    EXPECT_EQ(::LoadRegTypeLib(*library.id, 1, 0, 0, registeredLibrary.put()), S_OK);
     TLIBATTR* attributes = nullptr;
     if (registeredLibrary && SUCCEEDED(registeredLibrary->GetLibAttr(&attributes))) {
       const kdr::win32::UniqueLibAttr held(attributes, registeredLibrary.Get());
@@ -767,7 +767,7 @@ class StandInProvider : public StandInTest {
   }
   static ComPtr<IHostApplication> CurrentThroughSlot(IUnknown* provider, HRESULT* hr = nullptr) {
     ComPtr<IHostApplication> application;
-    const HRESULT result = CallSlot(provider, 32, application.GetAddressOf());
+    const HRESULT result = CallSlot(provider, 32, application.put());
     if (hr != nullptr) *hr = result;
     return application;
   }
@@ -847,7 +847,7 @@ class StandInCommand : public StandInTest {
 
   static ComPtr<IzuCommandDriver> Driver(IUnknown* object) {
     ComPtr<IzuCommandDriver> out;
-    ThrowIfFailed(object->QueryInterface(IID_IzuCommandDriver, reinterpret_cast<void**>(out.GetAddressOf())));
+    ThrowIfFailed(object->QueryInterface(IID_IzuCommandDriver, out.put_void()));
     return out;
   }
   std::vector<DISPID> EventIds() const {
@@ -909,7 +909,7 @@ TEST_F(StandInCommand, WhileActivateRunsOnlyDeactivateMayBeRaised) {
     if (e.id == 2) {
       for (const wchar_t which : std::wstring(L"AIT")) inside.push_back(Request(which));
       ComPtr<IErrorInfo> info;
-      if (::GetErrorInfo(0, info.GetAddressOf()) == S_OK) {
+      if (::GetErrorInfo(0, info.put()) == S_OK) {
         Bstr text;
         info->GetDescription(text.put());
         description = text.str();
@@ -1039,21 +1039,21 @@ TEST_F(StandInCommand, ConnectionPointsAndClassInformationFollowTheContract) {
   ComPtr<IConnectionPointContainer> container;
   ASSERT_EQ(control.As(&container), S_OK);
   ComPtr<IConnectionPoint> point;
-  EXPECT_EQ(container->FindConnectionPoint(DIID___DirWalk, point.GetAddressOf()), CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(container->FindConnectionPoint(DIID___DirWalk, point.put()), CONNECT_E_NOCONNECTION);
   ComPtr<IEnumConnectionPoints> points;
-  ASSERT_EQ(container->EnumConnectionPoints(points.GetAddressOf()), S_OK);
+  ASSERT_EQ(container->EnumConnectionPoints(points.put()), S_OK);
   IConnectionPoint* handed[2] = {};
   ULONG fetched = 0;
   EXPECT_EQ(points->Next(2, handed, &fetched), S_FALSE);
   ComPtr<IConnectionPoint> found[2];  // each takes the count Next handed over with its point
-  for (int i = 0; i < 2; ++i) *found[i].GetAddressOf() = handed[i];
+  for (int i = 0; i < 2; ++i) *found[i].put() = handed[i];
   ASSERT_EQ(fetched, 1u);
   IID events{};
   found[0]->GetConnectionInterface(&events);
   EXPECT_EQ(events, DIID___zuCommand);
 
   const EventRecorder deaf(IID_IDispatch);  // answers IDispatch only
-  ASSERT_EQ(container->FindConnectionPoint(DIID___zuCommand, point.GetAddressOf()), S_OK);
+  ASSERT_EQ(container->FindConnectionPoint(DIID___zuCommand, point.put()), S_OK);
   DWORD cookie = 0;
   EXPECT_EQ(point->Advise(deaf.Sink(), &cookie), CONNECT_E_CANNOTCONNECT);
 
@@ -1063,7 +1063,7 @@ TEST_F(StandInCommand, ConnectionPointsAndClassInformationFollowTheContract) {
   ASSERT_EQ(classInfo->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source), S_OK);
   EXPECT_EQ(source, DIID___zuCommand);
   ComPtr<ITypeInfo> coclass;
-  ASSERT_EQ(classInfo->GetClassInfo(coclass.GetAddressOf()), S_OK);
+  ASSERT_EQ(classInfo->GetClassInfo(coclass.put()), S_OK);
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(coclass->GetTypeAttr(&attributes), S_OK);
   const kdr::win32::UniqueTypeAttr held(attributes, coclass.Get());
@@ -1311,8 +1311,8 @@ TEST_F(StandInWalker, AFolderChangedWithItsTimePutBackIsReadAfresh) {
   for (const std::wstring& folder : {root, root + L"\\Sub", deeper}) ASSERT_TRUE(winsupport::AgeFolder(folder));
   FILETIME created{}, accessed{}, written{};
   {
-    const kdr::win32::UniqueFile folder(::CreateFileW(deeper.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING,
-                                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const kdr::win32::UniqueKernelHandle folder(::CreateFileW(deeper.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr,
+                                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     ASSERT_TRUE(::GetFileTime(folder.get(), &created, &accessed, &written));
   }
   Set(true, 100);
@@ -1320,8 +1320,8 @@ TEST_F(StandInWalker, AFolderChangedWithItsTimePutBackIsReadAfresh) {
   temp.File(L"Templates\\Sub\\Deeper\\new.kdr");
   ::DeleteFileW((deeper + L"\\e.kdr").c_str());
   {
-    const kdr::win32::UniqueFile folder(::CreateFileW(deeper.c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr,
-                                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const kdr::win32::UniqueKernelHandle folder(::CreateFileW(deeper.c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr,
+                                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     ASSERT_TRUE(::SetFileTime(folder.get(), &created, &accessed, &written));
   }
   sink->events.clear();

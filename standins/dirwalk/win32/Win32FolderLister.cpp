@@ -49,11 +49,12 @@ std::wstring LinkTarget(kdr::win32::ShellLinkParser& parser, const std::wstring&
 bool UsableId(const LARGE_INTEGER& id) { return id.QuadPart != 0 && id.QuadPart != -1; }
 
 // The folder opened for reading its entries; "X:" is the drive's root.
-kdr::win32::UniqueFile OpenFolder(const std::wstring& folder) {
+kdr::win32::UniqueKernelHandle OpenFolder(const std::wstring& folder) {
   const std::wstring path = folder.size() == 2 && folder[1] == L':' ? folder + L"\\" : folder;
-  return kdr::win32::UniqueFile(::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return kdr::win32::UniqueKernelHandle(::CreateFileW(path.c_str(),
+                                                      FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 // The entries by FindFirstFileExW, which every file system serves: no ids,
@@ -80,7 +81,7 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
                                     FolderLister::Admission& admission, std::vector<std::uint64_t>& buffer,
                                     std::unique_ptr<kdr::win32::ShellLinkParser>& parser) {
   if (folder.empty()) return std::nullopt;
-  const kdr::win32::UniqueFile handle = OpenFolder(folder);
+  const kdr::win32::UniqueKernelHandle handle = OpenFolder(folder);
   if (!handle) return std::nullopt;
   FolderListing listing;
   if (known) {
@@ -180,7 +181,7 @@ std::optional<FolderListing> Win32FolderLister::ListSubfolder(const FolderListin
 
 bool Win32FolderLister::Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept {
   if (folder.empty()) return false;
-  const kdr::win32::UniqueFile handle = OpenFolder(folder);
+  const kdr::win32::UniqueKernelHandle handle = OpenFolder(folder);
   FILE_BASIC_INFO times{};
   return handle && ::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &times, sizeof times) &&
          (times.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && Ticks(times.CreationTime) == listing.identity.born &&

@@ -12,7 +12,7 @@ namespace {
 // An ambient property of a site, as a control reads it: by member id.
 std::optional<VariantValue> AmbientOf(IOleClientSite* site, DISPID id) {
   ComPtr<IDispatch> ambient;
-  if (FAILED(site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(ambient.GetAddressOf()))) || !ambient) {
+  if (FAILED(site->QueryInterface(IID_IDispatch, ambient.put_void())) || !ambient) {
     return std::nullopt;
   }
   DISPPARAMS none{nullptr, nullptr, 0, 0};
@@ -40,7 +40,7 @@ std::wstring AmbientFontName(IOleClientSite* site) {
   const auto value = AmbientOf(site, DISPID_AMBIENT_FONT);
   if (!value || (*value)->vt != VT_DISPATCH || (*value)->pdispVal == nullptr) return {};
   ComPtr<IFont> font;
-  if (FAILED((*value)->pdispVal->QueryInterface(IID_IFont, reinterpret_cast<void**>(font.GetAddressOf())))) return {};
+  if (FAILED((*value)->pdispVal->QueryInterface(IID_IFont, font.put_void()))) return {};
   Bstr name;
   font->get_Name(name.put());
   return name.str();
@@ -67,7 +67,7 @@ HRESULT ForeignControl<Iface>::SetClientSite(IOleClientSite* given) {
   site = given;
   if (given == nullptr) return S_OK;
   ComPtr<IOleControlSite> control;
-  controlSite = SUCCEEDED(given->QueryInterface(IID_IOleControlSite, reinterpret_cast<void**>(control.GetAddressOf())));
+  controlSite = SUCCEEDED(given->QueryInterface(IID_IOleControlSite, control.put_void()));
   if (control) {
     control->OnControlInfoChanged();
     control->LockInPlaceActive(TRUE);

@@ -195,9 +195,8 @@ Host::Host(HWND mainWindow, const std::wstring& keyName, const std::wstring& pri
   application->hwnd = static_cast<LONG>(reinterpret_cast<std::intptr_t>(mainWindow));
   command->application = application;
   command->drivesControl = true;
-  const HRESULT created =
-      ::CoCreateInstance(CLSID_ApplicationProvider, nullptr, CLSCTX_INPROC_SERVER, IID_IApplicationProvider,
-                         reinterpret_cast<void**>(provider.GetAddressOf()));
+  const HRESULT created = ::CoCreateInstance(CLSID_ApplicationProvider, nullptr, CLSCTX_INPROC_SERVER,
+                                             IID_IApplicationProvider, provider.put_void());
   EXPECT_EQ(created, S_OK) << "the application provider";
   if (provider) {
     EXPECT_EQ(provider->RegisterApplication(application.Get()), S_OK);
@@ -257,7 +256,7 @@ ChildRun RunAtDpi(int dpi, const std::wstring& filter) {
   const ScopeGuard takeBackAtLast(takeBack);
 
   const std::wstring eventName = L"kdr-e2e-dpi-taken-" + std::to_wstring(::GetCurrentProcessId());
-  const kdr::win32::UniqueKernelObject told(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+  const kdr::win32::UniqueKernelHandle told(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
   ::SetEnvironmentVariableW(kDpiTakenEvent, eventName.c_str());
   const ScopeGuard forget([] { ::SetEnvironmentVariableW(kDpiTakenEvent, nullptr); });
 
@@ -268,8 +267,8 @@ ChildRun RunAtDpi(int dpi, const std::wstring& filter) {
   const ScopeGuard removeOutput([&] { ::DeleteFileW(outputFile.c_str()); });
   {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    const kdr::win32::UniqueFile output(::CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const kdr::win32::UniqueKernelHandle output(::CreateFileW(
+        outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!output) {
       ADD_FAILURE() << "cannot make " << ToUtf8(outputFile);
       return run;
@@ -288,8 +287,8 @@ ChildRun RunAtDpi(int dpi, const std::wstring& filter) {
       ADD_FAILURE() << "cannot start " << ToUtf8(commandLine);
       return run;
     }
-    const kdr::win32::UniqueKernelObject process(started.hProcess);
-    const kdr::win32::UniqueKernelObject thread(started.hThread);
+    const kdr::win32::UniqueKernelHandle process(started.hProcess);
+    const kdr::win32::UniqueKernelHandle thread(started.hThread);
     const HANDLE either[] = {told.get(), process.get()};
     ::WaitForMultipleObjects(2, either, FALSE, 60000);
     takeBack();
@@ -307,7 +306,7 @@ ChildRun RunAtDpi(int dpi, const std::wstring& filter) {
 void TellDpiTaken() {
   wchar_t name[128] = {};
   if (::GetEnvironmentVariableW(kDpiTakenEvent, name, 128) == 0) return;
-  const kdr::win32::UniqueKernelObject told(::OpenEventW(EVENT_MODIFY_STATE, FALSE, name));
+  const kdr::win32::UniqueKernelHandle told(::OpenEventW(EVENT_MODIFY_STATE, FALSE, name));
   if (told) ::SetEvent(told.get());
 }
 
@@ -317,9 +316,7 @@ ComPtr<_CFileNew> CreateFileNew() {
   CLSID clsid{};
   EXPECT_EQ(::CLSIDFromProgID(L"kdrFileNew412.CFileNew", &clsid), S_OK);
   ComPtr<_CFileNew> object;
-  EXPECT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__CFileNew,
-                               reinterpret_cast<void**>(object.GetAddressOf())),
-            S_OK);
+  EXPECT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__CFileNew, object.put_void()), S_OK);
   return object;
 }
 

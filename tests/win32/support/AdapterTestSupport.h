@@ -24,7 +24,7 @@ inline std::string Narrow(const std::wstring& text) { return ToUtf8(text); }
 inline void WriteBytes(const std::wstring& path, const std::string& bytes) {
   DWORD written = 0;
   {
-    const kdr::win32::UniqueFile file(
+    const kdr::win32::UniqueKernelHandle file(
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(file) << Narrow(path);
     ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -33,8 +33,8 @@ inline void WriteBytes(const std::wstring& path, const std::string& bytes) {
 }
 
 inline std::optional<std::string> ReadBytes(const std::wstring& path) {
-  const kdr::win32::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  const kdr::win32::UniqueKernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
   std::string out;
   char buffer[4096];

@@ -21,7 +21,7 @@ using OptionalHeader = IMAGE_OPTIONAL_HEADER32;
 }  // namespace
 
 std::vector<std::byte> FileBytes(const std::wstring& path) {
-  const kdr::win32::UniqueFile file(
+  const kdr::win32::UniqueKernelHandle file(
       ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return {};
   std::vector<std::byte> bytes(::GetFileSize(file.get(), nullptr));

@@ -99,7 +99,7 @@ ComPtr<ITypeInfo> RefTypeInfo(ITypeInfo* info, INT implIndex) {
   HREFTYPE reference = 0;
   ComPtr<ITypeInfo> referred;
   EXPECT_EQ(info->GetRefTypeOfImplType(static_cast<UINT>(implIndex), &reference), S_OK);
-  EXPECT_EQ(info->GetRefTypeInfo(reference, referred.GetAddressOf()), S_OK);
+  EXPECT_EQ(info->GetRefTypeInfo(reference, referred.put()), S_OK);
   return referred;
 }
 

@@ -21,7 +21,7 @@ namespace kdr::test::winsupport {
 
 using kdr::win32::ComPtr;
 using kdr::win32::ThrowIfFailed;
-using kdr::win32::UniqueFile;
+using kdr::win32::UniqueKernelHandle;
 
 // ---- Places -------------------------------------------------------------------------
 
@@ -108,7 +108,7 @@ std::wstring TempFolder::File(const std::wstring& relative, const std::string& c
   ::SHCreateDirectoryExW(nullptr, p.substr(0, p.find_last_of(L'\\')).c_str(), nullptr);
   DWORD written = 0;
   {
-    const UniqueFile file(
+    const UniqueKernelHandle file(
         ::CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_NE(file.get(), INVALID_HANDLE_VALUE) << ToUtf8(p);
     if (file.get() == INVALID_HANDLE_VALUE) return p;
@@ -124,8 +124,7 @@ std::vector<std::wstring> TempFolder::Names(const std::wstring& relative) const 
 
 void MakeShortcut(const std::wstring& file, const std::wstring& target) {
   ComPtr<IShellLinkW> link;
-  ThrowIfFailed(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(link.GetAddressOf())));
+  ThrowIfFailed(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void()));
   ThrowIfFailed(link->SetPath(target.c_str()));
   ComPtr<IPersistFile> persist;
   ThrowIfFailed(link.As(&persist));
@@ -137,8 +136,8 @@ namespace {
 // A junction's data: the target in the NT form and as shown.
 bool MakeJunction(const std::wstring& link, const std::wstring& target) {
   if (!::CreateDirectoryW(link.c_str(), nullptr)) return false;
-  UniqueFile handle(::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  UniqueKernelHandle handle(::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   const std::wstring substitute = L"\\??\\" + target;
   std::vector<BYTE> data(8 + 8 + (substitute.size() + target.size() + 2) * sizeof(wchar_t));
   auto put16 = [&](std::size_t at, std::size_t value) {
@@ -228,7 +227,7 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
 ScratchMount::ScratchMount(std::wstring folder) : m_Folder(std::move(folder)) {
   const std::wstring marker = m_Folder + L"\\.unmounted";
   const std::string path = UnixPath(m_Folder);
-  const UniqueFile made(::CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  const UniqueKernelHandle made(::CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   if (path.empty() || !made) return;
   m_Mounted = RunUnix(L"/bin/mount", L"-t tmpfs -o size=4m kdr-scratch " + Quoted(path),
                       [&] { return ::GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES; });
@@ -242,9 +241,9 @@ ScratchMount::~ScratchMount() {
 }
 
 bool AgeFolder(const std::wstring& folder) {
-  const UniqueFile handle(::CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const UniqueKernelHandle handle(::CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return false;
   FILETIME now{};
   ::GetSystemTimeAsFileTime(&now);
@@ -257,8 +256,8 @@ bool AgeFolder(const std::wstring& folder) {
 }
 
 std::string ReadBytes(const std::wstring& path) {
-  const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const UniqueKernelHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {};
   std::string content;
   char buffer[4096];
@@ -350,7 +349,7 @@ std::wstring GuidText(REFGUID guid) {
 bool ClassAnswers(REFCLSID clsid) {
   ComPtr<IClassFactory> factory;
   return SUCCEEDED(::CoGetClassObject(clsid, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
-                                      reinterpret_cast<void**>(factory.GetAddressOf())));
+                                      factory.put_void()));
 }
 
 }  // namespace kdr::test::winsupport

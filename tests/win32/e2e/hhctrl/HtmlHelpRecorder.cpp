@@ -37,8 +37,9 @@ void Record(char form, HWND owner, const std::string& file, UINT command, DWORD_
   std::string line = std::string(1, form) + "\t" + numbers + file;
   std::snprintf(numbers, sizeof numbers, "\t%u\t%llu\r\n", command, static_cast<unsigned long long>(data));
   line += numbers;
-  const kdr::win32::UniqueFile handle(::CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const kdr::win32::UniqueKernelHandle handle(::CreateFileW(log.c_str(), FILE_APPEND_DATA,
+                                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                                            FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) return;
   DWORD written = 0;
   ::WriteFile(handle.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
