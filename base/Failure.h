@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/Errors.h"
+#include "base/NonCopyable.h"
 
 namespace kdr {
 
@@ -52,7 +53,7 @@ FailureDetails CurrentFailureDetails() noexcept;
 
 // Where reports go. Implemented by the module (lazy ErrorReporter); test
 // fakes record. Report never throws: an undeliverable report is contained.
-class FailureSink {
+class FailureSink : public NonCopyable {
  public:
   virtual ~FailureSink() = default;
   virtual void Report(const FailureDetails& failure, std::wstring_view location) noexcept = 0;

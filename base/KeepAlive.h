@@ -4,9 +4,10 @@
 // the host; the object then goes when that call has returned.
 #pragma once
 
+#include "base/NonCopyable.h"
 namespace kdr {
 
-class KeepAlive {
+class KeepAlive : public NonCopyable {
  public:
   // A call of the object begins.
   virtual void BeginCall() noexcept = 0;

@@ -6,33 +6,35 @@
 #include <memory>
 #include <string>
 
+#include "base/NonCopyable.h"
+
 namespace kdr::browser {
 
-class ShellLink {
+class ShellLink : public NonCopyable {
  public:
   virtual ~ShellLink() = default;
   virtual std::wstring Path() = 0;  // the stored target
 };
 
-class ShellItem {
+class ShellItem : public NonCopyable {
  public:
   virtual ~ShellItem() = default;
   virtual std::unique_ptr<ShellLink> GetLink() = 0;  // null or throws when no shortcut
 };
 
-class ShellFolder {
+class ShellFolder : public NonCopyable {
  public:
   virtual ~ShellFolder() = default;
   virtual std::unique_ptr<ShellItem> ParseName(const std::wstring& name) = 0;
 };
 
-class Shell {
+class Shell : public NonCopyable {
  public:
   virtual ~Shell() = default;
   virtual std::unique_ptr<ShellFolder> NameSpace(const std::wstring& folder) = 0;
 };
 
-class ShellFactory {
+class ShellFactory : public NonCopyable {
  public:
   virtual ~ShellFactory() = default;
   virtual std::unique_ptr<Shell> CreateShell() = 0;  // throws when it cannot be created

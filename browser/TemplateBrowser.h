@@ -10,18 +10,19 @@
 #include <utility>
 #include <vector>
 
+#include "base/Failure.h"
+#include "base/HandlerEntry.h"
+#include "base/NonCopyable.h"
+#include "base/Text.h"
 #include "browser/ShellPort.h"
 #include "browser/TreeNodes.h"
 #include "contract/ControlIds.h"
-#include "base/Failure.h"
-#include "base/HandlerEntry.h"
-#include "base/Text.h"
 #include "host/HostPorts.h"
 
 namespace kdr::browser {
 
 // The two buttons' enabled flags, as the browser sets and reads them.
-class ButtonFlags {
+class ButtonFlags : public NonCopyable {
  public:
   virtual ~ButtonFlags() = default;
   virtual void SetEnabled(Control control, bool enabled) = 0;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/NonCopyable.h"
 #include "browser/NodeArena.h"
 #include "browser/NodeKeyIndex.h"
 
@@ -78,7 +79,7 @@ class Node {
 };
 
 // What the view of the tree is told; all calls come after the model changed.
-class TreeViewObserver {
+class TreeViewObserver : public NonCopyable {
  public:
   virtual ~TreeViewObserver() = default;
   virtual void NodeAdded(const Node& node) = 0;
@@ -89,7 +90,7 @@ class TreeViewObserver {
 };
 
 // The tree's events, as the dialog handles them.
-class TreeEvents {
+class TreeEvents : public NonCopyable {
  public:
   virtual ~TreeEvents() = default;
   virtual void TreeView1_Collapse(Node& node) = 0;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/NonCopyable.h"
+
 namespace kdr::dialog {
 
 inline constexpr std::uint32_t kSwpNoSize = 0x0001;
@@ -14,7 +16,7 @@ inline constexpr std::uint32_t kSwpNoMove = 0x0002;
 inline constexpr std::uint32_t kHhHelpContext = 15;  // fixed by the host's contract
 inline constexpr std::uint32_t kHelpTopic = 74696;    // fixed by the host's contract
 
-class Desktop {
+class Desktop : public NonCopyable {
  public:
   virtual ~Desktop() = default;
   // The result is ignored by the callers.

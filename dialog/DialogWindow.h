@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/NonCopyable.h"
 #include "browser/TemplateBrowser.h"
 #include "browser/TreeNodes.h"
 #include "contract/ControlIds.h"
@@ -46,7 +47,7 @@ class DialogWindow : public browser::ButtonFlags {
   virtual void Destroy() = 0;
 };
 
-class DialogFactory {
+class DialogFactory : public NonCopyable {
  public:
   virtual ~DialogFactory() = default;
   // Builds the window, hidden. Throws Failure when it cannot.

@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "base/NonCopyable.h"
+
 namespace kdr::dialog {
 
-class FileSystem {
+class FileSystem : public NonCopyable {
  public:
   virtual ~FileSystem() = default;
   // True only when a folder (not a file) exists there. Throws Failure when

@@ -12,24 +12,26 @@
 #include <memory>
 #include <string>
 
+#include "base/NonCopyable.h"
+
 namespace kdr::host {
 
 // ---- Host objects, reached late-bound -----------------------------------
 
-class HostFollowUp {
+class HostFollowUp : public NonCopyable {
  public:
   virtual ~HostFollowUp() = default;
   virtual void FollowUp() = 0;  // member 32
 };
 
-class HostDocuments {
+class HostDocuments : public NonCopyable {
  public:
   virtual ~HostDocuments() = default;
   // Member 4; the adapter passes the second argument as not supplied.
   virtual void Add(const std::wstring& templatePath) = 0;
 };
 
-class HostApplication {
+class HostApplication : public NonCopyable {
  public:
   virtual ~HostApplication() = default;
   virtual void SetDialogDismissed(bool value) = 0;             // 30
@@ -42,7 +44,7 @@ class HostApplication {
 
 // The host's command object, handed to CFileNew and passed on to the command
 // control unchanged.
-class HostCommand {
+class HostCommand : public NonCopyable {
  public:
   virtual ~HostCommand() = default;
   // By name; an empty result is null.
@@ -51,7 +53,7 @@ class HostCommand {
 
 // ---- Command control ------------------------------------------------------
 
-class CommandEvents {
+class CommandEvents : public NonCopyable {
  public:
   virtual ~CommandEvents() = default;
   virtual void zuCommand1_Initialize() = 0;
@@ -60,7 +62,7 @@ class CommandEvents {
   virtual void zuCommand1_Terminate() = 0;
 };
 
-class CommandControl {
+class CommandControl : public NonCopyable {
  public:
   virtual ~CommandControl() = default;                                // unadvises the sink
   virtual void SetCommand(std::shared_ptr<HostCommand> command) = 0;  // "Command", by name
@@ -70,14 +72,14 @@ class CommandControl {
 
 // ---- Directory walker -------------------------------------------------------
 
-class WalkerEvents {
+class WalkerEvents : public NonCopyable {
  public:
   virtual ~WalkerEvents() = default;
   virtual void DirWalk1_ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
                                   const std::wstring& fileName) = 0;
 };
 
-class DirWalker {
+class DirWalker : public NonCopyable {
  public:
   virtual ~DirWalker() = default;
   virtual void SetRecursive(bool value) = 0;          // 0x68030000
@@ -88,7 +90,7 @@ class DirWalker {
 
 // ---- Platform services ------------------------------------------------------
 
-class ErrorReporter {
+class ErrorReporter : public NonCopyable {
  public:
   virtual ~ErrorReporter() = default;
   // The fifth own operation; the result is dropped by the caller.
@@ -97,7 +99,7 @@ class ErrorReporter {
                            std::int32_t style, std::int32_t reserved, bool modal) = 0;
 };
 
-class ResourceLibraryLocator {
+class ResourceLibraryLocator : public NonCopyable {
  public:
   virtual ~ResourceLibraryLocator() = default;
   virtual void SetBaseName(const std::wstring& value) = 0;
@@ -105,7 +107,7 @@ class ResourceLibraryLocator {
   virtual void SetLibraryFolder(const std::wstring& value) = 0;
 };
 
-class ApplicationProvider {
+class ApplicationProvider : public NonCopyable {
  public:
   virtual ~ApplicationProvider() = default;
   virtual std::shared_ptr<HostApplication> CurrentApplication() = 0;  // the 26th; may be null
@@ -117,7 +119,7 @@ using ContainerWindow = std::uintptr_t;
 
 // Creates the host pieces. Each Create throws a Failure when the piece cannot
 // be created (not registered, say).
-class HostPlatform {
+class HostPlatform : public NonCopyable {
  public:
   virtual ~HostPlatform() = default;
   virtual std::shared_ptr<ErrorReporter> CreateErrorReporter() = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/NonCopyable.h"
+
 namespace kdr::settings {
 
 // The platform's handles as the port passes them: opaque, and each its own
@@ -17,7 +19,7 @@ enum class DeviceContext : std::uintptr_t {};
 enum class WindowHandle : std::uintptr_t {};
 enum class GdiObject : std::uintptr_t {};
 
-class FontServices {
+class FontServices : public NonCopyable {
  public:
   virtual ~FontServices() = default;
   virtual GdiObject GetStockGuiFont() = 0;  // DEFAULT_GUI_FONT
@@ -31,7 +33,7 @@ class FontServices {
 };
 
 // A font that a control or container exposes. Each write may refuse (throw).
-class FontObject {
+class FontObject : public NonCopyable {
  public:
   virtual ~FontObject() = default;
   virtual void SetName(const std::wstring& face) = 0;
@@ -39,7 +41,7 @@ class FontObject {
   virtual void SetCharset(std::int16_t charset) = 0;
 };
 
-class FontedControl {
+class FontedControl : public NonCopyable {
  public:
   virtual ~FontedControl() = default;
   // Throws when the control exposes no Font.
@@ -48,7 +50,7 @@ class FontedControl {
 
 enum class ContainerKind : std::uint8_t { Form, UserControl, Neither };
 
-class FontContainer {
+class FontContainer : public NonCopyable {
  public:
   virtual ~FontContainer() = default;
   virtual ContainerKind Kind() = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/NonCopyable.h"
 #include "base/UniqueHandle.h"
 
 namespace kdr::settings {
@@ -31,7 +32,7 @@ inline constexpr std::uint32_t kRegBinary = 3;
 inline constexpr std::uint32_t kRegDword = 4;
 inline constexpr std::uint32_t kRegMultiSz = 7;
 
-class Registry {
+class Registry : public NonCopyable {
  public:
   virtual ~Registry() = default;
   virtual long OpenKey(RegRoot root, const std::wstring& subkey, std::uint32_t access, RegKey& key) = 0;

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "base/NonCopyable.h"
+
 namespace kdr::settings {
 
 using ModuleHandle = std::uintptr_t;  // 0: none (lookups then go to the host's executable)
 
-class StringResources {
+class StringResources : public NonCopyable {
  public:
   virtual ~StringResources() = default;
   // The library's code never runs. 0 on failure.

@@ -101,12 +101,14 @@ settings::FontObject& FontedPart::Font() {
   return *m_Font;
 }
 
-void DialogFonts::AddControl(std::unique_ptr<WindowFont> font) { m_Parts.emplace_back(std::move(font)); }
+void DialogFonts::AddControl(std::unique_ptr<WindowFont> font) {
+  m_Parts.push_back(std::make_unique<FontedPart>(std::move(font)));
+}
 
 std::vector<settings::FontedControl*> DialogFonts::Controls() {
   std::vector<settings::FontedControl*> controls;
   controls.reserve(m_Parts.size());
-  for (auto& part : m_Parts) controls.push_back(&part);
+  for (const auto& part : m_Parts) controls.push_back(part.get());
   return controls;
 }
 

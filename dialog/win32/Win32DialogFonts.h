@@ -101,7 +101,7 @@ class DialogFonts final : public settings::FontContainer {
   const kdr::win32::UniqueDialog& m_Dialog;
   FontCache m_Cache;  // before the fonts that take from it, so it goes after them
   std::unique_ptr<WindowFont> m_FormFont;
-  std::vector<FontedPart> m_Parts;
+  std::vector<std::unique_ptr<FontedPart>> m_Parts;  // a port is never moved
 };
 
 }  // namespace kdr::dialog::win32

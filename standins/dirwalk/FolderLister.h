@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/NonCopyable.h"
 #include "base/Text.h"
 
 namespace kdr::standins {
@@ -97,12 +98,12 @@ struct FolderListing {
   }
 };
 
-class FolderLister {
+class FolderLister : public NonCopyable {
  public:
   // The walker's record of the folders it entered: whether the folder of
   // this identity is entered now (false when it was already). A lister asks
   // before it reads a folder's entries.
-  class Admission {
+  class Admission : public NonCopyable {
    public:
     virtual bool Admit(const FolderIdentity& identity) = 0;
 

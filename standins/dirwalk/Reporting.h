@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/NonCopyable.h"
 #include "standins/dirwalk/FolderLister.h"
 #include "standins/dirwalk/PairCache.h"
 
 namespace kdr::standins {
 
 // Where a walk's reports go: the control's ItemFound event.
-class ItemSink {
+class ItemSink : public NonCopyable {
  public:
   virtual ~ItemSink() = default;
   virtual void ItemFound(const std::wstring& parentPath, const std::wstring& folderName,

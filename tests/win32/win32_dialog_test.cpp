@@ -154,7 +154,7 @@ class InsideModal {
 // One dialog window with the recording events and the core's node model as
 // the window's tree shows it.
 struct Rig {
-  explicit Rig(Win32DialogFactory factory = {})
+  explicit Rig(Win32DialogFactory&& factory = {})
       : events(log), window(factory.CreateDialogWindow(events)), nodes(window->TreeView(), &events) {}
 
   HWND dlg() const { return AsHwnd(window->hWnd()); }
@@ -716,8 +716,7 @@ TEST(Win32DialogModal, CentredOnTheWorkAreaWithNoWindowOfThisProcessActive) {
 TEST(Win32DialogModal, OwnedByAndCentredOverTheOwnerThePolicyNames) {
   HostWindow host;
   ::SetWindowPos(host.get(), nullptr, 40, 30, 700, 520, SWP_NOZORDER);
-  Win32DialogFactory factory([&] { return reinterpret_cast<dialog::WindowHandle>(host.get()); });
-  Rig rig(factory);
+  Rig rig(Win32DialogFactory([&] { return reinterpret_cast<dialog::WindowHandle>(host.get()); }));
   EXPECT_EQ(::GetWindow(rig.dlg(), GW_OWNER), host.get());
   POINT centre{};
   ASSERT_TRUE(rig.Modal({[&] { centre = Centre(rig.dlg()); }}));
