@@ -64,22 +64,22 @@ TEST(BrowserPaths, ResolveLinkGivesTheTargetAndReleasesInOrder) {
 
 TEST(BrowserPaths, ResolveLinkGivesNothingWhenAStepGivesNoneOrFails) {
   struct Case {
-    const char* step;
+    ShellStep step;
     bool fails;  // else gives none
     std::vector<std::string> releases;
   };
   const Case cases[] = {
-      {"CreateShell", true, {}},
-      {"NameSpace", false, {"release shell"}},
-      {"NameSpace", true, {"release shell"}},
-      {"ParseName", false, {"release folder", "release shell"}},
-      {"ParseName", true, {"release folder", "release shell"}},
-      {"GetLink", false, {"release item", "release folder", "release shell"}},
-      {"GetLink", true, {"release item", "release folder", "release shell"}},
-      {"Path", true, {"release link", "release item", "release folder", "release shell"}},
+      {ShellStep::CreateShell, true, {}},
+      {ShellStep::NameSpace, false, {"release shell"}},
+      {ShellStep::NameSpace, true, {"release shell"}},
+      {ShellStep::ParseName, false, {"release folder", "release shell"}},
+      {ShellStep::ParseName, true, {"release folder", "release shell"}},
+      {ShellStep::GetLink, false, {"release item", "release folder", "release shell"}},
+      {ShellStep::GetLink, true, {"release item", "release folder", "release shell"}},
+      {ShellStep::Path, true, {"release link", "release item", "release folder", "release shell"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.step) + (c.fails ? " fails" : " gives none"));
+    SCOPED_TRACE(std::string(NameOf(c.step)) + (c.fails ? " fails" : " gives none"));
     EventLog log;
     FakeShellFactory shells(log);
     shells.links[L"D:\\T\\a.lnk"] = L"D:\\X";

@@ -25,7 +25,7 @@ TEST(Component, HelpFileNameFollowsTheCurrentApplication) {
   EXPECT_EQ(rig.host.providerCreations, 1);  // created once and kept
   EXPECT_TRUE(rig.reports().empty());
 
-  rig.host.provider->failing.insert("CurrentApplication");
+  rig.host.provider->failing.insert(ProviderMember::CurrentApplication);
   EXPECT_EQ(fileNew.HelpFileName(), L"");
   EXPECT_EQ(rig.reports(), std::vector<std::wstring>{L"kdrFileNew.CFileNew:HelpFileName"});
 }
@@ -46,7 +46,7 @@ TEST(Component, CommandInitializeHandsAnyObjectOnAndBuildsTheDialogOnce) {
 
 TEST(Component, OperationsReportUnderTheirLocations) {
   DialogRig rig;
-  rig.host.failing.insert("CreateCommandControl");
+  rig.host.failing.insert(PlatformMember::CreateCommandControl);
   {
     CFileNew fileNew(rig.module);
     fileNew.Command_Initialize(rig.command);
@@ -73,7 +73,7 @@ TEST(Component, ACreationWithoutMemoryForItsDialogReportsItAndTheEnd) {
 TEST(Component, TheErrorReporterIsMadeOnceAndKept) {
   DialogRig rig;
   rig.host.provider->current = rig.app;
-  rig.host.provider->failing.insert("CurrentApplication");
+  rig.host.provider->failing.insert(ProviderMember::CurrentApplication);
   CFileNew first(rig.module);
   CFileNew second(rig.module);
   for (CFileNew* fileNew : {&first, &second, &first}) EXPECT_EQ(fileNew->HelpFileName(), L"");
@@ -137,15 +137,15 @@ TEST(Component, ReleasingFreesOnlyItsOwnLoadsSoOtherObjectsKeepTheirStrings) {
 
 TEST(Component, WithoutAnErrorReporterFailuresAreContained) {
   DialogRig rig;
-  rig.host.failing.insert("CreateErrorReporter");
-  rig.host.failing.insert("CreateApplicationProvider");
+  rig.host.failing.insert(PlatformMember::CreateErrorReporter);
+  rig.host.failing.insert(PlatformMember::CreateApplicationProvider);
   CFileNew fileNew(rig.module);
   EXPECT_EQ(fileNew.HelpFileName(), L"");
   EXPECT_GE(rig.host.reporterCreations, 1);
 
   DialogRig other;
   other.host.reporter->fail = true;  // the report call itself fails
-  other.app->failing.insert("PrimaryTemplatePath");
+  other.app->failing.insert(ApplicationMember::PrimaryTemplatePath);
   other.Start();
   other.Activate({});
   EXPECT_TRUE(other.host.reporter->calls.empty());
@@ -153,7 +153,7 @@ TEST(Component, WithoutAnErrorReporterFailuresAreContained) {
 
 TEST(Component, EveryReportCarriesTheFailureDetailsAndTheFixedValues) {
   DialogRig rig;
-  rig.app->failing.insert("PrimaryTemplatePath");
+  rig.app->failing.insert(ApplicationMember::PrimaryTemplatePath);
   rig.Start();
   rig.Activate({});
   ASSERT_EQ(rig.host.reporter->calls.size(), 1u);
@@ -225,32 +225,32 @@ INSTANTIATE_TEST_SUITE_P(
     Component, CommandObjectLife,
     ::testing::Values(LetGoCase{"DocumentsAddDuringOk",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
-                                  rig.app->documents->inside["Add"] = release;
+                                  rig.app->documents->inside[DocumentsMember::Add] = release;
                                   Activate(rig, f, [](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); });
                                 },
                                 "control.Finished=True"},
                       LetGoCase{"FollowUpDuringOk",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
-                                  rig.app->followUp->inside["FollowUp"] = release;
+                                  rig.app->followUp->inside[FollowUpMember::FollowUp] = release;
                                   Activate(rig, f, [](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); });
                                 },
                                 "control.Finished=True"},
                       LetGoCase{"DialogDismissedDuringCancel",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
-                                  rig.app->inside["DialogDismissed"] = release;
+                                  rig.app->inside[ApplicationMember::DialogDismissed] = release;
                                   Activate(rig, f, [](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
                                 },
                                 "control.Finished=True"},
                       LetGoCase{"DialogDismissedDuringTheClose",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
-                                  rig.app->inside["DialogDismissed"] = release;
+                                  rig.app->inside[ApplicationMember::DialogDismissed] = release;
                                   Activate(rig, f, [](FakeDialogWindow& w) { w.RequestClose(); });
                                 },
                                 "control.Finished=True"},
                       LetGoCase{"FinishedDuringEscape",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
                                   Activate(rig, f, [&rig, release](FakeDialogWindow& w) {
-                                    rig.control().inside["Finished"] = release;
+                                    rig.control().inside[ControlMember::Finished] = release;
                                     w.PressKey(27);
                                   });
                                 },
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LetGoCase{"HostWindowDuringDeactivate",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
                                   Activate(rig, f, [&rig, release](FakeDialogWindow&) {
-                                    rig.app->inside["hwnd"] = release;
+                                    rig.app->inside[ApplicationMember::Hwnd] = release;
                                     rig.control().RaiseDeactivate();
                                   });
                                 },
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LetGoCase{"KeyNameDuringHelp",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
                                   Activate(rig, f, [&rig, release](FakeDialogWindow& w) {
-                                    rig.app->inside["ApplicationKeyName"] = release;
+                                    rig.app->inside[ApplicationMember::ApplicationKeyName] = release;
                                     w.events->Click(Control::cmdHelp);
                                     w.events->Click(Control::cmdCancel);
                                   });
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "desktop.HtmlHelp"},
                       LetGoCase{"TemplatePathDuringActivate",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
-                                  rig.app->inside["PrimaryTemplatePath"] = release;
+                                  rig.app->inside[ApplicationMember::PrimaryTemplatePath] = release;
                                   Activate(rig, f, [](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
                                 },
                                 "window.ShowModal"},
@@ -286,20 +286,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 "window.ShowModal"},
                       LetGoCase{"ApplicationDuringInitialize",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
-                                  rig.command->inside["QORApplication"] = release;
+                                  rig.command->inside[CommandMember::QORApplication] = release;
                                   Initialize(rig, f);
                                 },
                                 "app.ApplicationKeyName"},
                       LetGoCase{"ControlDuringCommandInitialize",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
-                                  rig.host.inside["CreateCommandControl"] = release;
+                                  rig.host.inside[PlatformMember::CreateCommandControl] = release;
                                   f->Command_Initialize(rig.command);
                                 },
                                 "control.Command="},
                       LetGoCase{"CurrentApplicationDuringHelpFileName",
                                 [](DialogRig& rig, CountedFileNew& f, const auto& release) {
                                   rig.host.provider->current = rig.app;
-                                  rig.host.provider->inside["CurrentApplication"] = release;
+                                  rig.host.provider->inside[ProviderMember::CurrentApplication] = release;
                                   f->HelpFileName();
                                 },
                                 "app.ApplicationKeyName"},

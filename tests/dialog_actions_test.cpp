@@ -32,7 +32,7 @@ TEST(DialogActions, OkMakesTheDocumentThenRemembersItThenEndsTheCommand) {
 
 TEST(DialogActions, OkWhenAddFailsLeavesTheDialogHiddenAndTheCommandRunning) {
   DialogRig rig;
-  rig.app->documents->failing.insert("Add");
+  rig.app->documents->failing.insert(DocumentsMember::Add);
   rig.Start();
   rig.Activate([](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); });
 
@@ -194,7 +194,7 @@ TEST(DialogActions, SetAsDefaultCopiesToTheTopOfTheBranch) {
 
 TEST(DialogActions, SetAsDefaultFailureIsReportedAndTheDialogStaysUsable) {
   BranchRig rig;
-  rig.files.failing.insert("CopyFile");
+  rig.files.failing.insert(FileSystemMember::CopyFile);
   rig.Activate([&](FakeDialogWindow& w) {
     w.events->Click(Control::cmdSetAsDefault);
     w.events->Click(Control::cmdOK);

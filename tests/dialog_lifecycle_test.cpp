@@ -1,6 +1,8 @@
 // The command control's events and the ways an activation ends, on fakes.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fakes/DialogRig.h"
 
 namespace kdr::test {
@@ -112,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     DialogLifecycle, InitializeFailure,
     ::testing::Values(
         InitFailure{"CommandObjectWithoutApplication",
-                    [](DialogRig& rig) { rig.command->failing.insert("QORApplication"); },
+                    [](DialogRig& rig) { rig.command->failing.insert(CommandMember::QORApplication); },
                     false,
                     false,
                     {kInitLocation}},
@@ -122,12 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {kInitLocation}},
         InitFailure{"LocatorCannotBeCreated",
-                    [](DialogRig& rig) { rig.host.failing.insert("CreateResourceLibraryLocator"); },
+                    [](DialogRig& rig) { rig.host.failing.insert(PlatformMember::CreateResourceLibraryLocator); },
                     false,
                     false,
                     {kInitLocation}},
         InitFailure{"KeyNameUnreadable",
-                    [](DialogRig& rig) { rig.app->failing.insert("ApplicationKeyName"); },
+                    [](DialogRig& rig) { rig.app->failing.insert(ApplicationMember::ApplicationKeyName); },
                     true,
                     false,
                     {kInitLocation}},
@@ -319,6 +321,32 @@ TEST(DialogLifecycle, AReportAfterTheFillReachesNothingOfIt) {
   EXPECT_TRUE(rig.reports().empty());
 }
 
+// The wait cursor is no part of the fill: a desktop that cannot read its
+// clock, show the wait cursor or put the one before it back leaves the tree,
+// the show and the reports as they would have been.
+TEST(DialogLifecycle, AWaitCursorThatFailsLeavesTheFillTheShowAndTheReportsAlone) {
+  const auto fill = [](std::optional<DesktopMember> failing, std::vector<std::string>& tree) {
+    DialogRig rig;
+    for (int t = 0; t < 5; ++t) rig.AddTemplate(kRigFolder, L"t" + std::to_wstring(t) + L".kdr");
+    rig.desktop.tick = std::chrono::milliseconds(100);  // slow enough for the wait cursor
+    if (failing) rig.desktop.failing.insert(*failing);
+    rig.Start();
+    rig.Activate([](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); });
+    tree = Tree(rig);
+    EXPECT_EQ(rig.window().modalShows, 1);
+    EXPECT_TRUE(rig.reports().empty());
+  };
+  std::vector<std::string> expected;
+  fill(std::nullopt, expected);
+  for (const DesktopMember failing :
+       {DesktopMember::Now, DesktopMember::ShowWaitCursor, DesktopMember::RestoreCursor}) {
+    SCOPED_TRACE(std::string(NameOf(failing)));
+    std::vector<std::string> tree;
+    fill(failing, tree);
+    EXPECT_EQ(tree, expected);
+  }
+}
+
 TEST(DialogLifecycle, TheExtensionReadAtInitializeCountsInEveryLaterFillOfARebuiltDialogToo) {
   DialogRig rig;
   rig.registry.SetString(settings::RegRoot::LocalMachine, L"Software\\Vorlane\\Applications\\Test.Application\\Setup",
@@ -430,7 +458,7 @@ TEST(DialogLifecycle, ACloseFromInsideAWalkEndsTheActivationAndTheWalkerGoesWhen
 TEST(DialogLifecycle, AFailingHostDuringADismissalStillHidesTheDialogAndIsToldOnce) {
   struct Case {
     const char* name;
-    const char* failing;  // the application's member that fails
+    ApplicationMember failing;  // the application's member that fails
     std::function<void(FakeDialogWindow&)> press;
     std::vector<std::wstring> reports;
     std::size_t documents;
@@ -443,22 +471,22 @@ TEST(DialogLifecycle, AFailingHostDuringADismissalStillHidesTheDialogAndIsToldOn
   };
   const Case cases[] = {
       {"hwnd on Cancel",
-       "hwnd",
+       ApplicationMember::Hwnd,
        twice([](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); }),
        {L"kdrFileNew.FFileNew HideTheForm"},
        0},
       {"hwnd on OK",
-       "hwnd",
+       ApplicationMember::Hwnd,
        twice([](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); }),
        {L"kdrFileNew.FFileNew HideTheForm", L"kdrFileNew.FFileNew HideTheForm"},
        1},
       {"DialogDismissed on Cancel",
-       "DialogDismissed",
+       ApplicationMember::DialogDismissed,
        twice([](FakeDialogWindow& w) { w.events->Click(Control::cmdCancel); }),
        {L"kdrFileNew.FFileNew cmdCancel_Click"},
        0},
       {"DialogDismissed on OK",
-       "DialogDismissed",
+       ApplicationMember::DialogDismissed,
        twice([](FakeDialogWindow& w) { w.events->Click(Control::cmdOK); }),
        {L"kdrFileNew.FFileNew cmdOK_Click"},
        1},
@@ -516,11 +544,11 @@ TEST(DialogLifecycle, AnActivateWhileOneIsUnderWayIsRefusedFromEveryCallOfIt) {
   };
   const Case cases[] = {
       {"the modal loop", nullptr},
-      {"Documents.Add", [](DialogRig& rig, std::function<void()> raise) { rig.app->documents->inside["Add"] = raise; }},
-      {"FollowUp", [](DialogRig& rig, std::function<void()> raise) { rig.app->followUp->inside["FollowUp"] = raise; }},
+      {"Documents.Add", [](DialogRig& rig, std::function<void()> raise) { rig.app->documents->inside[DocumentsMember::Add] = raise; }},
+      {"FollowUp", [](DialogRig& rig, std::function<void()> raise) { rig.app->followUp->inside[FollowUpMember::FollowUp] = raise; }},
       {"DialogDismissed",
-       [](DialogRig& rig, std::function<void()> raise) { rig.app->inside["DialogDismissed"] = raise; }},
-      {"Finished", [](DialogRig& rig, std::function<void()> raise) { rig.control().inside["Finished"] = raise; }},
+       [](DialogRig& rig, std::function<void()> raise) { rig.app->inside[ApplicationMember::DialogDismissed] = raise; }},
+      {"Finished", [](DialogRig& rig, std::function<void()> raise) { rig.control().inside[ControlMember::Finished] = raise; }},
       {"a walk's report",
        [](DialogRig& rig, std::function<void()> raise) {
          rig.host.beforeItem = [raise](const ScriptedWalker::Item&) { raise(); };
@@ -579,35 +607,35 @@ TEST(DialogLifecycle, EachHandlerReportsUnderItsOwnLocation) {
   const std::vector<Case> cases = {
       {L"kdrFileNew.FFileNew cmdCancel_Click",
        [](DialogRig& rig) {
-         rig.app->failing.insert("DialogDismissed");
+         rig.app->failing.insert(ApplicationMember::DialogDismissed);
          rig.form().cmdCancel_Click();
        }},
       {L"kdrFileNew.FFileNew Form_KeyDown",
        [](DialogRig& rig) {
-         rig.control().failing.insert("Finished");
+         rig.control().failing.insert(ControlMember::Finished);
          std::int16_t key = 27;
          rig.form().Form_KeyDown(key, 0);
        }},
       {L"kdrFileNew.FFileNew Form_QueryUnload",
        [](DialogRig& rig) {
-         rig.app->failing.insert("DialogDismissed");
+         rig.app->failing.insert(ApplicationMember::DialogDismissed);
          rig.form().Form_CloseRequested();
        }},
       {L"kdrFileNew.FFileNew cmdOK_Click", [](DialogRig& rig) { rig.form().cmdOK_Click(); }},  // no current node
       {L"kdrFileNew.FFileNew cmdSetAsDefault_Click", [](DialogRig& rig) { rig.form().cmdSetAsDefault_Click(); }},
       {L"kdrFileNew.FFileNew cmdHelp_Click",
        [](DialogRig& rig) {
-         rig.app->failing.insert("ApplicationKeyName");
+         rig.app->failing.insert(ApplicationMember::ApplicationKeyName);
          rig.form().cmdHelp_Click();
        }},
       {L"kdrFileNew.FFileNew GetLastTemplateUsed",
        [](DialogRig& rig) {
-         rig.app->failing.insert("ApplicationKeyName");
+         rig.app->failing.insert(ApplicationMember::ApplicationKeyName);
          EXPECT_EQ(rig.form().GetLastTemplateUsed(), L"");
        }},
       {L"kdrFileNew.FFileNew SetLastTempateUsed",
        [](DialogRig& rig) {
-         rig.app->failing.insert("ApplicationKeyName");
+         rig.app->failing.insert(ApplicationMember::ApplicationKeyName);
          rig.form().SetLastTempateUsed(L"C:\\x.kdr");
        }},
   };

@@ -128,7 +128,7 @@ TEST_F(SettingsFonts, ControlsWithoutFontOrRefusingTheFaceAreSkippedSilently) {
   auto& before = form.AddControl();
   form.AddControl(/*withFont=*/false);
   auto& refusing = form.AddControl();
-  refusing.font.failing = {"Name"};
+  refusing.font.failing = {FontMember::Name};
   auto& after = form.AddControl();
 
   Run(&form);
@@ -144,7 +144,7 @@ TEST_F(SettingsFonts, ControlsWithoutFontOrRefusingTheFaceAreSkippedSilently) {
 
 // ---- Failures that end the work ------------------------------------------------
 
-class SettingsFontsRefusal : public SettingsFonts, public ::testing::WithParamInterface<const char*> {};
+class SettingsFontsRefusal : public SettingsFonts, public ::testing::WithParamInterface<FontMember> {};
 
 TEST_P(SettingsFontsRefusal, ReportsOnceLeavesLaterControlsAndRestores) {
   fonts.lcid = 1041;
@@ -163,11 +163,11 @@ TEST_P(SettingsFontsRefusal, ReportsOnceLeavesLaterControlsAndRestores) {
   ExpectRestored();
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, SettingsFontsRefusal, ::testing::Values("Charset", "Size"),
-                         [](const auto& test) { return std::string(test.param); });
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsFontsRefusal, ::testing::Values(FontMember::Charset, FontMember::Size),
+                         [](const auto& test) { return std::string(NameOf(test.param)); });
 
 TEST_F(SettingsFonts, ContainerFontRefusalReportsOnceAndTouchesNoControl) {
-  form.font.failing = {"Size"};
+  form.font.failing = {FontMember::Size};
   auto& control = form.AddControl();
 
   Run(&form);
@@ -230,7 +230,7 @@ TEST(SettingsFontsOrder, ReportComesBeforeTheRestore) {
   FakeFontServices fonts;
   NotingSink sink(fonts);
   FakeFontContainer form(ContainerKind::Form);
-  form.font.failing = {"Name"};
+  form.font.failing = {FontMember::Name};
 
   settings::MI18NUtilities(sink, fonts).SetInternationalizeFont(&form);
 
@@ -242,7 +242,7 @@ TEST(SettingsFontsOrder, ReportComesBeforeTheRestore) {
 TEST_F(SettingsFonts, FailingPlatformCallsNeverEscapeAndTheRestStillRuns) {
   // A refused selection fails the work (one report); in the restore step it is
   // passed over, and so is a refused release: the font is still deleted.
-  fonts.failing = {"SelectObject", "ReleaseDC"};
+  fonts.failing = {FontServicesMember::SelectObject, FontServicesMember::ReleaseDC};
   auto& control = form.AddControl();
 
   Run(&form);

@@ -114,7 +114,7 @@ class LocatorHost : public host::HostPlatform {
 
   bool giveLocator = true;
   bool failCreation = false;
-  std::set<std::string> locatorFailing;
+  std::set<LocatorMember> locatorFailing;
 
   std::unique_ptr<host::ResourceLibraryLocator> CreateResourceLibraryLocator() override {
     m_Log.Add("host.CreateResourceLibraryLocator");
@@ -207,7 +207,7 @@ TEST_F(SettingsStringsLoad, FailedLoadReportsOnceWithEmptyDetails) {
 struct LocatorFailureCase {
   const char* name;
   bool failCreation;
-  std::string failing;
+  std::optional<LocatorMember> failing;
   std::int32_t number;
 };
 
@@ -217,7 +217,7 @@ class SettingsStringsLocatorFailure : public SettingsStringsLoad,
 TEST_P(SettingsStringsLocatorFailure, PropagatesWithoutLoadOrReport) {
   const auto& c = GetParam();
   host.failCreation = c.failCreation;
-  if (!c.failing.empty()) host.locatorFailing = {c.failing};
+  if (c.failing) host.locatorFailing = {*c.failing};
 
   try {
     Load();
@@ -231,13 +231,13 @@ TEST_P(SettingsStringsLocatorFailure, PropagatesWithoutLoadOrReport) {
   EXPECT_EQ(log.Has("locator.released"), !c.failCreation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, SettingsStringsLocatorFailure,
-                         ::testing::Values(LocatorFailureCase{"Creation", true, "", err::kCannotCreateObject},
-                                           LocatorFailureCase{"LibraryFolder", false, "LibraryFolder", kLocatorFailure},
-                                           LocatorFailureCase{"BaseName", false, "BaseName", kLocatorFailure},
-                                           LocatorFailureCase{"LibraryFileName", false, "LibraryFileName",
-                                                              kLocatorFailure}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsStringsLocatorFailure,
+    ::testing::Values(LocatorFailureCase{"Creation", true, std::nullopt, err::kCannotCreateObject},
+                      LocatorFailureCase{"LibraryFolder", false, LocatorMember::LibraryFolder, kLocatorFailure},
+                      LocatorFailureCase{"BaseName", false, LocatorMember::BaseName, kLocatorFailure},
+                      LocatorFailureCase{"LibraryFileName", false, LocatorMember::LibraryFileName, kLocatorFailure}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace kdr::test

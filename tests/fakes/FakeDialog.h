@@ -146,14 +146,14 @@ class FakeDialogWindow : public dialog::DialogWindow, public browser::TreeViewOb
   Fonts m_Fonts{*this};
 };
 
-class FakeDialogFactory : public dialog::DialogFactory, public FailSwitches {
+class FakeDialogFactory : public dialog::DialogFactory, public HostSwitches<DialogFactoryMember> {
  public:
   explicit FakeDialogFactory(EventLog& log) : m_Log(log) {}
   std::vector<FakeDialogWindow*> windows;       // newest last; owned by the dialog
   std::function<void(FakeDialogWindow&)> user;  // given to every window made
   FakeDialogWindow& window() { return *windows.back(); }
   std::unique_ptr<dialog::DialogWindow> CreateDialogWindow(dialog::DialogEvents& events) override {
-    Check("CreateDialogWindow");
+    Check(DialogFactoryMember::CreateDialogWindow);
     m_Log.Add("window.created");
     auto w = std::make_unique<FakeDialogWindow>(m_Log, events);
     w->user = user;
@@ -165,7 +165,7 @@ class FakeDialogFactory : public dialog::DialogFactory, public FailSwitches {
   EventLog& m_Log;
 };
 
-class FakeDesktop : public dialog::Desktop {
+class FakeDesktop : public dialog::Desktop, public HostSwitches<DesktopMember> {
  public:
   explicit FakeDesktop(EventLog& log) : m_Log(log) {}
   struct HelpCall {
@@ -179,43 +179,50 @@ class FakeDesktop : public dialog::Desktop {
     m_Log.Add("desktop.SetWindowPos(" + std::to_string(window) + "," + std::to_string(insertAfter) + "," +
               std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(cx) + "," + std::to_string(cy) + "," +
               std::to_string(flags) + ")");
+    Check(DesktopMember::SetWindowPos);
   }
   void HtmlHelp(std::uintptr_t owner, const std::wstring& file, std::uint32_t command, std::uint32_t data) override {
     m_Log.Add("desktop.HtmlHelp");
+    Check(DesktopMember::HtmlHelp);
     helpCalls.push_back({owner, file, command, data});
   }
   std::uintptr_t cursor = 0x77;  // the cursor shown; the wait cursor is 0x99
   std::uintptr_t ShowWaitCursor() override {
     m_Log.Add("desktop.ShowWaitCursor");
+    Check(DesktopMember::ShowWaitCursor);
     return std::exchange(cursor, 0x99);
   }
   void RestoreCursor(std::uintptr_t previous) override {
     m_Log.Add("desktop.RestoreCursor(" + std::to_string(previous) + ")");
+    Check(DesktopMember::RestoreCursor);
     cursor = previous;
   }
   // The clock: each reading moves it on by tick.
   std::chrono::steady_clock::time_point now{};
   std::chrono::milliseconds tick{0};
-  std::chrono::steady_clock::time_point Now() override { return now += tick; }
+  std::chrono::steady_clock::time_point Now() override {
+    Check(DesktopMember::Now);
+    return now += tick;
+  }
 
  private:
   EventLog& m_Log;
 };
 
 // Folders by path (case-insensitive); copies recorded.
-class FakeFileSystem : public dialog::FileSystem, public FailSwitches {
+class FakeFileSystem : public dialog::FileSystem, public HostSwitches<FileSystemMember> {
  public:
   explicit FakeFileSystem(EventLog& log) : m_Log(log) {}
   std::set<std::wstring> folders;  // lower-cased
   std::vector<std::pair<std::wstring, std::wstring>> copies;
   void AddFolder(const std::wstring& path) { folders.insert(LowerCase(path)); }
   bool FolderExists(const std::wstring& path) override {
-    Check("FolderExists");
+    Check(FileSystemMember::FolderExists);
     return folders.count(LowerCase(path)) != 0;
   }
   void CopyFile(const std::wstring& source, const std::wstring& target) override {
     m_Log.Add("files.CopyFile(" + ToUtf8(source) + "," + ToUtf8(target) + ")");
-    Check("CopyFile");
+    Check(FileSystemMember::CopyFile);
     copies.emplace_back(source, target);
   }
 

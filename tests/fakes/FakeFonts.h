@@ -15,6 +15,7 @@
 
 #include "base/Failure.h"
 #include "base/Text.h"
+#include "fakes/FailSwitches.h"
 #include "settings/FontPort.h"
 
 namespace kdr::test {
@@ -33,17 +34,44 @@ inline std::string Hex(std::uintptr_t value) {
 template <class Handle>
 requires std::is_enum_v<Handle> std::string Hex(Handle handle) { return Hex(static_cast<std::uintptr_t>(handle)); }
 
-// Throws for the members named in `failing`.
-struct FontFailSwitches {
-  std::set<std::string> failing;
-  void Check(const std::string& member) const {
-    if (failing.count(member)) {
-      throw Failure(FailureDetails{kFontFailure, L"FakeFonts", FromUtf8(member + " refused"), L"fonts.chm", 3});
+// The members each font fake can refuse, and their texts.
+enum class FontServicesMember {
+  GetStockObject,
+  SelectObject,
+  GetTextFace,
+  GetUserDefaultLCID,
+  ReleaseDC,
+  DeleteObject
+};
+enum class FontMember { Name, Size, Charset };
+enum class ContainerMember { Kind, Font, Controls, DeviceContext, Window };
+
+constexpr std::string_view NameOf(FontServicesMember member) {
+  constexpr std::string_view kNames[] = {"GetStockObject",     "SelectObject", "GetTextFace",
+                                         "GetUserDefaultLCID", "ReleaseDC",    "DeleteObject"};
+  return MemberName(kNames, member);
+}
+constexpr std::string_view NameOf(FontMember member) {
+  constexpr std::string_view kNames[] = {"Name", "Size", "Charset"};
+  return MemberName(kNames, member);
+}
+constexpr std::string_view NameOf(ContainerMember member) {
+  constexpr std::string_view kNames[] = {"Kind", "Font", "Controls", "hDC", "hWnd"};
+  return MemberName(kNames, member);
+}
+
+// Throws for the members in `failing`.
+template <class Member>
+struct FontFailSwitches : FailSwitches<Member> {
+  void Check(Member member) const {
+    if (this->Fails(member)) {
+      throw Failure(FailureDetails{kFontFailure, L"FakeFonts", FromUtf8(std::string(NameOf(member)) + " refused"),
+                                   L"fonts.chm", 3});
     }
   }
 };
 
-class FakeFontServices : public settings::FontServices, public FontFailSwitches {
+class FakeFontServices : public settings::FontServices, public FontFailSwitches<FontServicesMember> {
  public:
   settings::GdiObject guiFont{0x17};         // the stock DEFAULT_GUI_FONT handle
   settings::GdiObject originalObject{0x44};  // what a device context holds before the first selection
@@ -65,12 +93,12 @@ class FakeFontServices : public settings::FontServices, public FontFailSwitches 
 
   settings::GdiObject GetStockGuiFont() override {
     calls.push_back("GetStockObject(17)");
-    Check("GetStockObject");
+    Check(FontServicesMember::GetStockObject);
     return guiFont;
   }
   settings::GdiObject SelectObject(settings::DeviceContext dc, settings::GdiObject object) override {
     calls.push_back("SelectObject(" + Hex(dc) + "," + Hex(object) + ")");
-    Check("SelectObject");
+    Check(FontServicesMember::SelectObject);
     // As GDI: nothing selected, null returned.
     if (dc == settings::DeviceContext{} || object == settings::GdiObject{}) return settings::GdiObject{};
     const auto before = SelectedIn(dc);
@@ -79,7 +107,7 @@ class FakeFontServices : public settings::FontServices, public FontFailSwitches 
   }
   int GetTextFace(settings::DeviceContext dc, int count, wchar_t* buffer) override {
     calls.push_back("GetTextFace(" + Hex(dc) + "," + std::to_string(count) + ")");
-    Check("GetTextFace");
+    Check(FontServicesMember::GetTextFace);
     if (dc == settings::DeviceContext{} || faceWritesNothing || count <= 0) return 0;
     const std::wstring& text = SelectedIn(dc) == guiFont ? face : originalFace;
     const auto n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(count - 1));
@@ -89,24 +117,24 @@ class FakeFontServices : public settings::FontServices, public FontFailSwitches 
   }
   std::uint32_t GetUserDefaultLCID() override {
     calls.push_back("GetUserDefaultLCID");
-    Check("GetUserDefaultLCID");
+    Check(FontServicesMember::GetUserDefaultLCID);
     return lcid;
   }
   void ReleaseDC(settings::WindowHandle window, settings::DeviceContext dc) override {
     calls.push_back("ReleaseDC(" + Hex(window) + "," + Hex(dc) + ")");
-    Check("ReleaseDC");
+    Check(FontServicesMember::ReleaseDC);
     released.emplace_back(window, dc);
   }
   void DeleteObject(settings::GdiObject object) override {
     calls.push_back("DeleteObject(" + Hex(object) + ")");
-    Check("DeleteObject");
+    Check(FontServicesMember::DeleteObject);
     deleted.push_back(object);
   }
 };
 
 // A font whose writes are recorded ("Name=...", "Size=9", "Charset=128")
-// and refused for the members in `failing` ("Name", "Size", "Charset").
-class FakeFontObject : public settings::FontObject, public FontFailSwitches {
+// and refused for the members in `failing`.
+class FakeFontObject : public settings::FontObject, public FontFailSwitches<FontMember> {
  public:
   std::wstring name = L"MS Sans Serif";
   std::int16_t size = 10;
@@ -115,17 +143,17 @@ class FakeFontObject : public settings::FontObject, public FontFailSwitches {
 
   void SetName(const std::wstring& face) override {
     writes.push_back("Name=" + ToUtf8(face));
-    Check("Name");
+    Check(FontMember::Name);
     name = face;
   }
   void SetSize(std::int16_t points) override {
     writes.push_back("Size=" + std::to_string(points));
-    Check("Size");
+    Check(FontMember::Size);
     size = points;
   }
   void SetCharset(std::int16_t value) override {
     writes.push_back("Charset=" + std::to_string(value));
-    Check("Charset");
+    Check(FontMember::Charset);
     charset = value;
   }
 };
@@ -144,9 +172,8 @@ class FakeFontControl : public settings::FontedControl {
 };
 
 // A form, a user control or neither; records which of its members were
-// reached, and refuses those in `failing` ("Kind", "Font", "Controls",
-// "hDC", "hWnd").
-class FakeFontContainer : public settings::FontContainer, public FontFailSwitches {
+// reached, and refuses those in `failing`.
+class FakeFontContainer : public settings::FontContainer, public FontFailSwitches<ContainerMember> {
  public:
   explicit FakeFontContainer(settings::ContainerKind containerKind) : kind(containerKind) {}
 
@@ -161,29 +188,29 @@ class FakeFontContainer : public settings::FontContainer, public FontFailSwitche
 
   settings::ContainerKind Kind() override {
     reached.push_back("Kind");
-    Check("Kind");
+    Check(ContainerMember::Kind);
     return kind;
   }
   settings::FontObject& Font() override {
     reached.push_back("Font");
-    Check("Font");
+    Check(ContainerMember::Font);
     return font;
   }
   std::vector<settings::FontedControl*> Controls() override {
     reached.push_back("Controls");
-    Check("Controls");
+    Check(ContainerMember::Controls);
     std::vector<settings::FontedControl*> out;
     for (auto& c : controls) out.push_back(&c);
     return out;
   }
   settings::DeviceContext hDC() override {
     reached.push_back("hDC");
-    Check("hDC");
+    Check(ContainerMember::DeviceContext);
     return dc;
   }
   settings::WindowHandle hWnd() override {
     reached.push_back("hWnd");
-    Check("hWnd");
+    Check(ContainerMember::Window);
     return window;
   }
 };

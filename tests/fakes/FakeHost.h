@@ -14,6 +14,7 @@
 #include "base/Failure.h"
 #include "base/Text.h"
 #include "fakes/EventLog.h"
+#include "fakes/FailSwitches.h"
 #include "fakes/ScriptedWalker.h"
 #include "host/HostPorts.h"
 
@@ -21,37 +22,89 @@ namespace kdr::test {
 
 inline constexpr std::int32_t kHostFailure = 1001;  // the number the host's failures carry
 
-// Fails a member when its name is in the set; runs what a test put inside a
-// member (the host letting go of the command object, say) first.
-struct FailSwitches {
-  std::set<std::string> failing;
-  std::map<std::string, std::function<void()>> inside;
-  void Check(const std::string& member) const {
-    if (const auto action = inside.find(member); action != inside.end() && action->second) action->second();
-    if (failing.count(member)) {
-      throw Failure(FailureDetails{kHostFailure, L"FakeHost", FromUtf8(member + " failed"), L"host.chm", 77});
+// The members each host fake can fail, and their texts.
+enum class FollowUpMember { FollowUp };
+enum class DocumentsMember { Add };
+enum class ApplicationMember {
+  DialogDismissed,
+  ApplicationKeyName,
+  PrimaryTemplatePath,
+  Documents,
+  FollowUpObject,
+  Hwnd
+};
+enum class CommandMember { QORApplication };
+enum class ControlMember { SetCommand, Command, Finished };
+enum class ProviderMember { CurrentApplication };
+enum class PlatformMember {
+  CreateErrorReporter,
+  CreateApplicationProvider,
+  CreateResourceLibraryLocator,
+  CreateCommandControl,
+  CreateDirWalker
+};
+enum class DialogFactoryMember { CreateDialogWindow };
+enum class FileSystemMember { FolderExists, CopyFile };
+enum class DesktopMember { SetWindowPos, HtmlHelp, ShowWaitCursor, RestoreCursor, Now };
+
+constexpr std::string_view NameOf(FollowUpMember) { return "FollowUp"; }
+constexpr std::string_view NameOf(DocumentsMember) { return "Add"; }
+constexpr std::string_view NameOf(ApplicationMember member) {
+  constexpr std::string_view kNames[] = {"DialogDismissed", "ApplicationKeyName", "PrimaryTemplatePath",
+                                         "Documents",       "FollowUpObject",     "hwnd"};
+  return MemberName(kNames, member);
+}
+constexpr std::string_view NameOf(CommandMember) { return "QORApplication"; }
+constexpr std::string_view NameOf(ControlMember member) {
+  constexpr std::string_view kNames[] = {"SetCommand", "Command", "Finished"};
+  return MemberName(kNames, member);
+}
+constexpr std::string_view NameOf(ProviderMember) { return "CurrentApplication"; }
+constexpr std::string_view NameOf(PlatformMember member) {
+  constexpr std::string_view kNames[] = {"CreateErrorReporter", "CreateApplicationProvider",
+                                         "CreateResourceLibraryLocator", "CreateCommandControl", "CreateDirWalker"};
+  return MemberName(kNames, member);
+}
+constexpr std::string_view NameOf(DialogFactoryMember) { return "CreateDialogWindow"; }
+constexpr std::string_view NameOf(FileSystemMember member) {
+  constexpr std::string_view kNames[] = {"FolderExists", "CopyFile"};
+  return MemberName(kNames, member);
+}
+constexpr std::string_view NameOf(DesktopMember member) {
+  constexpr std::string_view kNames[] = {"SetWindowPos", "HtmlHelp", "ShowWaitCursor", "RestoreCursor", "Now"};
+  return MemberName(kNames, member);
+}
+
+// A host fake's switches: a failing member throws the host's failure, whose
+// description names the member.
+template <class Member>
+struct HostSwitches : FailSwitches<Member> {
+  void Check(Member member) const {
+    if (this->Fails(member)) {
+      throw Failure(FailureDetails{kHostFailure, L"FakeHost", FromUtf8(std::string(NameOf(member)) + " failed"),
+                                   L"host.chm", 77});
     }
   }
 };
 
-class FakeFollowUp : public host::HostFollowUp, public FailSwitches {
+class FakeFollowUp : public host::HostFollowUp, public HostSwitches<FollowUpMember> {
  public:
   explicit FakeFollowUp(EventLog& log) : m_Log(log) {}
   void FollowUp() override {
     m_Log.Add("followup.FollowUp");
-    Check("FollowUp");
+    Check(FollowUpMember::FollowUp);
   }
 
  private:
   EventLog& m_Log;
 };
 
-class FakeDocuments : public host::HostDocuments, public FailSwitches {
+class FakeDocuments : public host::HostDocuments, public HostSwitches<DocumentsMember> {
  public:
   explicit FakeDocuments(EventLog& log) : m_Log(log) {}
   void Add(const std::wstring& templatePath) override {
     m_Log.Add("documents.Add(" + ToUtf8(templatePath) + ")");
-    Check("Add");
+    Check(DocumentsMember::Add);
     added.push_back(templatePath);
   }
   std::vector<std::wstring> added;
@@ -60,7 +113,7 @@ class FakeDocuments : public host::HostDocuments, public FailSwitches {
   EventLog& m_Log;
 };
 
-class FakeApplication : public host::HostApplication, public FailSwitches {
+class FakeApplication : public host::HostApplication, public HostSwitches<ApplicationMember> {
  public:
   explicit FakeApplication(EventLog& log)
       : documents(std::make_shared<FakeDocuments>(log)), followUp(std::make_shared<FakeFollowUp>(log)), m_Log(log) {}
@@ -74,32 +127,32 @@ class FakeApplication : public host::HostApplication, public FailSwitches {
 
   void SetDialogDismissed(bool value) override {
     m_Log.Add(std::string("app.DialogDismissed=") + (value ? "True" : "False"));
-    Check("DialogDismissed");
+    Check(ApplicationMember::DialogDismissed);
     dialogDismissed = value;
   }
   std::wstring ApplicationKeyName() override {
     m_Log.Add("app.ApplicationKeyName");
-    Check("ApplicationKeyName");
+    Check(ApplicationMember::ApplicationKeyName);
     return keyName;
   }
   std::wstring PrimaryTemplatePath() override {
     m_Log.Add("app.PrimaryTemplatePath");
-    Check("PrimaryTemplatePath");
+    Check(ApplicationMember::PrimaryTemplatePath);
     return primaryTemplatePath;
   }
   std::shared_ptr<host::HostDocuments> Documents() override {
     m_Log.Add("app.Documents");
-    Check("Documents");
+    Check(ApplicationMember::Documents);
     return documents;
   }
   std::shared_ptr<host::HostFollowUp> FollowUpObject() override {
     m_Log.Add("app.FollowUpObject");
-    Check("FollowUpObject");
+    Check(ApplicationMember::FollowUpObject);
     return followUp;
   }
   std::int32_t Hwnd() override {
     m_Log.Add("app.hwnd");
-    Check("hwnd");
+    Check(ApplicationMember::Hwnd);
     return hwnd;
   }
 
@@ -107,12 +160,12 @@ class FakeApplication : public host::HostApplication, public FailSwitches {
   EventLog& m_Log;
 };
 
-class FakeCommand : public host::HostCommand, public FailSwitches {
+class FakeCommand : public host::HostCommand, public HostSwitches<CommandMember> {
  public:
   explicit FakeCommand(std::shared_ptr<host::HostApplication> app) : application(std::move(app)) {}
   std::shared_ptr<host::HostApplication> application;
   std::shared_ptr<host::HostApplication> QORApplication() override {
-    Check("QORApplication");
+    Check(CommandMember::QORApplication);
     return application;
   }
 };
@@ -120,7 +173,7 @@ class FakeCommand : public host::HostCommand, public FailSwitches {
 // A command control as the host platform keeps it: the dialog's hold on it
 // (FakeHostPlatform hands out a handle) may go while the control lives on,
 // and from then on its events reach nothing, as an unadvised COM sink.
-class FakeCommandControl : public host::CommandControl, public FailSwitches {
+class FakeCommandControl : public host::CommandControl, public HostSwitches<ControlMember> {
  public:
   FakeCommandControl(EventLog& log, host::CommandEvents& events) : sink(&events), m_Log(log) {}
 
@@ -131,17 +184,17 @@ class FakeCommandControl : public host::CommandControl, public FailSwitches {
 
   void SetCommand(std::shared_ptr<host::HostCommand> value) override {
     m_Log.Add("control.Command=");
-    Check("SetCommand");
+    Check(ControlMember::SetCommand);
     command = std::move(value);
     ++commandSets;
   }
   std::shared_ptr<host::HostCommand> Command() override {
-    Check("Command");
+    Check(ControlMember::Command);
     return command;
   }
   void SetFinished(bool value) override {
     m_Log.Add(std::string("control.Finished=") + (value ? "True" : "False"));
-    Check("Finished");
+    Check(ControlMember::Finished);
     finished = value;
   }
 
@@ -210,16 +263,16 @@ class FakeErrorReporter : public host::ErrorReporter {
   }
 };
 
-class FakeProvider : public host::ApplicationProvider, public FailSwitches {
+class FakeProvider : public host::ApplicationProvider, public HostSwitches<ProviderMember> {
  public:
   std::shared_ptr<host::HostApplication> current;
   std::shared_ptr<host::HostApplication> CurrentApplication() override {
-    Check("CurrentApplication");
+    Check(ProviderMember::CurrentApplication);
     return current;
   }
 };
 
-class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
+class FakeHostPlatform : public host::HostPlatform, public HostSwitches<PlatformMember> {
  public:
   explicit FakeHostPlatform(EventLog& log) : m_Log(log) {}
 
@@ -239,27 +292,27 @@ class FakeHostPlatform : public host::HostPlatform, public FailSwitches {
 
   std::shared_ptr<host::ErrorReporter> CreateErrorReporter() override {
     ++reporterCreations;
-    Check("CreateErrorReporter");
+    Check(PlatformMember::CreateErrorReporter);
     return reporter;
   }
   std::shared_ptr<host::ApplicationProvider> CreateApplicationProvider() override {
     ++providerCreations;
-    Check("CreateApplicationProvider");
+    Check(PlatformMember::CreateApplicationProvider);
     return provider;
   }
   std::unique_ptr<host::ResourceLibraryLocator> CreateResourceLibraryLocator() override {
-    Check("CreateResourceLibraryLocator");
+    Check(PlatformMember::CreateResourceLibraryLocator);
     return makeLocator ? makeLocator() : nullptr;
   }
   std::unique_ptr<host::CommandControl> CreateCommandControl(host::CommandEvents& sink,
                                                              host::ContainerWindow) override {
-    Check("CreateCommandControl");
+    Check(PlatformMember::CreateCommandControl);
     m_Controls.push_back(std::make_unique<FakeCommandControl>(m_Log, sink));
     controls.push_back(m_Controls.back().get());
     return std::make_unique<FakeCommandControlHandle>(*m_Controls.back());
   }
   std::unique_ptr<host::DirWalker> CreateDirWalker(host::WalkerEvents& sink, host::ContainerWindow) override {
-    Check("CreateDirWalker");
+    Check(PlatformMember::CreateDirWalker);
     return std::make_unique<ScriptedWalker>(m_Log, sink, walkScript, walkFails, &beforeItem, insideWalk);
   }
 

@@ -12,10 +12,17 @@
 #include "base/Failure.h"
 #include "base/Text.h"
 #include "fakes/EventLog.h"
+#include "fakes/FailSwitches.h"
 
 namespace kdr::test {
 
 inline constexpr std::int32_t kShellFailure = 3003;
+
+enum class ShellStep { CreateShell, NameSpace, ParseName, GetLink, Path };
+constexpr std::string_view NameOf(ShellStep step) {
+  constexpr std::string_view kNames[] = {"CreateShell", "NameSpace", "ParseName", "GetLink", "Path"};
+  return MemberName(kNames, step);
+}
 
 class FakeShellFactory : public browser::ShellFactory {
  public:
@@ -23,21 +30,22 @@ class FakeShellFactory : public browser::ShellFactory {
 
   std::map<std::wstring, std::wstring> links;  // full path of the shortcut -> target
   std::set<std::wstring> plainFiles;           // items that exist but are no shortcut
-  std::set<std::string> failing;               // "CreateShell", "NameSpace", "ParseName", "GetLink", "Path"
-  std::set<std::string> none;                  // "NameSpace", "ParseName", "GetLink": give none
+  std::set<ShellStep> failing;                 // steps that fail
+  std::set<ShellStep> none;                    // NameSpace, ParseName, GetLink: give none
   int shellsCreated = 0;
 
   std::unique_ptr<browser::Shell> CreateShell() override {
     m_Log.Add("CreateShell");
-    Check("CreateShell");
+    Check(ShellStep::CreateShell);
     ++shellsCreated;
     return std::make_unique<FakeShell>(*this);
   }
 
  private:
-  void Check(const std::string& step) const {
+  void Check(ShellStep step) const {
     if (failing.count(step)) {
-      throw Failure(FailureDetails{kShellFailure, L"FakeShell", FromUtf8(step + " failed"), {}, 0});
+      throw Failure(
+          FailureDetails{kShellFailure, L"FakeShell", FromUtf8(std::string(NameOf(step)) + " failed"), {}, 0});
     }
   }
 
@@ -46,7 +54,7 @@ class FakeShellFactory : public browser::ShellFactory {
     ~FakeLink() override { factory.m_Log.Add("release link"); }
     std::wstring Path() override {
       factory.m_Log.Add("Path");
-      factory.Check("Path");
+      factory.Check(ShellStep::Path);
       return target;
     }
     FakeShellFactory& factory;
@@ -58,8 +66,8 @@ class FakeShellFactory : public browser::ShellFactory {
     ~FakeItem() override { factory.m_Log.Add("release item"); }
     std::unique_ptr<browser::ShellLink> GetLink() override {
       factory.m_Log.Add("GetLink");
-      factory.Check("GetLink");
-      if (factory.none.count("GetLink")) return nullptr;
+      factory.Check(ShellStep::GetLink);
+      if (factory.none.count(ShellStep::GetLink)) return nullptr;
       const auto it = factory.links.find(path);
       if (it == factory.links.end()) {
         throw Failure(FailureDetails{kShellFailure, L"FakeShell", L"no shortcut", {}, 0});
@@ -75,8 +83,8 @@ class FakeShellFactory : public browser::ShellFactory {
     ~FakeFolder() override { factory.m_Log.Add("release folder"); }
     std::unique_ptr<browser::ShellItem> ParseName(const std::wstring& name) override {
       factory.m_Log.Add("ParseName(" + ToUtf8(name) + ")");
-      factory.Check("ParseName");
-      if (factory.none.count("ParseName")) return nullptr;
+      factory.Check(ShellStep::ParseName);
+      if (factory.none.count(ShellStep::ParseName)) return nullptr;
       const std::wstring full = path + name;
       if (!factory.links.count(full) && !factory.plainFiles.count(full)) return nullptr;
       return std::make_unique<FakeItem>(factory, full);
@@ -90,8 +98,8 @@ class FakeShellFactory : public browser::ShellFactory {
     ~FakeShell() override { factory.m_Log.Add("release shell"); }
     std::unique_ptr<browser::ShellFolder> NameSpace(const std::wstring& folder) override {
       factory.m_Log.Add("NameSpace(" + ToUtf8(folder) + ")");
-      factory.Check("NameSpace");
-      if (factory.none.count("NameSpace")) return nullptr;
+      factory.Check(ShellStep::NameSpace);
+      if (factory.none.count(ShellStep::NameSpace)) return nullptr;
       return std::make_unique<FakeFolder>(factory, folder);
     }
     FakeShellFactory& factory;

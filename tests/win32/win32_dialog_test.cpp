@@ -562,7 +562,7 @@ TEST(Win32DialogKeys, AltWithACaptionsAccessKeyFocusesTheTreeOrClicksTheButton) 
 
 TEST(Win32DialogKeys, AFailingHandlerStaysInsideTheWindow) {
   Rig rig;
-  rig.events.failing = {"Form_KeyDown", "cmdOK_Click"};
+  rig.events.failing = {DialogHandler::Form_KeyDown, DialogHandler::cmdOK_Click};
   ASSERT_TRUE(rig.Modal({[&] {
                            rig.Focus(Control::TreeView1);
                            rig.PostKey(VK_RETURN);
