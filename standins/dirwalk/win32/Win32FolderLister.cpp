@@ -1,6 +1,10 @@
 // Listing one folder on Windows for the directory walker.
 #include "standins/dirwalk/win32/Win32FolderLister.h"
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Failure.h"
@@ -72,18 +76,58 @@ bool ListWithoutIds(const std::wstring& folder, Add& add) {
   return true;
 }
 
+// What the second walk of a pair learns as it goes: each subfolder's facts
+// as its parent's entries give them, read again when the walk looks at the
+// parent, by the path the walk reaches it by (the parent's, "\" and the
+// name). Every listing of the first walk shares it, so it lasts no longer
+// than they do: the pair.
+struct WalkedTree {
+  mutable std::unordered_map<std::wstring, FolderFacts> seen;
+};
+
 constexpr std::size_t kListingBufferBytes = 64 * 1024;
+
+// The entries of the open folder with their ids, a large buffer at a time,
+// each to add(name, attributes, facts): facts only of a folder that is no
+// link, junction or mount point, which lies on its parent's volume (the
+// others are asked where they lead). False when the file system gives no
+// ids at all; any other failure part way leaves the entries read so far.
+template <class Add>
+bool ReadEntries(HANDLE folder, std::uint64_t volume, std::vector<std::uint64_t>& buffer, Add& add) {
+  buffer.resize(kListingBufferBytes / sizeof(std::uint64_t));
+  FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
+  for (;;) {
+    if (!::GetFileInformationByHandleEx(folder, request, buffer.data(),
+                                        static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)))) {
+      return request != FileIdBothDirectoryRestartInfo || ::GetLastError() == ERROR_NO_MORE_FILES;
+    }
+    request = FileIdBothDirectoryInfo;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (;;) {
+      const auto& data = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
+      const bool plain = (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && UsableId(data.FileId);
+      const FolderFacts facts{{volume, static_cast<std::uint64_t>(data.FileId.QuadPart), Ticks(data.CreationTime)},
+                              {Ticks(data.LastWriteTime), Ticks(data.ChangeTime)}};
+      add(std::wstring_view(data.FileName, data.FileNameLength / sizeof(wchar_t)), data.FileAttributes,
+          plain ? &facts : nullptr);
+      if (data.NextEntryOffset == 0) break;
+      bytes += data.NextEntryOffset;
+    }
+  }
+}
 
 // The folder at path; known, what its parent's listing told of it (then
 // already admitted). The file system is asked for its identity only when
 // nothing is known: that is what costs (the volume's serial number).
 std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFacts* known,
-                                    FolderLister::Admission& admission, std::vector<std::uint64_t>& buffer,
+                                    const std::shared_ptr<const void>& walked, FolderLister::Admission& admission,
+                                    std::vector<std::uint64_t>& buffer,
                                     std::unique_ptr<kdr::win32::ShellLinkParser>& parser) {
   if (folder.empty()) return std::nullopt;
   const kdr::win32::UniqueKernelHandle handle = OpenFolder(folder);
   if (!handle) return std::nullopt;
   FolderListing listing;
+  listing.walked = walked ? walked : std::make_shared<const WalkedTree>();
   if (known) {
     listing.identity = known->identity;
     listing.stamp = known->stamp;
@@ -118,36 +162,52 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
     if (isFolder && facts) listing.SetFacts(entry, *facts);
   };
 
-  // Entries with their ids, a large buffer at a time.
-  buffer.resize(kListingBufferBytes / sizeof(std::uint64_t));
-  FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
-  for (;;) {
-    if (!::GetFileInformationByHandleEx(handle.get(), request, buffer.data(),
-                                        static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)))) {
-      // A file system that cannot give the ids at all is listed without them.
-      if (request == FileIdBothDirectoryRestartInfo && ::GetLastError() != ERROR_NO_MORE_FILES) {
-        if (!ListWithoutIds(folder, add)) return std::nullopt;
-        return listing;
-      }
-      break;  // no more entries; any other failure leaves those read so far
-    }
-    request = FileIdBothDirectoryInfo;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
-    for (;;) {
-      const auto& data = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
-      // A folder that is no link, junction or mount point lies on its
-      // parent's volume; the others are asked where they lead.
-      const bool plain = (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && UsableId(data.FileId);
-      const FolderFacts facts{
-          {listing.identity.volume, static_cast<std::uint64_t>(data.FileId.QuadPart), Ticks(data.CreationTime)},
-          {Ticks(data.LastWriteTime), Ticks(data.ChangeTime)}};
-      add(std::wstring_view(data.FileName, data.FileNameLength / sizeof(wchar_t)), data.FileAttributes,
-          plain ? &facts : nullptr);
-      if (data.NextEntryOffset == 0) break;
-      bytes += data.NextEntryOffset;
-    }
+  if (!ReadEntries(handle.get(), listing.identity.volume, buffer, add)) {
+    // A file system that cannot give the ids at all is listed without them.
+    if (!ListWithoutIds(folder, add)) return std::nullopt;
   }
   return listing;
+}
+
+// Whether the folder at path is still the one listed (the first walk's
+// listing) with its stamp: a subfolder by its facts in its parent's entries
+// as the second walk read them again a moment ago, any other folder by its
+// own. A folder with subfolders has its entries read again for them: one
+// folder opened for all its subfolders, which a library has most of.
+bool LooksUnchanged(const std::wstring& folder, const FolderListing& listing, std::vector<std::uint64_t>& buffer) {
+  if (folder.empty()) return false;
+  const auto* tree = static_cast<const WalkedTree*>(listing.walked.get());
+  std::optional<FolderFacts> seen;
+  if (tree) {
+    if (const auto it = tree->seen.find(folder); it != tree->seen.end()) {
+      seen = it->second;
+      tree->seen.erase(it);  // one look at what was read: a later one reads again
+    }
+  }
+  if (seen && !(seen->identity == listing.identity && seen->stamp == listing.stamp)) return false;
+  const bool subfolders = tree && std::any_of(listing.entries.begin(), listing.entries.end(),
+                                              [](const FolderEntry& entry) { return entry.facts != 0; });
+  if (seen && !subfolders) return true;
+  const kdr::win32::UniqueFile handle = OpenFolder(folder);
+  if (!handle) return false;
+  if (!seen) {
+    FILE_BASIC_INFO times{};
+    if (!::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &times, sizeof times) ||
+        (times.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || Ticks(times.CreationTime) != listing.identity.born ||
+        !(FolderStamp{Ticks(times.LastWriteTime), Ticks(times.ChangeTime)} == listing.stamp)) {
+      return false;
+    }
+  }
+  if (subfolders) {
+    std::wstring path;
+    auto add = [&](std::wstring_view name, DWORD attributes, const FolderFacts* facts) {
+      if (!facts || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || name == L"." || name == L"..") return;
+      path.assign(folder).append(1, L'\\').append(name);
+      tree->seen.insert_or_assign(path, *facts);
+    };
+    ReadEntries(handle.get(), listing.identity.volume, buffer, add);  // none read: each is opened
+  }
+  return true;
 }
 
 }  // namespace
@@ -155,15 +215,16 @@ std::optional<FolderListing> ListAt(const std::wstring& folder, const FolderFact
 // The buffer is taken out while a listing uses it: a listing made meanwhile
 // (none is, but nothing depends on that) makes its own.
 std::optional<FolderListing> Win32FolderLister::ListInBuffer(const std::wstring& folder, const FolderFacts* known,
+                                                             const std::shared_ptr<const void>& walked,
                                                              Admission& admission) {
   std::vector<std::uint64_t> buffer = std::move(m_Buffer);
   const ScopeGuard keep([&] { m_Buffer = std::move(buffer); });
-  return ListAt(folder, known, admission, buffer, m_Parser);
+  return ListAt(folder, known, walked, admission, buffer, m_Parser);
 }
 
 std::optional<FolderListing> Win32FolderLister::List(const std::wstring& folder, Admission& admission) noexcept {
   std::optional<FolderListing> listing;
-  IgnoringFailure([&] { listing = ListInBuffer(folder, nullptr, admission); });
+  IgnoringFailure([&] { listing = ListInBuffer(folder, nullptr, nullptr, admission); });
   return listing;
 }
 
@@ -174,18 +235,19 @@ std::optional<FolderListing> Win32FolderLister::ListSubfolder(const FolderListin
   IgnoringFailure([&] {
     const FolderFacts* known = parent.FactsOf(entry);
     if (known && !admission.Admit(known->identity)) return;  // met again: not even opened
-    listing = ListInBuffer(folder, known, admission);
+    listing = ListInBuffer(folder, known, parent.walked, admission);
   });
   return listing;
 }
 
 bool Win32FolderLister::Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept {
-  if (folder.empty()) return false;
-  const kdr::win32::UniqueKernelHandle handle = OpenFolder(folder);
-  FILE_BASIC_INFO times{};
-  return handle && ::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &times, sizeof times) &&
-         (times.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && Ticks(times.CreationTime) == listing.identity.born &&
-         FolderStamp{Ticks(times.LastWriteTime), Ticks(times.ChangeTime)} == listing.stamp;
+  bool unchanged = false;
+  IgnoringFailure([&] {
+    std::vector<std::uint64_t> buffer = std::move(m_Buffer);
+    const ScopeGuard keep([&] { m_Buffer = std::move(buffer); });
+    unchanged = LooksUnchanged(folder, listing, buffer);
+  });
+  return unchanged;
 }
 
 }  // namespace kdr::standins::win32

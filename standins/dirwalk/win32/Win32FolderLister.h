@@ -3,6 +3,8 @@
 // (the parent's volume and the entry's file id), asked of the file system
 // only for the walked folder itself, for links, junctions and mount points,
 // and where a file system gives no ids (then FindFirstFileExW lists it);
+// the second walk of a pair opening only the walked folder and those with
+// subfolders, whose entries tell how their subfolders are now;
 // shortcut files read once and parsed from the checked bytes by the shell's
 // link object.
 #pragma once
@@ -26,7 +28,9 @@ class Win32FolderLister final : public FolderLister {
   std::optional<FolderListing> List(const std::wstring& folder, Admission& admission) noexcept override;
   std::optional<FolderListing> ListSubfolder(const FolderListing& parent, const FolderEntry& entry,
                                              const std::wstring& folder, Admission& admission) noexcept override;
-  // The same creation, last-write and change times.
+  // The same identity, last-write and change times: a subfolder's as its
+  // parent's entries give them, read again when the second walk looked at
+  // the parent; any other folder's (the walked one, a link's) its own.
   bool Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept override;
   // The portable order, whose case folding is the platform's lower case.
   // Not the platform's ordinal comparison without regard to case: that
@@ -35,7 +39,8 @@ class Win32FolderLister final : public FolderLister {
   void SortByName(FolderListing& listing) override { m_Order.Sort(listing); }
 
  private:
-  std::optional<FolderListing> ListInBuffer(const std::wstring& folder, const FolderFacts* known, Admission& admission);
+  std::optional<FolderListing> ListInBuffer(const std::wstring& folder, const FolderFacts* known,
+                                            const std::shared_ptr<const void>& walked, Admission& admission);
   // The buffer a folder's entries are read into, kept from folder to folder:
   // a large block taken and given back for every folder, with the listing's
   // own small blocks carved from it meanwhile, leaves the heap a fragment a
