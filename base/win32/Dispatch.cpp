@@ -102,15 +102,32 @@ ComPtr<IDispatch> AsObject(const VARIANT& value) {
   Raise(err::kTypeMismatch);
 }
 
-std::optional<std::wstring> TextArgument(const VARIANT& argument) {
+bool TextArgumentInto(const VARIANT& argument, std::wstring& text) {
   const VARIANT* value = &argument;
   if (value->vt == (VT_VARIANT | VT_BYREF)) {
-    if (value->pvarVal == nullptr) return std::nullopt;
+    if (value->pvarVal == nullptr) return false;
     value = value->pvarVal;
   }
-  if (value->vt == VT_BSTR) return Text(value->bstrVal);
-  if (value->vt == (VT_BSTR | VT_BYREF) && value->pbstrVal != nullptr) return Text(*value->pbstrVal);
-  return std::nullopt;
+  BSTR found = nullptr;
+  if (value->vt == VT_BSTR) {
+    found = value->bstrVal;
+  } else if (value->vt == (VT_BSTR | VT_BYREF) && value->pbstrVal != nullptr) {
+    found = *value->pbstrVal;
+  } else {
+    return false;
+  }
+  if (found) {
+    text.assign(found, ::SysStringLen(found));
+  } else {
+    text.clear();
+  }
+  return true;
+}
+
+std::optional<std::wstring> TextArgument(const VARIANT& argument) {
+  std::wstring text;
+  if (!TextArgumentInto(argument, text)) return std::nullopt;
+  return text;
 }
 
 }  // namespace kdr::win32

@@ -33,6 +33,9 @@ ComPtr<IDispatch> AsObject(const VARIANT& value);
 // The text of an argument a caller passed: a BSTR by value, by reference,
 // or in a variant by reference; none for any other kind.
 std::optional<std::wstring> TextArgument(const VARIANT& argument);
+// The same into text, in the room it has (no allocation once it is large
+// enough); false, and text as it was, for any other kind.
+bool TextArgumentInto(const VARIANT& argument, std::wstring& text);
 
 // The object's interface iid, or throws 13 (type mismatch) when it lacks it.
 template <class T>

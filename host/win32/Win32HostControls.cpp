@@ -3,10 +3,13 @@
 // control, with the core's handlers bound to their events by name.
 #include "host/win32/Win32Host.h"
 
+#include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "base/ScopeGuard.h"
 #include "base/win32/Com.h"
 #include "base/win32/ControlSite.h"
 #include "base/win32/Dispatch.h"
@@ -70,18 +73,27 @@ std::vector<NamedHandler> CommandHandlers(CommandEvents& target) {
           {L"Terminate", kTerminate, NoArguments([&target] { target.zuCommand1_Terminate(); })}};
 }
 
+// ItemFound's texts, kept from one event to the next: a library is a
+// hundred thousand events, whose texts fit in the room the last ones left.
+// A set for each event under way, as a handler may start walks that raise
+// more inside it.
+struct ItemTexts {
+  std::vector<std::unique_ptr<std::array<std::wstring, 3>>> sets;
+  std::size_t inUse = 0;
+};
+
 // ItemFound(ParentPath, FolderName, FileName): three texts, by position.
-HRESULT ItemFound(WalkerEvents& target, const DISPPARAMS& params, UINT* argError) {
+HRESULT ItemFound(WalkerEvents& target, ItemTexts& kept, const DISPPARAMS& params, UINT* argError) {
   if (params.cArgs != 3 || params.rgvarg == nullptr) return DISP_E_BADPARAMCOUNT;
+  if (kept.inUse == kept.sets.size()) kept.sets.push_back(std::make_unique<std::array<std::wstring, 3>>());
+  std::array<std::wstring, 3>& texts = *kept.sets[kept.inUse++];
+  const ScopeGuard done([&kept] { --kept.inUse; });
   // The arguments arrive last first: rgvarg[2] is ParentPath.
-  std::wstring texts[3];
   for (UINT i = 0; i < 3; ++i) {
-    auto text = kdr::win32::TextArgument(params.rgvarg[2 - i]);
-    if (!text) {
+    if (!kdr::win32::TextArgumentInto(params.rgvarg[2 - i], texts[i])) {
       if (argError != nullptr) *argError = 2 - i;
       return DISP_E_TYPEMISMATCH;
     }
-    texts[i] = std::move(*text);
   }
   target.DirWalk1_ItemFound(texts[0], texts[1], texts[2]);
   return S_OK;
@@ -89,7 +101,9 @@ HRESULT ItemFound(WalkerEvents& target, const DISPPARAMS& params, UINT* argError
 
 std::vector<NamedHandler> WalkerHandlers(WalkerEvents& target) {
   return {{L"ItemFound", kItemFound,
-           [&target](const DISPPARAMS& params, UINT* argError) { return ItemFound(target, params, argError); }}};
+           [&target, kept = std::make_shared<ItemTexts>()](const DISPPARAMS& params, UINT* argError) {
+             return ItemFound(target, *kept, params, argError);
+           }}};
 }
 
 // ---- A control on the dialog ----------------------------------------------------

@@ -35,12 +35,28 @@ class ItemFoundEvents final : public ItemSink {
   explicit ItemFoundEvents(ConnectionPoint& point) : m_Point(point) {}
   void ItemFound(const std::wstring& parentPath, const std::wstring& folderName,
                  const std::wstring& fileName) override {
-    const Bstr parent(parentPath), folder(folderName), file(fileName);
-    m_Point.Raise(kItemFound, {TextVariant(parent.get()), TextVariant(folder.get()), TextVariant(file.get())});
+    // A folder's items come one after another: its path is made a text once
+    // for them all, and the empty text once. The parent's text is taken out
+    // while its event is raised, so that a walk started by a handler makes
+    // its own and this one stays as the handlers were given it.
+    Bstr parent = m_ParentPath == parentPath ? std::move(m_Parent) : Bstr();
+    if (!parent.get()) {
+      parent = Bstr(parentPath);
+      m_ParentPath = parentPath;
+    }
+    Bstr folder, file;
+    if (!folderName.empty()) folder = Bstr(folderName);
+    if (!fileName.empty()) file = Bstr(fileName);
+    m_Point.Raise(kItemFound, {TextVariant(parent.get()), TextVariant(folder.get() ? folder.get() : m_Empty.get()),
+                               TextVariant(file.get() ? file.get() : m_Empty.get())});
+    if (m_ParentPath == parentPath) m_Parent = std::move(parent);
   }
 
  private:
   ConnectionPoint& m_Point;
+  std::wstring m_ParentPath;  // what m_Parent holds, when it holds one
+  Bstr m_Parent;
+  const Bstr m_Empty{std::wstring_view()};
 };
 
 class DirWalkControl final
