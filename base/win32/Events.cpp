@@ -3,6 +3,7 @@
 #include "base/win32/Events.h"
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 
 #include "base/win32/Boundary.h"
@@ -64,20 +65,48 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {
   return E_NOTIMPL;
 }
 
-std::vector<HRESULT> ConnectionPoint::Raise(DISPID id, std::vector<VARIANT> arguments) {
-  std::reverse(arguments.begin(), arguments.end());  // IDispatch takes them last first
-  const std::vector<std::pair<DWORD, ComPtr<IDispatch>>> sinks(m_Sinks.begin(), m_Sinks.end());
-  std::vector<HRESULT> results;
-  for (const auto& [cookie, sink] : sinks) {
-    if (m_Sinks.count(cookie) == 0) continue;  // unadvised by an earlier handler of this event
-    DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
+template <class Answer>
+void ConnectionPoint::Call(DISPID id, VARIANT* lastFirst, UINT count, Answer&& answer) {
+  auto call = [&](IDispatch& sink) {
+    DISPPARAMS params{count == 0 ? nullptr : lastFirst, nullptr, count, 0};
     Variant result;
     ExcepInfo exception;
     UINT argError = 0;
-    results.push_back(sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.get(),
-                                   exception.put(), &argError));
+    answer(sink.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.get(), exception.put(),
+                       &argError));
+  };
+  if (m_Sinks.size() == 1) {
+    // One sink, as a control's container advises: held across its call,
+    // with no list of the sinks made.
+    const ComPtr<IDispatch> sink = m_Sinks.begin()->second;
+    call(*sink.Get());
+    return;
   }
+  const std::vector<std::pair<DWORD, ComPtr<IDispatch>>> sinks(m_Sinks.begin(), m_Sinks.end());
+  for (const auto& [cookie, sink] : sinks) {
+    if (m_Sinks.count(cookie) == 0) continue;  // unadvised by an earlier handler of this event
+    call(*sink.Get());
+  }
+}
+
+std::vector<HRESULT> ConnectionPoint::Raise(DISPID id, std::vector<VARIANT> arguments) {
+  std::reverse(arguments.begin(), arguments.end());  // IDispatch takes them last first
+  std::vector<HRESULT> results;
+  Call(id, arguments.data(), static_cast<UINT>(arguments.size()), [&results](HRESULT hr) { results.push_back(hr); });
   return results;
+}
+
+void ConnectionPoint::Notify(DISPID id, std::span<const VARIANT> arguments) {
+  constexpr std::size_t kKept = 8;  // arguments reversed in place up to this many
+  std::array<VARIANT, kKept> kept;
+  std::vector<VARIANT> more;
+  VARIANT* lastFirst = kept.data();
+  if (arguments.size() > kKept) {
+    more.resize(arguments.size());
+    lastFirst = more.data();
+  }
+  std::reverse_copy(arguments.begin(), arguments.end(), lastFirst);
+  Call(id, lastFirst, static_cast<UINT>(arguments.size()), [](HRESULT) {});
 }
 
 std::vector<ComPtr<IDispatch>> ConnectionPoint::Sinks() const {

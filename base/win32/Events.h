@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,9 @@ class ConnectionPoint : public IConnectionPoint {
   // the last count of the owner, so the owner holds a count of its own
   // across the call.
   std::vector<HRESULT> Raise(DISPID id, std::vector<VARIANT> arguments = {});
+  // The same without the answers, for an event raised by the thousand (a
+  // walker's items): with one sink advised, nothing is allocated.
+  void Notify(DISPID id, std::span<const VARIANT> arguments);
 
   REFIID Events() const { return m_Events; }
   std::size_t Connections() const { return m_Sinks.size(); }
@@ -54,6 +58,11 @@ class ConnectionPoint : public IConnectionPoint {
   std::vector<ComPtr<IDispatch>> Sinks() const;
 
  private:
+  // Calls each sink as Raise says with the arguments last first, giving
+  // answer what each answered.
+  template <class Answer>
+  void Call(DISPID id, VARIANT* lastFirst, UINT count, Answer&& answer);
+
   IConnectionPointContainer& m_Container;
   IID m_Events;
   std::map<DWORD, ComPtr<IDispatch>> m_Sinks;

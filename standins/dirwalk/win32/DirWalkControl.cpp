@@ -47,8 +47,9 @@ class ItemFoundEvents final : public ItemSink {
     Bstr folder, file;
     if (!folderName.empty()) folder = Bstr(folderName);
     if (!fileName.empty()) file = Bstr(fileName);
-    m_Point.Raise(kItemFound, {TextVariant(parent.get()), TextVariant(folder.get() ? folder.get() : m_Empty.get()),
-                               TextVariant(file.get() ? file.get() : m_Empty.get())});
+    const VARIANT arguments[] = {TextVariant(parent.get()), TextVariant(folder.get() ? folder.get() : m_Empty.get()),
+                                 TextVariant(file.get() ? file.get() : m_Empty.get())};
+    m_Point.Notify(kItemFound, arguments);
     if (m_ParentPath == parentPath) m_Parent = std::move(parent);
   }
 
