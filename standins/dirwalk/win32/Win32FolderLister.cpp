@@ -188,7 +188,7 @@ bool LooksUnchanged(const std::wstring& folder, const FolderListing& listing, st
   const bool subfolders = tree && std::any_of(listing.entries.begin(), listing.entries.end(),
                                               [](const FolderEntry& entry) { return entry.facts != 0; });
   if (seen && !subfolders) return true;
-  const kdr::win32::UniqueFile handle = OpenFolder(folder);
+  const kdr::win32::UniqueKernelHandle handle = OpenFolder(folder);
   if (!handle) return false;
   if (!seen) {
     FILE_BASIC_INFO times{};
