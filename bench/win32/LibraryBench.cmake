@@ -12,6 +12,6 @@ add_executable(kdr_library_bench
   ${kdr_tests_win32}/doubles/HostTypeLibs.rc)
 set_target_properties(kdr_library_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 target_include_directories(kdr_library_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests ${KDR_GENERATED})
-target_link_libraries(kdr_library_bench PRIVATE kdr_component_win32 kdr_kit kdr_contract kdr_warnings GTest::gtest)
+target_link_libraries(kdr_library_bench PRIVATE kdr_component_win32 kdr_kit kdr_contract kdr_warnings GTest::gtest psapi)
 target_link_options(kdr_library_bench PRIVATE -municode)
 add_dependencies(kdr_library_bench kdr_generated kdr_test_typelibs kdrFileNew412 HostPlatform TXQCmCtl kdrDirWalk412)

@@ -32,6 +32,7 @@
 #include "tests/win32/e2e/UserSide.h"
 
 #include <commctrl.h>
+#include <psapi.h>
 #include <shobjidl.h>
 
 namespace kdr::bench {
@@ -152,39 +153,33 @@ std::int64_t WalkAlone(const std::wstring& root) {
 
 // ---- Activate to the dialog shown and painted ----------------------------------------
 
-// Bytes in use in the process's heaps (what the C runtime, COM and the
-// controls allocate from).
-std::int64_t HeapBytesInUse() {
-  std::vector<HANDLE> heaps(::GetProcessHeaps(0, nullptr) + 16);
-  heaps.resize(::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
-  std::int64_t total = 0;
-  for (const HANDLE heap : heaps) {
-    if (!::HeapLock(heap)) continue;
-    PROCESS_HEAP_ENTRY entry{};
-    while (::HeapWalk(heap, &entry)) {
-      if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) total += entry.cbData;
-    }
-    ::HeapUnlock(heap);
-  }
-  return total;
+// The process's committed private bytes (its page file usage): its heaps,
+// the large blocks they map apart and what the controls allocate. Walking
+// the heaps instead never ended under Wine once a library of 100,000
+// templates was open, and Wine leaves PrivateUsage at 0.
+std::int64_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return static_cast<std::int64_t>(counters.PagefileUsage);
 }
 
 struct Opening {
-  double seconds = 0;           // from the host's Activate to the dialog shown and painted
-  std::int64_t heapGrowth = 0;  // heap bytes in use then, less before the Activate
+  double seconds = 0;             // from the host's Activate to the dialog shown and painted
+  std::int64_t memoryGrowth = 0;  // private bytes then, less before the Activate
   bool shown = false;
 };
 
 struct HelperState {
   HWND dialog = nullptr;
-  std::int64_t heapThen = 0;
+  std::int64_t privateThen = 0;
   PaintWatch* watch = nullptr;
 };
 
 LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kPaintedMessage) {
     auto* state = reinterpret_cast<HelperState*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    state->heapThen = HeapBytesInUse();
+    state->privateThen = PrivateBytes();
     ::PostMessageW(state->watch->dialog, WM_CLOSE, 0, 0);  // the user's close: the activation ends
     return 0;
   }
@@ -211,7 +206,7 @@ Opening Activate(HWND mainWindow, const std::wstring& root) {
   HelperState state;
   ::SetWindowLongPtrW(helper.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
 
-  const std::int64_t heapBefore = HeapBytesInUse();
+  const std::int64_t privateBefore = PrivateBytes();
   double start = 0;
   {
     PaintWatch watch(::GetCurrentThreadId(), helper.get());
@@ -221,7 +216,7 @@ Opening Activate(HWND mainWindow, const std::wstring& root) {
     opening.shown = watch.done != 0;
     opening.seconds = watch.done - start;
   }
-  opening.heapGrowth = state.heapThen - heapBefore;
+  opening.memoryGrowth = state.privateThen - privateBefore;
   host.driver()->RaiseTerminate();
   fileNew.Reset();
   test::e2e::PumpPending();
@@ -263,7 +258,7 @@ struct Figures {
   // machine's speed drifts from one round to the next.
   std::vector<double> walksPerListing, openPerListing;
   std::vector<double> opens;  // each round's, for the rounds' own net cost
-  std::int64_t items = 0, heapGrowth = 0;
+  std::int64_t items = 0, memoryGrowth = 0;
   bool shown = true;
   bool ofShortcuts = false;  // not counted in how flat the cost per template is
   double floor = 1e300;      // of a shortcut library: its listing and each shortcut resolved
@@ -318,7 +313,7 @@ std::vector<Figures> Measure(const std::vector<std::wstring>& libraries, const s
       f.walksPerListing.push_back(walks / listing);
       f.openPerListing.push_back(opening.seconds / listing);
       f.opens.push_back(opening.seconds);
-      if (round == 0 || opening.heapGrowth < f.heapGrowth) f.heapGrowth = opening.heapGrowth;
+      if (round == 0 || opening.memoryGrowth < f.memoryGrowth) f.memoryGrowth = opening.memoryGrowth;
     }
   }
   if (!log.Entries().empty()) std::fprintf(stderr, "the component reported failures:\n%s", log.Describe().c_str());
@@ -365,14 +360,15 @@ void Print(const std::vector<Figures>& all) {
                 NameOf(f.library).c_str(), static_cast<long long>(f.tally.templates),
                 static_cast<long long>(f.tally.folders), f.listing, f.walks, f.activate, f.walks / f.listing,
                 f.activate / f.listing, Median(f.walksPerListing), Median(f.openPerListing),
-                f.activate * 1e6 / templates, net, middle, static_cast<double>(f.heapGrowth) / bytes, note);
+                f.activate * 1e6 / templates, net, middle, static_cast<double>(f.memoryGrowth) / bytes, note);
   }
   PrintFlat(best, middles);
   std::printf(
       "listing: FindFirstFileExW/FindNextFileW; walks: the walker stand-in's pair of walks; open: Activate to "
-      "the dialog shown and painted (net: what a template adds beyond the fixed cost); memory: heap growth at that "
-      "point over the "
-      "bytes of the nodes' keys and texts; best of each over the repeats; walks/l~ and open/l~: the middle of the "
+      "the dialog shown and painted (net: what a template adds beyond the fixed cost); memory: growth of the process's "
+      "private "
+      "bytes at that point over the bytes of the nodes' keys and texts; best of each over the repeats; walks/l~ and "
+      "open/l~: the middle of the "
       "rounds' own ratios, each round's measures taken seconds apart; net~: the middle of the rounds' own net cost, "
       "each with the fixed cost of its round.\n");
 }
