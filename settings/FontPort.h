@@ -46,6 +46,11 @@ class FontedControl : public NonCopyable {
   virtual ~FontedControl() = default;
   // Throws when the control exposes no Font.
   virtual FontObject& Font() = 0;
+  // The Font, or null for a control that has none: passing over such a
+  // control throws nothing (the first exception of a process sets up the
+  // unwinder, a good part of a millisecond of the first opening). By
+  // default Font().
+  virtual FontObject* ExposedFont() { return &Font(); }
 };
 
 enum class ContainerKind : std::uint8_t { Form, UserControl, Neither };

@@ -87,12 +87,11 @@ void MI18NUtilities::SetInternationalizeFont(FontContainer* container) {
     for (FontedControl* control : controls) {
       FontObject* font = nullptr;
       // A control without a font, or whose font refuses the face, is left as it is.
-      const bool named = IgnoringFailure([&] {
-        if (control == nullptr) Raise(err::kObjectNotSet);
-        font = &control->Font();
-        font->SetName(face);
+      const bool named = control != nullptr && IgnoringFailure([&] {
+        font = control->ExposedFont();
+        if (font != nullptr) font->SetName(face);
       });
-      if (!named) continue;
+      if (!named || font == nullptr) continue;
       font->SetCharset(locale.charset);
       if (locale.size) font->SetSize(*locale.size);
     }

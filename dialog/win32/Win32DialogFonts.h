@@ -69,6 +69,8 @@ class FontedPart final : public settings::FontedControl {
   explicit FontedPart(std::unique_ptr<WindowFont> font) : m_Font(std::move(font)) {}
   // Throws Failure (not supported) for a non-visual control.
   settings::FontObject& Font() override;
+  // Null for a non-visual control.
+  settings::FontObject* ExposedFont() override { return m_Font.get(); }
 
  private:
   std::unique_ptr<WindowFont> m_Font;

@@ -1240,6 +1240,7 @@ TEST(Win32DialogFonts, TheCollectionsFontsReachTheirControls) {
   for (std::size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(static_cast<int>(order[i]));
     auto& font = controls[i]->Font();
+    EXPECT_EQ(controls[i]->ExposedFont(), &font);
     font.SetName(L"Courier New");
     font.SetCharset(1);
     font.SetSize(12);
@@ -1249,6 +1250,7 @@ TEST(Win32DialogFonts, TheCollectionsFontsReachTheirControls) {
     EXPECT_EQ(lf.lfHeight, -::MulDiv(12, dpi, 72));
   }
   for (std::size_t i = 6; i < 9; ++i) {
+    EXPECT_EQ(controls[i]->ExposedFont(), nullptr) << "passed over without a throw";
     try {
       controls[i]->Font();
       ADD_FAILURE() << "a non-visual control has no font";
