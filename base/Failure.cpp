@@ -11,7 +11,11 @@ Failure::Failure(FailureDetails details) : m_Details(std::move(details)) {
   m_What = ToUtf8(m_Details.description) + " (" + std::to_string(m_Details.number) + ")";
 }
 
-void Raise(std::int32_t number) { Raise(number, std::wstring(err::Text(number))); }
+FailureDetails CatalogueFailure(std::int32_t number) {
+  return FailureDetails{number, std::wstring(kComponentSource), std::wstring(err::Text(number)), {}, 0};
+}
+
+void Raise(std::int32_t number) { throw Failure(CatalogueFailure(number)); }
 
 void Raise(std::int32_t number, std::wstring description, std::wstring_view source) {
   throw Failure(FailureDetails{number, std::wstring(source), std::move(description), {}, 0});
@@ -21,7 +25,7 @@ namespace {
 
 FailureDetails Described(std::int32_t number) noexcept {
   try {
-    return FailureDetails{number, std::wstring(kComponentSource), std::wstring(err::Text(number)), {}, 0};
+    return CatalogueFailure(number);
   } catch (...) {
     return FailureDetails{number, {}, {}, {}, 0};  // no memory left for the texts
   }

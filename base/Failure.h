@@ -41,6 +41,8 @@ class Failure : public std::exception {
   std::string m_What;
 };
 
+// One of the catalogue's failures, with its text, from the component.
+FailureDetails CatalogueFailure(std::int32_t number);
 // Raises one of the catalogue's failures, with its text.
 [[noreturn]] void Raise(std::int32_t number);
 // Raises a failure whose text is not the catalogue's: a stand-in's own

@@ -62,7 +62,7 @@ std::int32_t NumberFor(DWORD error, OsOperation operation) {
 FailureDetails OsFailure(DWORD error, OsOperation operation) {
   const std::int32_t number = NumberFor(error, operation);
   if (number == kSys) return SystemFailure(error);
-  return FailureDetails{number, std::wstring(kComponentSource), std::wstring(err::Text(number)), {}, 0};
+  return CatalogueFailure(number);
 }
 
 void RaiseOsError(DWORD error, OsOperation operation) { throw Failure(OsFailure(error, operation)); }
