@@ -212,19 +212,20 @@ bool LooksUnchanged(const std::wstring& folder, const FolderListing& listing, st
 
 }  // namespace
 
-// The buffer is taken out while a listing uses it: a listing made meanwhile
-// (none is, but nothing depends on that) makes its own.
-std::optional<FolderListing> Win32FolderLister::ListInBuffer(const std::wstring& folder, const FolderFacts* known,
-                                                             const std::shared_ptr<const void>& walked,
-                                                             Admission& admission) {
+// The buffer is taken out while it is used: a listing made meanwhile (none
+// is, but nothing depends on that) makes its own.
+template <class Use>
+auto Win32FolderLister::InBuffer(Use&& use) {
   std::vector<std::uint64_t> buffer = std::move(m_Buffer);
   const ScopeGuard keep([&] { m_Buffer = std::move(buffer); });
-  return ListAt(folder, known, walked, admission, buffer, m_Parser);
+  return use(buffer);
 }
 
 std::optional<FolderListing> Win32FolderLister::List(const std::wstring& folder, Admission& admission) noexcept {
   std::optional<FolderListing> listing;
-  IgnoringFailure([&] { listing = ListInBuffer(folder, nullptr, nullptr, admission); });
+  IgnoringFailure([&] {
+    listing = InBuffer([&](auto& buffer) { return ListAt(folder, nullptr, nullptr, admission, buffer, m_Parser); });
+  });
   return listing;
 }
 
@@ -235,18 +236,14 @@ std::optional<FolderListing> Win32FolderLister::ListSubfolder(const FolderListin
   IgnoringFailure([&] {
     const FolderFacts* known = parent.FactsOf(entry);
     if (known && !admission.Admit(known->identity)) return;  // met again: not even opened
-    listing = ListInBuffer(folder, known, parent.walked, admission);
+    listing = InBuffer([&](auto& buffer) { return ListAt(folder, known, parent.walked, admission, buffer, m_Parser); });
   });
   return listing;
 }
 
 bool Win32FolderLister::Unchanged(const std::wstring& folder, const FolderListing& listing) noexcept {
   bool unchanged = false;
-  IgnoringFailure([&] {
-    std::vector<std::uint64_t> buffer = std::move(m_Buffer);
-    const ScopeGuard keep([&] { m_Buffer = std::move(buffer); });
-    unchanged = LooksUnchanged(folder, listing, buffer);
-  });
+  IgnoringFailure([&] { unchanged = InBuffer([&](auto& buffer) { return LooksUnchanged(folder, listing, buffer); }); });
   return unchanged;
 }
 

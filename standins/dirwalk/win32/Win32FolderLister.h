@@ -39,8 +39,9 @@ class Win32FolderLister final : public FolderLister {
   void SortByName(FolderListing& listing) override { m_Order.Sort(listing); }
 
  private:
-  std::optional<FolderListing> ListInBuffer(const std::wstring& folder, const FolderFacts* known,
-                                            const std::shared_ptr<const void>& walked, Admission& admission);
+  // use(buffer), with the kept buffer.
+  template <class Use>
+  auto InBuffer(Use&& use);
   // The buffer a folder's entries are read into, kept from folder to folder:
   // a large block taken and given back for every folder, with the listing's
   // own small blocks carved from it meanwhile, leaves the heap a fragment a
